@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string_view>
+
+namespace tidemark {
+
+// Standard input and standard output as the program's handles 0 and 1. The real one is the
+// process's descriptors 0 and 1; a twin in memory serves scripted input and records the output.
+class StandardStreams {
+public:
+    // Results of readInputByte other than a byte 0..255.
+    static constexpr int EndOfInput = -1;
+    static constexpr int Interrupted = -2; // a signal arrived while waiting
+
+    virtual ~StandardStreams() = default;
+
+    // Whether the handle is the console (a terminal), found once at start.
+    virtual bool inputIsConsole() const = 0;
+    virtual bool outputIsConsole() const = 0;
+    // The next byte of standard input, or EndOfInput (also for a read error).
+    virtual int readInputByte() = 0;
+    // Writes the bytes to standard output; failures are ignored.
+    virtual void writeOutput(std::string_view bytes) = 0;
+};
+
+} // namespace tidemark
