@@ -23,7 +23,10 @@ private:
 };
 
 // Raises the run-time error `code`; never returns.
-[[noreturn]] inline void raiseError(std::uint16_t code) { throw RuntimeError(code); }
+[[noreturn]] inline void raiseError(std::uint16_t code)
+{
+    throw RuntimeError(code);
+}
 
 // The error numbers that this program raises.
 constexpr std::uint16_t ErrIllegalFunctionCall = 5;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/StandardStreams.h"
+
+#include <string>
+
+namespace tidemark {
+
+// Standard input and output in memory: serves a scripted input and records every output byte.
+class MemoryStandardStreams final : public StandardStreams {
+public:
+    MemoryStandardStreams(std::string input, bool inputIsConsole, bool outputIsConsole)
+        : m_input(std::move(input))
+        , m_inputIsConsole(inputIsConsole)
+        , m_outputIsConsole(outputIsConsole)
+    {
+    }
+
+    bool inputIsConsole() const override { return m_inputIsConsole; }
+    bool outputIsConsole() const override { return m_outputIsConsole; }
+    int readInputByte() override
+    {
+        if (m_position >= m_input.size())
+            return EndOfInput;
+        return static_cast<unsigned char>(m_input[m_position++]);
+    }
+    void writeOutput(std::string_view bytes) override { m_output.append(bytes); }
+
+    const std::string& output() const { return m_output; }
+    void clearOutput() { m_output.clear(); }
+
+private:
+    std::string m_input;
+    std::size_t m_position = 0;
+    bool m_inputIsConsole = false;
+    bool m_outputIsConsole = false;
+    std::string m_output;
+};
+
+} // namespace tidemark

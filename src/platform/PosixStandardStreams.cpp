@@ -1,0 +1,45 @@
+#include "platform/PosixStandardStreams.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace tidemark {
+
+PosixStandardStreams::PosixStandardStreams()
+    : m_inputIsConsole(isatty(0) == 1)
+    , m_outputIsConsole(isatty(1) == 1)
+{
+}
+
+int PosixStandardStreams::readInputByte()
+{
+    if (m_position < m_fill)
+        return m_buffer[m_position++];
+    if (m_ended)
+        return EndOfInput;
+    ssize_t count = ::read(0, m_buffer, sizeof m_buffer);
+    if (count < 0 && errno == EINTR)
+        return Interrupted;
+    if (count <= 0) {
+        // A read error counts as the end of the input: nothing more can be had from it.
+        m_ended = true;
+        return EndOfInput;
+    }
+    m_fill = count;
+    m_position = 1;
+    return m_buffer[0];
+}
+
+void PosixStandardStreams::writeOutput(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t written = ::write(1, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return; // write errors on standard output are ignored
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+} // namespace tidemark

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/StandardStreams.h"
+
+namespace tidemark {
+
+// Standard input and output over the process's descriptors 0 and 1.
+class PosixStandardStreams final : public StandardStreams {
+public:
+    PosixStandardStreams();
+
+    bool inputIsConsole() const override { return m_inputIsConsole; }
+    bool outputIsConsole() const override { return m_outputIsConsole; }
+    int readInputByte() override;
+    void writeOutput(std::string_view bytes) override;
+
+private:
+    bool m_inputIsConsole = false;
+    bool m_outputIsConsole = false;
+    unsigned char m_buffer[512]{};
+    long m_fill = 0;
+    long m_position = 0;
+    bool m_ended = false;
+};
+
+} // namespace tidemark

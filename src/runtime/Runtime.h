@@ -1,0 +1,74 @@
+#pragma once
+
+#include "runtime/console/LineInput.h"
+#include "runtime/console/Screen.h"
+#include "runtime/errors/ErrorState.h"
+#include "runtime/files/ChannelTable.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tidemark {
+
+class Clock;
+class HostFiles;
+class OutputTarget;
+class StandardStreams;
+class Terminal;
+
+// The state of the read or print statement in progress.
+struct StatementState {
+    // The channel of the read statement, from beginRead to endRead.
+    FileChannel* readChannel = nullptr;
+    // The channel of the print statement, from beginWrite to the statement's end.
+    FileChannel* printChannel = nullptr;
+};
+
+// The run-time context: owns the screen, the keyboard input, the channel table and the error and
+// statement state, built from the platform's implementations. Everything above reaches the
+// services through it; nothing of it lives in globals.
+class Runtime {
+public:
+    struct Platform {
+        Terminal* terminal
+            = nullptr; // nullptr: no controlling terminal, the screen lives in memory
+        StandardStreams& streams;
+        HostFiles& files;
+        Clock& clock;
+        std::string startDirectory; // drive C:
+    };
+
+    explicit Runtime(const Platform& platform);
+
+    Screen& screen() { return m_screen; }
+    LineInput& lineInput() { return m_lineInput; }
+    ChannelTable& channels() { return m_channels; }
+    ErrorState& errorState() { return m_errorState; }
+    StatementState& statement() { return m_statement; }
+    StandardStreams& streams() { return m_streams; }
+    Clock& clock() { return m_clock; }
+    Terminal* terminal() { return m_terminal; }
+
+    bool inputRedirected() const { return m_screen.inputRedirected(); }
+    bool outputRedirected() const { return m_screen.outputRedirected(); }
+
+    // Marks the driver's call in progress, for the error report.
+    void setLocation(std::uint16_t location) { m_errorState.location = location; }
+    // Where print output goes now: the screen, or the channel of the print statement.
+    OutputTarget& outputTarget();
+    // Ends the read or print statement in progress as at its normal end: the channel forgotten,
+    // output back to the screen, a character device's pending output written out.
+    void abandonStatement();
+
+private:
+    Terminal* m_terminal = nullptr;
+    StandardStreams& m_streams;
+    Clock& m_clock;
+    Screen m_screen;
+    LineInput m_lineInput;
+    ChannelTable m_channels;
+    ErrorState m_errorState;
+    StatementState m_statement;
+};
+
+} // namespace tidemark

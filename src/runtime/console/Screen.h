@@ -1,0 +1,97 @@
+#pragma once
+
+#include "runtime/OutputTarget.h"
+#include "runtime/console/ScreenFrame.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace tidemark {
+
+class ScreenDisplay;
+class StandardStreams;
+
+// The text screen: a grid of cells with a cursor, a text window of rows 1..R-1 that scrolls, and
+// the key line R below it that never scrolls. Rows and columns are 1-based across this interface.
+// Text reaches the screen, or standard output when that is redirected, through putChar; the
+// display (when there is one) is brought up to date by flush.
+class Screen final : public OutputTarget {
+public:
+    Screen(StandardStreams& streams, int columns, int rows);
+
+    void setDisplay(ScreenDisplay* display) { m_display = display; }
+    // Where the terminal's cursor stood at start; on the last row the first use scrolls once.
+    void setStartCursor(int row, int column);
+
+    void clearScreen();
+    // The encoded optional arguments: a count of words, then per argument 0 (absent) or 1 and
+    // the value, in the order row, column, cursor visibility, start line, stop line.
+    void locate(std::span<const std::uint16_t> words);
+    void putChar(std::uint8_t byte);
+    void putString(std::string_view text);
+    // The line end: putChar of a carriage return.
+    void newLine() { putChar(0x0D); }
+    void setCursor(int row, int column);
+    void inputLineEnd();
+    // DOS direct console output: the error report, "*Break*", the pause and the bell.
+    void consoleOut(std::string_view bytes);
+
+    int cursorRow() const { return m_frame.cursorRow; }
+    int cursorColumn() const { return m_frame.cursorColumn; }
+    int screenWidth() const { return m_frame.columns; }
+    int screenRows() const { return m_frame.rows; }
+
+    void setEditorActive(bool on) { m_editorActive = on; }
+    void setEditorEcho(bool on) { m_editorEcho = on; }
+    bool editorEcho() const { return m_editorEcho; }
+    void setCursorShape(CursorShape shape) { m_frame.cursorShape = shape; }
+    // The function-key label line on row R.
+    void setKeyLabels(bool on);
+    bool keyLabelsOn() const { return m_keyLabels; }
+
+    bool inputRedirected() const { return m_inputRedirected; }
+    bool outputRedirected() const { return m_outputRedirected; }
+    bool inUse() const { return m_inUse; }
+    const ScreenFrame& frame() const { return m_frame; }
+
+    // Paints what changed on the display.
+    void flush();
+    // At the end of the program: key labels off, the last frame painted, the cursor shown.
+    void restoreScreen();
+
+    // As the default print target.
+    unsigned targetColumn() override;
+    unsigned targetWidth() override { return static_cast<unsigned>(m_frame.columns); }
+    void targetPutString(std::string_view text) override { putString(text); }
+    void targetLineEnd() override { newLine(); }
+    bool isChannel() const override { return false; }
+
+    // The screen device: always on the display, also when standard output is redirected.
+    void putDisplayString(std::string_view text);
+    void displayNewLine();
+
+private:
+    void useScreen();
+    void putDisplayChar(std::uint8_t byte);
+    void writeCell(std::uint8_t byte);
+    void scrollWindow();
+    void blankRow(int row);
+    void drawKeyLine();
+    void teletype(std::uint8_t byte);
+
+    StandardStreams& m_streams;
+    ScreenDisplay* m_display = nullptr;
+    ScreenFrame m_frame;
+    bool m_inputRedirected = false;
+    bool m_outputRedirected = false;
+    bool m_editorActive = false;
+    bool m_editorEcho = false;
+    bool m_keyLabels = false;
+    bool m_inUse = false;
+    bool m_scrollAtFirstUse = false;
+    std::uint8_t m_redirectedColumn = 1;
+    bool m_consoleCarriageReturn = false;
+};
+
+} // namespace tidemark

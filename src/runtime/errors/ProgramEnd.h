@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tidemark {
+
+// Thrown by the END step, the Break and a terminating signal to leave through the one termination
+// sequence; the pending code it carries decides the pause and the exit status.
+class ProgramEnd {
+public:
+    explicit ProgramEnd(std::uint16_t pendingCode, int signalNumber = 0)
+        : m_pendingCode(pendingCode)
+        , m_signalNumber(signalNumber)
+    {
+    }
+
+    std::uint16_t pendingCode() const { return m_pendingCode; }
+    // The signal that asked for the end, or 0.
+    int signalNumber() const { return m_signalNumber; }
+
+private:
+    std::uint16_t m_pendingCode = 0;
+    int m_signalNumber = 0;
+};
+
+} // namespace tidemark
