@@ -229,10 +229,11 @@ int PosixTerminal::readByte(int timeoutMs)
 
     std::array<pollfd, 2> fds{{{h.ttyFd, POLLIN, 0}, {h.wakeRead, POLLIN, 0}}};
     int ready = ::poll(fds.data(), fds.size(), timeoutMs < 0 ? -1 : timeoutMs);
+    int pollError = ready < 0 ? errno : 0;
     if (ready < 0 || (fds[1].revents & POLLIN)) {
         std::array<char, 64> drain{};
         while (::read(h.wakeRead, drain.data(), drain.size()) > 0) { }
-        if (ready < 0 && errno != EINTR) {
+        if (ready < 0 && pollError != EINTR) {
             h.closed = true;
             return Closed;
         }
