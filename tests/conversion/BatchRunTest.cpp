@@ -49,7 +49,7 @@ BatchResult runBatch(const test::TempDirectory& directory, const std::string& an
     }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    directory.read(".stdout", result.output);
+    result.output = directory.read(".stdout");
     return result;
 }
 
@@ -75,7 +75,8 @@ TEST(BatchRun, TheSampleConvertsByteForByte)
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.output, sourceFile("tests/data/CUSTOMER.stdout"));
     std::string bytes;
-    ASSERT_TRUE(dir.read("OUT.DAT", bytes));
+    ASSERT_TRUE(dir.exists("OUT.DAT"));
+    bytes = dir.read("OUT.DAT");
     EXPECT_EQ(bytes, sourceFile("tests/data/CUSTOMER.DAT"));
     EXPECT_EQ(bytes.size(), 20u * 171u);
 }
@@ -106,7 +107,7 @@ TEST(BatchRun, ErrorsEndWithTheReportAndTheirNumber)
         EXPECT_NE(run.output.find(tail), std::string::npos) << run.output;
         EXPECT_EQ(run.output.substr(run.output.size() - 2), "\r\n");
         std::string bytes;
-        dir.read("OUT.DAT", bytes);
+        bytes = dir.read("OUT.DAT");
         EXPECT_EQ(bytes.size(), c.outputBytes);
     }
 }

@@ -52,7 +52,8 @@ TEST(ConversionDriver, ConvertsRecordsIntoFixedWidthLines)
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.output, TitleOutput + promptsOutput("IN.CSV", "OUT"));
     std::string bytes;
-    ASSERT_TRUE(dir.read("OUT.DAT", bytes));
+    ASSERT_TRUE(dir.exists("OUT.DAT"));
+    bytes = dir.read("OUT.DAT");
     ASSERT_EQ(bytes.size(), 513u);
     EXPECT_EQ(bytes,
         record({"Smith, John", "555-1234", "12345", "1 Main St", "Springfield", "IL", "Teacher",
@@ -71,7 +72,8 @@ TEST(ConversionDriver, FieldsLongerThanTheirSlotsAreCut)
     test::DriverRun run = test::runDriver(dir.path(), "IN.CSV\rOUT\r");
     EXPECT_EQ(run.exitStatus, 0);
     std::string bytes;
-    ASSERT_TRUE(dir.read("OUT.DAT", bytes));
+    ASSERT_TRUE(dir.exists("OUT.DAT"));
+    bytes = dir.read("OUT.DAT");
     EXPECT_EQ(bytes,
         record({"ABCDEFGHIJKLMNOPQRSTUVWXY", "2", "ABCDEFGH", "4", "5", "AB", "7",
             std::string(50, 'L')}));
@@ -86,7 +88,8 @@ TEST(ConversionDriver, AnIncompleteLastRecordEndsWithError62AndKeepsTheOthers)
     EXPECT_EQ(run.output,
         TitleOutput + promptsOutput("IN.CSV", "OUT") + reportLine(62, DriverCall::ReadSlot6));
     std::string bytes;
-    ASSERT_TRUE(dir.read("OUT.DAT", bytes));
+    ASSERT_TRUE(dir.exists("OUT.DAT"));
+    bytes = dir.read("OUT.DAT");
     EXPECT_EQ(bytes, record({"a", "b", "c", "d", "e", "f", "g", "h"}));
 }
 
@@ -108,7 +111,8 @@ TEST(ConversionDriver, AnEmptyInputCutsAnExistingOutputToNothing)
     test::DriverRun run = test::runDriver(dir.path(), "IN.CSV\rout\r");
     EXPECT_EQ(run.exitStatus, 0);
     std::string bytes;
-    ASSERT_TRUE(dir.read("OUT.DAT", bytes));
+    ASSERT_TRUE(dir.exists("OUT.DAT"));
+    bytes = dir.read("OUT.DAT");
     EXPECT_EQ(bytes, "");
 }
 
@@ -122,7 +126,8 @@ TEST(ConversionDriver, TheOutputMayNotBeTheInput)
     EXPECT_EQ(run.output,
         TitleOutput + promptsOutput("x.dat", "X") + reportLine(55, DriverCall::OpenOutput));
     std::string bytes;
-    ASSERT_TRUE(dir.read("X.DAT", bytes));
+    ASSERT_TRUE(dir.exists("X.DAT"));
+    bytes = dir.read("X.DAT");
     EXPECT_EQ(bytes, input);
 }
 

@@ -4,15 +4,15 @@
 
 #include <csignal>
 
-#include "support/TemporaryDirectory.h"
+#include "support/TempDirectory.h"
 
 namespace tidemark {
 namespace {
 
-PtyRun::Options in(const TemporaryDirectory& directory)
+PtyRun::Options in(const test::TempDirectory& directory)
 {
     PtyRun::Options options;
-    options.workingDirectory = directory.path().string();
+    options.workingDirectory = directory.path();
     return options;
 }
 
@@ -35,7 +35,7 @@ TEST(PtyRun, ReadsBackWhatTheChildPaintedAndItsExitCode)
 
 TEST(PtyRun, GivesTheChildItsDirectoryEnvironmentAndFiles)
 {
-    TemporaryDirectory directory;
+    test::TempDirectory directory;
     directory.write("answers", "typed line\n");
     PtyRun::Options options = in(directory);
     options.stdinFile = directory.file("answers");
@@ -47,8 +47,7 @@ TEST(PtyRun, GivesTheChildItsDirectoryEnvironmentAndFiles)
         "echo \"tty $(pwd) $TERM $LANG $EXTRA ${HOME:-nohome} $(stty size </dev/tty)\" >/dev/tty"});
     EXPECT_EQ(run.waitExit().code, 0);
     EXPECT_EQ(directory.read("out"), "stdout typed line\n");
-    std::string expected
-        = "tty " + directory.path().string() + " xterm-256color C.UTF-8 yes nohome 25 80";
+    std::string expected = "tty " + directory.path() + " xterm-256color C.UTF-8 yes nohome 25 80";
     EXPECT_TRUE(run.screen().contains(expected)) << run.screen().text();
 }
 

@@ -10,7 +10,7 @@
 
 #include "runtime/console/TerminalPainter.h"
 #include "support/PtyRun.h"
-#include "support/TemporaryDirectory.h"
+#include "support/TempDirectory.h"
 
 namespace tidemark {
 namespace {
@@ -152,7 +152,7 @@ TEST(PosixTerminal, SignalWakesTheKeyWait)
 
 TEST(PosixTerminal, HangUpClosesTheKeySource)
 {
-    TemporaryDirectory directory;
+    test::TempDirectory directory;
     std::string result = directory.file("result");
     PtyRun run;
     run.startFunction([result] {

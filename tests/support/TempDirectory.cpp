@@ -27,13 +27,10 @@ void TempDirectory::write(std::string_view name, std::string_view bytes) const
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-bool TempDirectory::read(std::string_view name, std::string& bytes) const
+std::string TempDirectory::read(std::string_view name) const
 {
     std::ifstream in(file(name), std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool TempDirectory::exists(std::string_view name) const

@@ -19,8 +19,8 @@ public:
     std::string file(std::string_view name) const { return m_path + "/" + std::string(name); }
 
     void write(std::string_view name, std::string_view bytes) const;
-    // The whole content of a file, or nothing when it does not exist.
-    bool read(std::string_view name, std::string& bytes) const;
+    // The whole content of a file; empty when it does not exist.
+    std::string read(std::string_view name) const;
     bool exists(std::string_view name) const;
 
 private:
