@@ -26,8 +26,8 @@ constexpr ExtendedKey refused(std::uint8_t scanCode)
 }
 
 // Extended keys (character code 00h, or an enhanced keyboard's E0h/F0h) by scan code. A scan code
-// that is not here drops the key. The last three character codes of the PC set, which the
-// keyboard cannot enter as plain characters, are looked up here under pseudo scan codes.
+// that is not here drops the key. The characters 80h, FEh and FFh, which the editor takes through
+// a function or edit code, are looked up here too, under pseudo scan codes.
 constexpr std::array<ExtendedKey, 78> ExtendedKeys = {
     // F1-F10, F11, F12.
     function(0x3B, 0x20),
