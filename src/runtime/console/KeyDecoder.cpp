@@ -506,9 +506,12 @@ std::optional<KeyCombo> interpretSequence(
         return std::nullopt;
     }
 
-    // "CSI 1;5A" in xterm; older forms put the modifier alone: "CSI 5A", "SS3 5A".
+    // "CSI 1;5A" in xterm; older forms put the modifier alone: "CSI 5A", "SS3 5A". Any other
+    // first number is no key, for example a cursor position report "CSI 12;40R".
     std::uint8_t modifiers = 0;
-    if (p.size() >= 2)
+    if (p.size() > 2 || (p.size() == 2 && p[0] != 1))
+        return std::nullopt;
+    if (p.size() == 2)
         modifiers = modifiersOf(p[1]);
     else if (p.size() == 1)
         modifiers = modifiersOf(p[0]);

@@ -197,6 +197,7 @@ TEST(KeyDecoder, TerminalBytesBecomePcKeys)
             "10:71"},
         {"xterm", XtermKeys, "device attributes", {"\x1b[?6", "4;1c", "q"}, "10:71"},
         {"xterm", XtermKeys, "unknown, split", {"\x1b[12", "3;4", "5~q"}, "10:71"},
+        {"xterm", XtermKeys, "cursor position report", {"\x1b[12;40R"}, ""},
         {"xterm", XtermKeys, "unknown SS3",
             {"\x1bOz"
              "q"},
