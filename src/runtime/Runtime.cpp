@@ -10,7 +10,9 @@ Runtime::Runtime(const Platform& platform)
     , m_streams(platform.streams)
     , m_clock(platform.clock)
     , m_screen(platform.streams, 80, 25)
-    , m_lineInput(m_screen, platform.streams, platform.terminal)
+    , m_keySource(
+          platform.terminal, platform.streams, platform.clock, !platform.streams.inputIsConsole())
+    , m_lineInput(m_screen, m_keySource)
     , m_channels(platform.files, m_screen, platform.startDirectory)
 {
 }
