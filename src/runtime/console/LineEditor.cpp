@@ -205,9 +205,22 @@ void LineEditor::stopAtInputEnd()
 
 void LineEditor::addToGroup(std::uint8_t byte)
 {
-    if (m_pendingCount == GroupCapacity)
+    // Redirected input gathers its bytes without a pause to end a group. A group that reaches the
+    // limit goes in first, so that the line keeps its first 255 bytes and only those beyond are
+    // refused, instead of losing a group from the middle and taking later bytes.
+    bool reachesLimit = m_screen.inputRedirected() && m_pendingCount > 0
+        && groupFits(m_pendingCount) && !groupFits(m_pendingCount + 1);
+    if (m_pendingCount == GroupCapacity || reachesLimit)
         enterPendingGroup();
     m_pendingGroup[m_pendingCount++] = byte;
+}
+
+bool LineEditor::groupFits(std::size_t count) const
+{
+    if (m_line.insertMode)
+        return m_line.length + count <= TypedLine::Capacity;
+    std::size_t room = m_line.length - m_line.cursor;
+    return count <= room || m_line.length + (count - room) <= TypedLine::Capacity;
 }
 
 void LineEditor::enterPendingGroup()
@@ -224,25 +237,19 @@ void LineEditor::enterGroup(const std::uint8_t* bytes, std::size_t count)
     std::size_t oldCursor = m_line.cursor;
     std::size_t oldLength = m_line.length;
     std::uint8_t* text = m_line.text.data();
+    // The whole group fits or none of it goes in.
+    if (!groupFits(count)) {
+        beep();
+        return;
+    }
     if (m_line.insertMode) {
-        // The whole group fits or none of it goes in.
-        if (m_line.length + count > TypedLine::Capacity) {
-            beep();
-            return;
-        }
         std::memmove(
             text + m_line.cursor + count, text + m_line.cursor, m_line.length - m_line.cursor);
         m_line.length += count;
     } else {
         std::size_t room = m_line.length - m_line.cursor;
-        if (count > room) {
-            std::size_t extra = count - room;
-            if (m_line.length + extra > TypedLine::Capacity) {
-                beep();
-                return;
-            }
-            m_line.length += extra;
-        }
+        if (count > room)
+            m_line.length += count - room;
     }
     std::memcpy(text + m_line.cursor, bytes, count);
     m_line.cursor += count;

@@ -62,6 +62,7 @@ public:
 
 private:
     void addToGroup(std::uint8_t byte);
+    bool groupFits(std::size_t count) const;
     void enterGroup(const std::uint8_t* bytes, std::size_t count);
     Outcome runAction(std::uint8_t code);
 
