@@ -11,7 +11,8 @@ Runtime::Runtime(const Platform& platform)
     , m_clock(platform.clock)
     , m_screen(platform.streams, 80, 25)
     , m_lineInput(m_screen, platform.streams, platform.terminal)
-    , m_channels(platform.files, m_screen, platform.startDirectory)
+    , m_channels(
+          platform.files, m_screen, platform.streams, platform.terminal, platform.startDirectory)
 {
 }
 
