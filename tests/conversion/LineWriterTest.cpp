@@ -1,11 +1,7 @@
 #include "conversion/LineWriter.h"
 
-#include "platform/ManualClock.h"
-#include "platform/MemoryStandardStreams.h"
-#include "platform/PosixHostFiles.h"
-#include "runtime/Runtime.h"
 #include "support/ErrorExpect.h"
-#include "support/TempDirectory.h"
+#include "support/TestRuntime.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +10,9 @@ namespace {
 
 class LineWriterFixture : public ::testing::Test {
 protected:
-    test::TempDirectory m_directory;
-    MemoryStandardStreams m_streams{"", true, true};
-    PosixHostFiles m_files;
-    ManualClock m_clock;
-    Runtime m_runtime{Runtime::Platform{nullptr, m_streams, m_files, m_clock, m_directory.path()}};
+    test::TestRuntime m_test{"", true, true};
+    test::TempDirectory& m_directory = m_test.directory;
+    Runtime& m_runtime = m_test.runtime;
     LineWriter m_writer{m_runtime};
 };
 
