@@ -1,7 +1,7 @@
 #include "conversion/DelimitedReader.h"
 
 #include "conversion/FixedField.h"
-#include "support/ErrorExpect.h"
+#include "support/RaisesError.h"
 #include "support/TestRuntime.h"
 
 #include <gtest/gtest.h>
@@ -179,12 +179,12 @@ TEST(DelimitedReader, RefusesChannelsItCannotRead)
     Runtime& runtime = test.runtime;
     runtime.channels().openChannel("OUT.DAT", ChannelMode::Output, -1, 2);
     DelimitedReader reader(runtime);
-    EXPECT_RUNTIME_ERROR(reader.atEnd(1), ErrBadFileNameOrNumber);
-    EXPECT_RUNTIME_ERROR(reader.beginRead(1), ErrBadFileNameOrNumber);
-    EXPECT_RUNTIME_ERROR(reader.beginRead(0), ErrBadFileNameOrNumber);
-    EXPECT_RUNTIME_ERROR(reader.beginRead(256), ErrBadFileNameOrNumber);
-    EXPECT_RUNTIME_ERROR(reader.atEnd(2), ErrBadFileMode);
-    EXPECT_RUNTIME_ERROR(reader.beginRead(2), ErrInputPastEnd);
+    EXPECT_TRUE(raisesError(ErrBadFileNameOrNumber, [&] { reader.atEnd(1); }));
+    EXPECT_TRUE(raisesError(ErrBadFileNameOrNumber, [&] { reader.beginRead(1); }));
+    EXPECT_TRUE(raisesError(ErrBadFileNameOrNumber, [&] { reader.beginRead(0); }));
+    EXPECT_TRUE(raisesError(ErrBadFileNameOrNumber, [&] { reader.beginRead(256); }));
+    EXPECT_TRUE(raisesError(ErrBadFileMode, [&] { reader.atEnd(2); }));
+    EXPECT_TRUE(raisesError(ErrInputPastEnd, [&] { reader.beginRead(2); }));
 }
 
 } // namespace

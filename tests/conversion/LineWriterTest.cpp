@@ -1,6 +1,6 @@
 #include "conversion/LineWriter.h"
 
-#include "support/ErrorExpect.h"
+#include "support/RaisesError.h"
 #include "support/TestRuntime.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +21,10 @@ TEST_F(LineWriterFixture, ChecksTheChannelOfEveryPrint)
     m_directory.write("IN.CSV", "");
     m_runtime.channels().openChannel("IN.CSV", ChannelMode::Input, -1, 1);
     m_runtime.channels().openChannel("OUT.DAT", ChannelMode::Output, -1, 2);
-    EXPECT_RUNTIME_ERROR(m_writer.beginWrite(1), ErrBadFileMode);
-    EXPECT_RUNTIME_ERROR(m_writer.beginWrite(3), ErrBadFileNameOrNumber);
-    EXPECT_RUNTIME_ERROR(m_writer.beginWrite(0), ErrBadFileNameOrNumber);
-    EXPECT_RUNTIME_ERROR(m_writer.beginWrite(256), ErrBadFileNameOrNumber);
+    EXPECT_TRUE(raisesError(ErrBadFileMode, [&] { m_writer.beginWrite(1); }));
+    EXPECT_TRUE(raisesError(ErrBadFileNameOrNumber, [&] { m_writer.beginWrite(3); }));
+    EXPECT_TRUE(raisesError(ErrBadFileNameOrNumber, [&] { m_writer.beginWrite(0); }));
+    EXPECT_TRUE(raisesError(ErrBadFileNameOrNumber, [&] { m_writer.beginWrite(256); }));
 }
 
 TEST_F(LineWriterFixture, AFileLineIsTheTextAndCrLfWithNoExtraLineEnd)
