@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/PosixHostFiles.h"
-#include "support/ScratchDirectory.h"
+#include "support/TempDirectory.h"
 
 namespace tidemark {
 namespace {
@@ -26,12 +26,12 @@ class FaultyHostFilesTest : public ::testing::Test {
 protected:
     int openOutput()
     {
-        const int fd = m_faulty.create(m_directory.pathOf("OUT.DAT"));
+        const int fd = m_faulty.create(m_directory.file("OUT.DAT"));
         EXPECT_GE(fd, 0);
         return fd;
     }
 
-    ScratchDirectory m_directory;
+    test::TempDirectory m_directory;
     PosixHostFiles m_posix;
     FaultyHostFiles m_faulty{m_posix};
 };
@@ -45,7 +45,7 @@ TEST_F(FaultyHostFilesTest, FailsTheNthCallOnce)
     EXPECT_EQ(m_faulty.write(fd, bytesOf("3")), -ENOSPC);
     EXPECT_EQ(m_faulty.write(fd, bytesOf("4")), 1);
     EXPECT_EQ(m_faulty.close(fd), 0);
-    EXPECT_EQ(m_directory.readFile("OUT.DAT"), "124");
+    EXPECT_EQ(m_directory.read("OUT.DAT"), "124");
     EXPECT_EQ(m_faulty.callCount(Call::Write), 4);
     EXPECT_EQ(m_faulty.faultsMet(), 1);
 }
@@ -58,7 +58,7 @@ TEST_F(FaultyHostFilesTest, FailsFromTheNthCallOn)
     EXPECT_EQ(m_faulty.write(fd, bytesOf("2")), -EIO);
     EXPECT_EQ(m_faulty.write(fd, bytesOf("3")), -EIO);
     EXPECT_EQ(m_faulty.close(fd), 0);
-    EXPECT_EQ(m_directory.readFile("OUT.DAT"), "1");
+    EXPECT_EQ(m_directory.read("OUT.DAT"), "1");
     EXPECT_EQ(m_faulty.faultsMet(), 2);
 }
 
@@ -69,14 +69,14 @@ TEST_F(FaultyHostFilesTest, AShortWriteWritesItsBytesForReal)
     EXPECT_EQ(m_faulty.write(fd, bytesOf("abcdef")), 6);
     EXPECT_EQ(m_faulty.write(fd, bytesOf("ghijkl")), 3);
     EXPECT_EQ(m_faulty.close(fd), 0);
-    EXPECT_EQ(m_directory.readFile("OUT.DAT"), "abcdefghi");
+    EXPECT_EQ(m_directory.read("OUT.DAT"), "abcdefghi");
 }
 
 TEST_F(FaultyHostFilesTest, ShortReadsStillDeliverEveryByte)
 {
-    m_directory.writeFile("IN.CSV", "a,b\r\n");
+    m_directory.write("IN.CSV", "a,b\r\n");
     m_faulty.shortenCall(Call::Read, 1, 1, Repeat::FromThenOn);
-    const int fd = m_faulty.open(m_directory.pathOf("IN.CSV"), HostFiles::Access::Read);
+    const int fd = m_faulty.open(m_directory.file("IN.CSV"), HostFiles::Access::Read);
     ASSERT_GE(fd, 0);
     std::string text;
     std::uint8_t buffer[512];
@@ -99,26 +99,26 @@ TEST_F(FaultyHostFilesTest, AFailedCloseStillReleasesTheDescriptor)
     errno = 0;
     EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
     EXPECT_EQ(errno, EBADF);
-    EXPECT_EQ(m_directory.readFile("OUT.DAT"), "x");
+    EXPECT_EQ(m_directory.read("OUT.DAT"), "x");
 }
 
 TEST_F(FaultyHostFilesTest, FailedCallsDoNothing)
 {
-    m_directory.writeFile("OLD.DAT", "old");
+    m_directory.write("OLD.DAT", "old");
     m_faulty.failCall(Call::Create, 1, EMFILE);
     m_faulty.failCall(Call::Open, 1, EACCES);
     m_faulty.failCall(Call::Truncate, 1, EIO);
-    EXPECT_EQ(m_faulty.create(m_directory.pathOf("NEW.DAT")), -EMFILE);
-    EXPECT_FALSE(std::filesystem::exists(m_directory.pathOf("NEW.DAT")));
-    EXPECT_EQ(m_faulty.open(m_directory.pathOf("OLD.DAT"), HostFiles::Access::Write), -EACCES);
+    EXPECT_EQ(m_faulty.create(m_directory.file("NEW.DAT")), -EMFILE);
+    EXPECT_FALSE(std::filesystem::exists(m_directory.file("NEW.DAT")));
+    EXPECT_EQ(m_faulty.open(m_directory.file("OLD.DAT"), HostFiles::Access::Write), -EACCES);
 
-    const int fd = m_faulty.open(m_directory.pathOf("OLD.DAT"), HostFiles::Access::Write);
+    const int fd = m_faulty.open(m_directory.file("OLD.DAT"), HostFiles::Access::Write);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(m_faulty.truncateHere(fd), -EIO);
-    EXPECT_EQ(m_directory.readFile("OLD.DAT"), "old");
+    EXPECT_EQ(m_directory.read("OLD.DAT"), "old");
     EXPECT_EQ(m_faulty.truncateHere(fd), 0);
     EXPECT_EQ(m_faulty.close(fd), 0);
-    EXPECT_EQ(m_directory.readFile("OLD.DAT"), "");
+    EXPECT_EQ(m_directory.read("OLD.DAT"), "");
 }
 
 TEST_F(FaultyHostFilesTest, LookUpsFailToo)
@@ -137,11 +137,11 @@ TEST_F(FaultyHostFilesTest, LookUpsFailToo)
 TEST_F(FaultyHostFilesTest, ResetForgetsFaultsAndCounts)
 {
     m_faulty.failCall(Call::Create, 1, EMFILE, Repeat::FromThenOn);
-    EXPECT_EQ(m_faulty.create(m_directory.pathOf("A")), -EMFILE);
+    EXPECT_EQ(m_faulty.create(m_directory.file("A")), -EMFILE);
     m_faulty.reset();
     EXPECT_EQ(m_faulty.callCount(Call::Create), 0);
     EXPECT_EQ(m_faulty.faultsMet(), 0);
-    const int fd = m_faulty.create(m_directory.pathOf("A"));
+    const int fd = m_faulty.create(m_directory.file("A"));
     EXPECT_GE(fd, 0);
     EXPECT_EQ(m_faulty.close(fd), 0);
 }

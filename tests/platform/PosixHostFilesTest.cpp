@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/ScratchDirectory.h"
+#include "support/TempDirectory.h"
 
 namespace tidemark {
 namespace {
@@ -37,55 +37,55 @@ protected:
         }
     }
 
-    ScratchDirectory m_directory;
+    test::TempDirectory m_directory;
     PosixHostFiles m_files;
 };
 
 TEST_F(PosixHostFilesTest, OutputOpensWithoutCuttingUntilTruncated)
 {
-    m_directory.writeFile("OUT.DAT", "old content");
-    const int fd = m_files.open(m_directory.pathOf("OUT.DAT"), HostFiles::Access::Write);
+    m_directory.write("OUT.DAT", "old content");
+    const int fd = m_files.open(m_directory.file("OUT.DAT"), HostFiles::Access::Write);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(m_directory.readFile("OUT.DAT"), "old content");
+    EXPECT_EQ(m_directory.read("OUT.DAT"), "old content");
 
     writeAll(fd, "NEW");
-    EXPECT_EQ(m_directory.readFile("OUT.DAT"), "NEW content");
+    EXPECT_EQ(m_directory.read("OUT.DAT"), "NEW content");
     ASSERT_EQ(m_files.truncateHere(fd), 0);
-    EXPECT_EQ(m_directory.readFile("OUT.DAT"), "NEW");
+    EXPECT_EQ(m_directory.read("OUT.DAT"), "NEW");
     EXPECT_EQ(m_files.close(fd), 0);
 }
 
 TEST_F(PosixHostFilesTest, TruncatingAtTheStartEmptiesTheFile)
 {
-    m_directory.writeFile("OUT.DAT", "old content");
-    const int fd = m_files.open(m_directory.pathOf("OUT.DAT"), HostFiles::Access::Write);
+    m_directory.write("OUT.DAT", "old content");
+    const int fd = m_files.open(m_directory.file("OUT.DAT"), HostFiles::Access::Write);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(m_files.truncateHere(fd), 0);
     EXPECT_EQ(m_files.close(fd), 0);
-    EXPECT_EQ(m_directory.readFile("OUT.DAT"), "");
+    EXPECT_EQ(m_directory.read("OUT.DAT"), "");
 }
 
 TEST_F(PosixHostFilesTest, CreateMakesANewFileAndNeverReplacesOne)
 {
-    const int fd = m_files.create(m_directory.pathOf("NEW.DAT"));
+    const int fd = m_files.create(m_directory.file("NEW.DAT"));
     ASSERT_GE(fd, 0);
     writeAll(fd, "abc");
     EXPECT_EQ(m_files.close(fd), 0);
-    EXPECT_EQ(m_directory.readFile("NEW.DAT"), "abc");
+    EXPECT_EQ(m_directory.read("NEW.DAT"), "abc");
 
-    EXPECT_EQ(m_files.create(m_directory.pathOf("NEW.DAT")), -EEXIST);
-    EXPECT_EQ(m_directory.readFile("NEW.DAT"), "abc");
+    EXPECT_EQ(m_files.create(m_directory.file("NEW.DAT")), -EEXIST);
+    EXPECT_EQ(m_directory.read("NEW.DAT"), "abc");
 
     // A link that leads nowhere is not followed to make its target.
-    std::filesystem::create_symlink(m_directory.pathOf("TARGET"), m_directory.pathOf("LINK"));
-    EXPECT_EQ(m_files.create(m_directory.pathOf("LINK")), -EEXIST);
-    EXPECT_FALSE(std::filesystem::exists(m_directory.pathOf("TARGET")));
+    std::filesystem::create_symlink(m_directory.file("TARGET"), m_directory.file("LINK"));
+    EXPECT_EQ(m_files.create(m_directory.file("LINK")), -EEXIST);
+    EXPECT_FALSE(std::filesystem::exists(m_directory.file("TARGET")));
 }
 
 TEST_F(PosixHostFilesTest, CreatedFilesTakeTheUmask)
 {
     const mode_t old = ::umask(027);
-    const int fd = m_files.create(m_directory.pathOf("NEW.DAT"));
+    const int fd = m_files.create(m_directory.file("NEW.DAT"));
     ::umask(old);
     ASSERT_GE(fd, 0);
     struct stat info { };
@@ -96,8 +96,8 @@ TEST_F(PosixHostFilesTest, CreatedFilesTakeTheUmask)
 
 TEST_F(PosixHostFilesTest, ReadsBackWhatWasWritten)
 {
-    m_directory.writeFile("IN.CSV", "one,two\r\nthree,four\r\n");
-    const int fd = m_files.open(m_directory.pathOf("IN.CSV"), HostFiles::Access::Read);
+    m_directory.write("IN.CSV", "one,two\r\nthree,four\r\n");
+    const int fd = m_files.open(m_directory.file("IN.CSV"), HostFiles::Access::Read);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(readAll(fd), "one,two\r\nthree,four\r\n");
     EXPECT_EQ(m_files.close(fd), 0);
@@ -105,10 +105,10 @@ TEST_F(PosixHostFilesTest, ReadsBackWhatWasWritten)
 
 TEST_F(PosixHostFilesTest, DescriptorsAreClosedOnExec)
 {
-    m_directory.writeFile("IN.CSV", "x");
-    const int input = m_files.open(m_directory.pathOf("IN.CSV"), HostFiles::Access::Read);
-    const int output = m_files.open(m_directory.pathOf("IN.CSV"), HostFiles::Access::Write);
-    const int created = m_files.create(m_directory.pathOf("NEW.DAT"));
+    m_directory.write("IN.CSV", "x");
+    const int input = m_files.open(m_directory.file("IN.CSV"), HostFiles::Access::Read);
+    const int output = m_files.open(m_directory.file("IN.CSV"), HostFiles::Access::Write);
+    const int created = m_files.create(m_directory.file("NEW.DAT"));
     for (int fd : {input, output, created}) {
         ASSERT_GE(fd, 0);
         EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
@@ -118,9 +118,9 @@ TEST_F(PosixHostFilesTest, DescriptorsAreClosedOnExec)
 
 TEST_F(PosixHostFilesTest, OpenFailuresGiveTheirErrno)
 {
-    m_directory.writeFile("IN.CSV", "x");
+    m_directory.write("IN.CSV", "x");
     m_directory.makeDirectory("SUB");
-    std::filesystem::create_symlink("LOOP.DAT", m_directory.pathOf("LOOP.DAT"));
+    std::filesystem::create_symlink("LOOP.DAT", m_directory.file("LOOP.DAT"));
     struct Case {
         const char* name;
         HostFiles::Access access;
@@ -137,20 +137,20 @@ TEST_F(PosixHostFilesTest, OpenFailuresGiveTheirErrno)
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(m_files.open(m_directory.pathOf(row.name), row.access), row.result);
+        EXPECT_EQ(m_files.open(m_directory.file(row.name), row.access), row.result);
     }
-    EXPECT_EQ(m_files.create(m_directory.pathOf("NODIR/X")), -ENOENT);
+    EXPECT_EQ(m_files.create(m_directory.file("NODIR/X")), -ENOENT);
     EXPECT_EQ(m_files.close(-1), -EBADF);
 }
 
 TEST_F(PosixHostFilesTest, LinksShareTheIdentityOfTheirFile)
 {
-    m_directory.writeFile("IN.CSV", "x");
-    m_directory.writeFile("OTHER.CSV", "x");
-    std::filesystem::create_hard_link(m_directory.pathOf("IN.CSV"), m_directory.pathOf("HARD"));
-    std::filesystem::create_symlink("IN.CSV", m_directory.pathOf("SOFT"));
+    m_directory.write("IN.CSV", "x");
+    m_directory.write("OTHER.CSV", "x");
+    std::filesystem::create_hard_link(m_directory.file("IN.CSV"), m_directory.file("HARD"));
+    std::filesystem::create_symlink("IN.CSV", m_directory.file("SOFT"));
 
-    const int fd = m_files.open(m_directory.pathOf("IN.CSV"), HostFiles::Access::Read);
+    const int fd = m_files.open(m_directory.file("IN.CSV"), HostFiles::Access::Read);
     ASSERT_GE(fd, 0);
     HostFiles::Status open;
     ASSERT_EQ(m_files.status(fd, open), 0);
@@ -161,12 +161,12 @@ TEST_F(PosixHostFilesTest, LinksShareTheIdentityOfTheirFile)
     for (const char* name : {"IN.CSV", "HARD", "SOFT"}) {
         SCOPED_TRACE(name);
         HostFiles::Status linked;
-        ASSERT_EQ(m_files.statusOfPath(m_directory.pathOf(name), linked), 0);
+        ASSERT_EQ(m_files.statusOfPath(m_directory.file(name), linked), 0);
         EXPECT_EQ(linked.device, open.device);
         EXPECT_EQ(linked.inode, open.inode);
     }
     HostFiles::Status other;
-    ASSERT_EQ(m_files.statusOfPath(m_directory.pathOf("OTHER.CSV"), other), 0);
+    ASSERT_EQ(m_files.statusOfPath(m_directory.file("OTHER.CSV"), other), 0);
     EXPECT_NE(other.inode, open.inode);
 }
 
@@ -184,21 +184,21 @@ TEST_F(PosixHostFilesTest, StatusTellsDirectoriesAndCharacterDevices)
     EXPECT_FALSE(status.isDirectory);
     EXPECT_EQ(m_files.close(fd), 0);
 
-    EXPECT_EQ(m_files.statusOfPath(m_directory.pathOf("MISSING"), status), -ENOENT);
+    EXPECT_EQ(m_files.statusOfPath(m_directory.file("MISSING"), status), -ENOENT);
 }
 
 TEST_F(PosixHostFilesTest, ListsADirectoryWithoutDotEntries)
 {
-    m_directory.writeFile("b.csv", "");
-    m_directory.writeFile("A.TXT", "");
+    m_directory.write("b.csv", "");
+    m_directory.write("A.TXT", "");
     m_directory.makeDirectory("sub dir");
     std::vector<std::string> names{"stale"};
     ASSERT_EQ(m_files.listDirectory(m_directory.path(), names), 0);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "b.csv", "sub dir"}));
 
-    EXPECT_EQ(m_files.listDirectory(m_directory.pathOf("MISSING"), names), -ENOENT);
-    EXPECT_EQ(m_files.listDirectory(m_directory.pathOf("b.csv"), names), -ENOTDIR);
+    EXPECT_EQ(m_files.listDirectory(m_directory.file("MISSING"), names), -ENOENT);
+    EXPECT_EQ(m_files.listDirectory(m_directory.file("b.csv"), names), -ENOTDIR);
     EXPECT_TRUE(names.empty());
 }
 

@@ -10,7 +10,7 @@
 #include "platform/FaultyHostFiles.h"
 #include "platform/PosixHostFiles.h"
 #include "support/RaisesError.h"
-#include "support/ScratchDirectory.h"
+#include "support/TempDirectory.h"
 
 namespace tidemark {
 namespace {
@@ -146,23 +146,23 @@ class HostNamesTest : public ::testing::Test {
 protected:
     HostNamesTest()
     {
-        m_start.writeFile("IN.CSV", "a,b\r\n");
-        m_start.writeFile("nul.txt", "");
+        m_start.write("IN.CSV", "a,b\r\n");
+        m_start.write("nul.txt", "");
         m_start.makeDirectory("Data");
-        m_start.writeFile("Data/Sales 2024.csv", "");
-        m_start.writeFile("Data/notes.txt", "");
+        m_start.write("Data/Sales 2024.csv", "");
+        m_start.write("Data/notes.txt", "");
         m_start.makeDirectory("long directory name");
-        m_start.writeFile("long directory name/x.dat", "");
-        m_outside.writeFile("secret.txt", "");
-        std::filesystem::create_directory_symlink(m_outside.path(), m_start.pathOf("outside"));
-        std::filesystem::create_directory_symlink("Data", m_start.pathOf("dirlink"));
-        std::filesystem::create_symlink("nowhere", m_start.pathOf("dangling"));
-        std::filesystem::create_symlink("loop.dat", m_start.pathOf("loop.dat"));
-        std::filesystem::create_symlink("/dev/null", m_start.pathOf("devnull"));
+        m_start.write("long directory name/x.dat", "");
+        m_outside.write("secret.txt", "");
+        std::filesystem::create_directory_symlink(m_outside.path(), m_start.file("outside"));
+        std::filesystem::create_directory_symlink("Data", m_start.file("dirlink"));
+        std::filesystem::create_symlink("nowhere", m_start.file("dangling"));
+        std::filesystem::create_symlink("loop.dat", m_start.file("loop.dat"));
+        std::filesystem::create_symlink("/dev/null", m_start.file("devnull"));
     }
 
-    ScratchDirectory m_outside;
-    ScratchDirectory m_start;
+    test::TempDirectory m_outside;
+    test::TempDirectory m_start;
     PosixHostFiles m_posix;
     FaultyHostFiles m_files{m_posix};
     HostNames m_names{m_files, m_start.path() + "/"};
@@ -231,14 +231,14 @@ TEST_F(HostNamesTest, PathsResolveUnderTheStartDirectory)
         ASSERT_NO_THROW(resolved = m_names.resolve(row.dosPath, OpenStep::OpenForOutput));
         EXPECT_EQ(resolved.kind, row.kind);
         EXPECT_EQ(resolved.device, row.device);
-        EXPECT_EQ(resolved.hostPath, row.hostPath.empty() ? "" : m_start.pathOf(row.hostPath));
+        EXPECT_EQ(resolved.hostPath, row.hostPath.empty() ? "" : m_start.file(row.hostPath));
     }
 }
 
 // The identity of a resolved file is what the same-file check compares.
 TEST_F(HostNamesTest, ResolvedFilesCarryTheirIdentity)
 {
-    std::filesystem::create_hard_link(m_start.pathOf("IN.CSV"), m_start.pathOf("hard.csv"));
+    std::filesystem::create_hard_link(m_start.file("IN.CSV"), m_start.file("hard.csv"));
     const auto input = m_names.resolve("C:\\IN.CSV", OpenStep::OpenForInput);
     const auto link = m_names.resolve("C:\\HARD.CSV", OpenStep::OpenForOutput);
     EXPECT_EQ(link.status.device, input.status.device);

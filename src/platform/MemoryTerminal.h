@@ -1,0 +1,58 @@
+#pragma once
+
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/Terminal.h"
+
+namespace tidemark {
+
+// The terminal in memory: it records everything written to it, serves typed bytes from a script
+// and answers capability questions like an xterm-256color entry. A script entry may also be one
+// of readByte's other results (Interrupted, Closed); with the script used up it times out at once.
+class MemoryTerminal final : public Terminal {
+public:
+    MemoryTerminal();
+
+    void write(std::string_view bytes) override;
+    int readByte(int timeoutMs) override;
+    Size size() override { return m_size; }
+    void enterRawMode() override;
+    void restoreMode() override;
+    std::string capability(const char* name) override;
+    bool hasFlag(const char* name) override;
+
+    // Bytes to be read in order.
+    void type(std::string_view bytes);
+    // A result other than a byte: Interrupted, Closed or TimedOut.
+    void queueResult(int result);
+    bool hasPendingInput() const { return !m_script.empty(); }
+
+    void setSize(Size size) { m_size = size; }
+    // Overrides or removes (with an empty value) a string capability, or sets a flag.
+    void setCapability(std::string_view name, std::string_view value);
+    void setFlag(std::string_view name, bool present);
+
+    const std::string& written() const { return m_written; }
+    int writeCount() const { return m_writeCount; }
+    // The bytes written since the last call.
+    std::string takeWritten();
+    bool inRawMode() const { return m_rawMode; }
+    int rawModeEntries() const { return m_rawModeEntries; }
+
+private:
+    Size m_size{25, 80};
+    std::deque<int> m_script;
+    std::string m_written;
+    std::size_t m_taken = 0;
+    int m_writeCount = 0;
+    bool m_rawMode = false;
+    int m_rawModeEntries = 0;
+    std::map<std::string, std::string, std::less<>> m_strings;
+    std::set<std::string, std::less<>> m_flags;
+};
+
+} // namespace tidemark

@@ -1,0 +1,191 @@
+#include "conversion/DelimitedReader.h"
+
+#include "conversion/FixedField.h"
+#include "support/RaisesError.h"
+#include "support/TestRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tidemark {
+namespace {
+
+using namespace std::string_literals;
+
+// An input file opened as file number 1, with the reader over it.
+class ReaderFixture {
+public:
+    explicit ReaderFixture(const std::string& input)
+    {
+        m_test.directory.write("IN.CSV", input);
+        m_test.runtime.channels().openChannel("IN.CSV", ChannelMode::Input, -1, 1);
+    }
+
+    DelimitedReader& reader() { return m_reader; }
+
+    // Reads `count` fields in one read statement; stops at the first error and gives its code.
+    std::vector<std::string> readFields(std::size_t count, std::optional<int>& error)
+    {
+        std::vector<std::string> fields;
+        m_reader.beginRead(1);
+        try {
+            for (std::size_t i = 0; i < count; ++i) {
+                std::string value;
+                m_reader.readField(value);
+                fields.push_back(value);
+            }
+        } catch (const RuntimeError& raised) {
+            error = raised.code();
+            return fields;
+        }
+        m_reader.endRead();
+        return fields;
+    }
+
+private:
+    test::TestRuntime m_test;
+    DelimitedReader m_reader{m_test.runtime};
+};
+
+struct ReaderCase {
+    const char* name;
+    std::string input;
+    std::vector<std::string> fields; // read in one statement, in order
+    int atEndAfter; // the end test after them
+    std::optional<int> error = std::nullopt; // raised by the read after the fields, if any
+};
+
+std::string repeat(char c, std::size_t n)
+{
+    return std::string(n, c);
+}
+
+TEST(DelimitedReader, SplitsTheStreamIntoFields)
+{
+    const ReaderCase cases[] = {
+        {"one record with CR LF", "a,b,c,d,e,f,g,h\r\n", {"a", "b", "c", "d", "e", "f", "g", "h"},
+            -1},
+        {"no final line end", "a,b,c,d,e,f,g,h", {"a", "b", "c", "d", "e", "f", "g", "h"}, -1},
+        {"1Ah after the line end",
+            "a,b\r\n\x1A"
+            "c,d",
+            {"a", "b"}, -1},
+        {"1Ah ends the last field", "a,b\x1Amore,text", {"a", "b"}, -1},
+        {"fields run across lines", "1,2,3\r\n4,5\r\n", {"1", "2", "3", "4", "5"}, -1},
+        {"trailing comma starts an empty field", "a,b,\r\n", {"a", "b", ""}, -1},
+        {"empty fields and a field of blanks", ",,   ,x\r\n", {"", "", "", "x"}, -1},
+        {"blanks around a value", "  ab  ,x", {"ab", "x"}, -1},
+        {"leading tab removed, trailing tab kept", "\tab,ab\t,x", {"ab", "ab\t", "x"}, -1},
+        {"quoted field keeps blanks and commas", "\"  a,b  \",x", {"  a,b  ", "x"}, -1},
+        {"text after the closing quote is the next field", "\"ab\"cd,ef", {"ab", "cd", "ef"}, -1},
+        {"blanks and comma after the closing quote", "\"ab\"   ,x", {"ab", "x"}, -1},
+        {"quoted CR LF is part of the value", "\"a\r\nb\",c", {"a\r\nb", "c"}, -1},
+        {"quote then line end", "\"ab\"\r\ncd\r\n", {"ab", "cd"}, -1},
+        {"unterminated quote runs to the end", "x,\"abc", {"x", "abc"}, -1},
+        {"opening quote at the very end", "x,\"", {"x", ""}, -1},
+        {"LF alone does not end a field", "a,b\nc,d", {"a", "bc", "d"}, -1},
+        {"CR after a run of LFs is dropped", "a\n\n\rb,c", {"ab", "c"}, -1},
+        {"CR without LF ends the field", "ab\rcd", {"ab", "cd"}, -1},
+        {"quote inside an unquoted field", "ab\"cd,x", {"ab\"cd", "x"}, -1},
+        {"00h is dropped everywhere", "a\0b,\"c\0d\"\r\n"s, {"ab", "cd"}, -1},
+        {"tabs before a quote: a comma still ends it", "\t\"a,b\"cd", {"a", "b\"cd"}, -1},
+        {"tabs before a quote inside the field", "\t\"ab\"cd,x", {"ab", "x"}, -1},
+        {"bytes 80h-FFh unchanged", "\x80\xFE\xFF,x", {"\x80\xFE\xFF", "x"}, -1},
+        {"blank line after the last record", "a\r\n\r\n", {"a", ""}, -1, ErrInputPastEnd},
+        {"blanks after the last line end", "a\r\n   ", {"a"}, -1, ErrInputPastEnd},
+        {"read past the end", "a\r\n", {"a"}, -1, ErrInputPastEnd},
+        {"a 32,766-byte field is accepted", repeat('x', 32766) + ",y", {repeat('x', 32766), "y"},
+            -1},
+        {"a 32,767-byte field is refused", repeat('x', 32767) + ",y", {}, 0,
+            ErrIllegalFunctionCall},
+        {"the opening quote counts", "\"" + repeat('x', 32765) + "\"", {repeat('x', 32765)}, -1},
+        {"the opening quote counts over the limit", "\"" + repeat('x', 32766) + "\"", {}, 0,
+            ErrIllegalFunctionCall},
+    };
+    for (const ReaderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReaderFixture fixture(c.input);
+        std::optional<int> error;
+        std::size_t wanted = c.fields.size() + (c.error ? 1 : 0);
+        std::vector<std::string> fields = fixture.readFields(wanted, error);
+        EXPECT_EQ(fields, c.fields);
+        EXPECT_EQ(error, c.error);
+        if (!c.error) {
+            EXPECT_EQ(fixture.reader().atEnd(1), c.atEndAfter);
+        }
+    }
+}
+
+TEST(DelimitedReader, TheEndTestLooksOneByteAhead)
+{
+    const struct {
+        const char* name;
+        std::string input;
+        std::size_t fieldsBefore;
+        int expected;
+    } cases[] = {
+        {"empty file", "", 0, -1},
+        {"only 1Ah", "\x1A", 0, -1},
+        {"data follows", "a", 0, 0},
+        {"line end at the physical end", "a,b\r\n", 2, -1},
+        {"blank line follows", "a,b\r\n\r\n", 2, 0},
+        {"trailing comma", "a,b,\r\n", 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReaderFixture fixture(c.input);
+        std::optional<int> error;
+        fixture.readFields(c.fieldsBefore, error);
+        ASSERT_FALSE(error);
+        EXPECT_EQ(fixture.reader().atEnd(1), c.expected);
+        // The test consumes nothing: it gives the same answer again.
+        EXPECT_EQ(fixture.reader().atEnd(1), c.expected);
+    }
+}
+
+TEST(DelimitedReader, RecordsFollowOneAnotherAsAStream)
+{
+    // Ten fields on one line: the ninth and tenth begin the next record.
+    ReaderFixture fixture("1,2,3,4,5,6,7,8,9,10\r\nc,d,e,f,g,h\r\n");
+    std::optional<int> error;
+    EXPECT_EQ(fixture.readFields(8, error),
+        (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
+    EXPECT_EQ(fixture.reader().atEnd(1), 0);
+    EXPECT_EQ(fixture.readFields(8, error),
+        (std::vector<std::string>{"9", "10", "c", "d", "e", "f", "g", "h"}));
+    EXPECT_EQ(fixture.reader().atEnd(1), -1);
+    EXPECT_FALSE(error);
+}
+
+TEST(DelimitedReader, ALongFieldIsConsumedWholeAndCutByTheSlot)
+{
+    ReaderFixture fixture(repeat('a', 150) + repeat('b', 150) + ",next");
+    FixedField slot(50);
+    fixture.reader().beginRead(1);
+    fixture.reader().readField(slot);
+    std::string next;
+    fixture.reader().readField(next);
+    fixture.reader().endRead();
+    EXPECT_EQ(slot.bytes(), repeat('a', 50));
+    EXPECT_EQ(next, "next");
+}
+
+TEST(DelimitedReader, RefusesChannelsItCannotRead)
+{
+    test::TestRuntime test;
+    Runtime& runtime = test.runtime;
+    runtime.channels().openChannel("OUT.DAT", ChannelMode::Output, -1, 2);
+    DelimitedReader reader(runtime);
+    EXPECT_TRUE(raisesError(ErrBadFileNameOrNumber, [&] { reader.atEnd(1); }));
+    EXPECT_TRUE(raisesError(ErrBadFileNameOrNumber, [&] { reader.beginRead(1); }));
+    EXPECT_TRUE(raisesError(ErrBadFileNameOrNumber, [&] { reader.beginRead(0); }));
+    EXPECT_TRUE(raisesError(ErrBadFileNameOrNumber, [&] { reader.beginRead(256); }));
+    EXPECT_TRUE(raisesError(ErrBadFileMode, [&] { reader.atEnd(2); }));
+    EXPECT_TRUE(raisesError(ErrInputPastEnd, [&] { reader.beginRead(2); }));
+}
+
+} // namespace
+} // namespace tidemark

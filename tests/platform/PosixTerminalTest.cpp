@@ -1,0 +1,218 @@
+#include "platform/PosixTerminal.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "runtime/console/TerminalPainter.h"
+#include "support/PtyRun.h"
+#include "support/TempDirectory.h"
+
+namespace tidemark {
+namespace {
+
+void say(Terminal& terminal, const std::string& text)
+{
+    terminal.write(text + "\r\n");
+}
+
+std::string describe(int result)
+{
+    switch (result) {
+    case Terminal::TimedOut:
+        return "timed-out";
+    case Terminal::Interrupted:
+        return "interrupted";
+    case Terminal::Closed:
+        return "closed";
+    }
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02X", result);
+    return hex;
+}
+
+TEST(PosixTerminal, OpensTheControllingTerminalWithItsEntry)
+{
+    PtyRun::Options options;
+    options.rows = 30;
+    options.columns = 100;
+    PtyRun run(options);
+    run.startFunction([] {
+        auto terminal = PosixTerminal::open();
+        if (!terminal)
+            return 1;
+        Terminal::Size size = terminal->size();
+        say(*terminal,
+            "name=" + terminal->name() + " size=" + std::to_string(size.rows) + "x"
+                + std::to_string(size.columns)
+                + " xenl=" + std::to_string(terminal->hasFlag("xenl"))
+                + " cup=" + std::to_string(terminal->capability("cup") == "\x1b[%i%p1%d;%p2%dH")
+                + " Ss=" + std::to_string(!terminal->capability("Ss").empty())
+                + " none=" + std::to_string(terminal->capability("kLFT9").size())
+                + " utf8=" + std::to_string(PosixTerminal::localeIsUtf8()));
+        return 0;
+    });
+    EXPECT_EQ(run.waitExit().code, 0);
+    EXPECT_TRUE(
+        run.screen().contains("name=xterm-256color size=30x100 xenl=1 cup=1 Ss=1 none=0 utf8=1"))
+        << run.screen().text();
+}
+
+TEST(PosixTerminal, NoDisplayWithoutAUsableTerminal)
+{
+    for (const char* term : {"TERM=dumb", "TERM", "TERM=no-such-terminal-here"}) {
+        SCOPED_TRACE(term);
+        PtyRun::Options options;
+        options.environment = {term};
+        PtyRun run(options);
+        run.startFunction([] { return PosixTerminal::open() ? 1 : 0; });
+        EXPECT_EQ(run.waitExit().code, 0);
+    }
+
+    // A process in a session of its own has no controlling terminal.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setsid();
+        _exit(PosixTerminal::open() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(PosixTerminal, RawModeKeepsTypeAheadAndDeliversControlBytes)
+{
+    PtyRun run;
+    run.startFunction([] {
+        sigset_t go;
+        sigemptyset(&go);
+        sigaddset(&go, SIGUSR1);
+        sigprocmask(SIG_BLOCK, &go, nullptr);
+        auto terminal = PosixTerminal::open();
+        if (!terminal)
+            return 1;
+        say(*terminal, "cooked");
+        int signal = 0;
+        sigwait(&go, &signal);
+        terminal->enterRawMode();
+        std::string typed;
+        for (int result = terminal->readByte(0); result >= 0; result = terminal->readByte(0))
+            typed += describe(result) + " ";
+        say(*terminal, "ahead: " + typed);
+        for (int i = 0; i < 3; ++i)
+            typed = describe(terminal->readByte(-1));
+        say(*terminal, "last: " + typed + " then " + describe(terminal->readByte(0)));
+        terminal->restoreMode();
+        terminal->restoreMode();
+        say(*terminal, "restored");
+        return 0;
+    });
+    ASSERT_TRUE(run.waitForText("cooked"));
+    run.send("ab");
+    ASSERT_TRUE(run.waitForText("ab")) << "echoed by the line discipline";
+    run.kill(SIGUSR1);
+    ASSERT_TRUE(run.waitForText("ahead: 61 62 ")) << run.screen().text();
+    termios raw = run.modesNow();
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0U);
+    EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0U);
+    run.send("\x03\x13\x1a");
+    EXPECT_TRUE(run.waitForText("last: 1A then timed-out")) << run.screen().text();
+    EXPECT_EQ(run.waitExit().code, 0);
+    EXPECT_TRUE(run.screen().contains("restored"));
+    EXPECT_EQ(run.modesAfter().c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO));
+}
+
+TEST(PosixTerminal, SignalWakesTheKeyWait)
+{
+    PtyRun run;
+    run.startFunction([] {
+        auto terminal = PosixTerminal::open();
+        if (!terminal)
+            return 1;
+        struct sigaction action { };
+        action.sa_handler = [](int) { PosixTerminal::notifySignal(); };
+        sigaction(SIGUSR1, &action, nullptr);
+        terminal->enterRawMode();
+        say(*terminal, "waiting");
+        std::string first = describe(terminal->readByte(-1));
+        std::string second = describe(terminal->readByte(0));
+        say(*terminal, "woken: " + first + " " + second);
+        return 0;
+    });
+    ASSERT_TRUE(run.waitForText("waiting"));
+    run.kill(SIGUSR1);
+    EXPECT_TRUE(run.waitForText("woken: interrupted timed-out")) << run.screen().text();
+    EXPECT_EQ(run.waitExit().code, 0);
+}
+
+TEST(PosixTerminal, HangUpClosesTheKeySource)
+{
+    test::TempDirectory directory;
+    std::string result = directory.file("result");
+    PtyRun run;
+    run.startFunction([result] {
+        std::signal(SIGHUP, SIG_IGN);
+        auto terminal = PosixTerminal::open();
+        if (!terminal)
+            return 1;
+        terminal->enterRawMode();
+        say(*terminal, "ready");
+        std::string first = describe(terminal->readByte(-1));
+        std::string again = describe(terminal->readByte(-1));
+        terminal->write("after the hang-up"); // must not fail or block
+        FILE* out = std::fopen(result.c_str(), "w");
+        std::fprintf(out, "%s %s", first.c_str(), again.c_str());
+        std::fclose(out);
+        return 0;
+    });
+    ASSERT_TRUE(run.waitForText("ready"));
+    run.hangUp();
+    EXPECT_EQ(run.waitExit().code, 0);
+    EXPECT_EQ(directory.read("result"), "closed closed");
+}
+
+TEST(PosixTerminal, FatalSignalRestoresModeAndCursor)
+{
+    PtyRun run;
+    run.startFunction([] {
+        auto terminal = PosixTerminal::open();
+        if (!terminal)
+            return 1;
+        TerminalPainter painter(
+            TerminalPainter::Capabilities::fromTerminal(*terminal, terminal->name()), true);
+        terminal->setEmergencyRestore(painter.restoreSequence() + "restored\r\n");
+        struct sigaction action { };
+        action.sa_handler = [](int signal) {
+            PosixTerminal::emergencyRestore();
+            raise(signal);
+        };
+        action.sa_flags = static_cast<int>(SA_RESETHAND);
+        sigaction(SIGABRT, &action, nullptr);
+        terminal->enterRawMode();
+        ScreenFrame frame;
+        frame.cursorShape = CursorShape::Underline;
+        terminal->write(painter.paint(frame, terminal->size()));
+        frame.cursorShape = CursorShape::Hidden;
+        terminal->write(painter.paint(frame, terminal->size()));
+        say(*terminal, "raw");
+        std::abort();
+    });
+    ASSERT_TRUE(run.waitForText("raw"));
+    PtyExit exit = run.waitExit();
+    EXPECT_EQ(exit.signal, SIGABRT);
+    EXPECT_TRUE(run.screen().contains("restored")) << run.screen().text();
+    EXPECT_TRUE(run.screen().cursorVisible());
+    EXPECT_EQ(run.screen().cursorShape(), VtermScreen::ShapeBlock);
+    tcflag_t cooked = ICANON | ECHO | ISIG;
+    EXPECT_EQ(run.modesAfter().c_lflag & cooked, cooked);
+    EXPECT_EQ(run.modesAfter().c_lflag, run.modesBefore().c_lflag);
+    EXPECT_EQ(run.modesAfter().c_iflag, run.modesBefore().c_iflag);
+}
+
+} // namespace
+} // namespace tidemark

@@ -1,0 +1,26 @@
+#include "support/DriverRun.h"
+
+#include "conversion/ConversionDriver.h"
+#include "platform/ManualClock.h"
+#include "platform/MemoryStandardStreams.h"
+#include "platform/PosixHostFiles.h"
+#include "runtime/Runtime.h"
+#include "runtime/startup/Termination.h"
+
+namespace tidemark::test {
+
+DriverRun runDriver(
+    const std::string& startDirectory, std::string_view answers, bool outputIsConsole)
+{
+    MemoryStandardStreams streams(std::string(answers), false, outputIsConsole);
+    PosixHostFiles files;
+    ManualClock clock;
+    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, startDirectory});
+    ConversionDriver driver(runtime);
+    DriverRun run;
+    run.exitStatus = Termination::runProgram(runtime, [&] { driver.run(); });
+    run.output = streams.output();
+    return run;
+}
+
+} // namespace tidemark::test

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tidemark::test {
+
+// One whole run of the main sequence inside the test process: the answers come from a scripted
+// standard input, standard output is captured, files live in the given start directory.
+struct DriverRun {
+    int exitStatus = -1;
+    std::string output;
+};
+
+DriverRun runDriver(
+    const std::string& startDirectory, std::string_view answers, bool outputIsConsole = false);
+
+} // namespace tidemark::test

@@ -1,0 +1,292 @@
+#include "support/PtyRun.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+extern char** environ;
+
+namespace tidemark {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remainingMs(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+std::string nameOf(const std::string& entry)
+{
+    return entry.substr(0, entry.find('='));
+}
+
+std::vector<std::string> childEnvironment(const std::vector<std::string>& changes)
+{
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text = *entry;
+        std::string name = nameOf(text);
+        if (name == "TERM" || name == "LANG" || name.starts_with("LC_") || name == "LINES"
+            || name == "COLUMNS")
+            continue;
+        result.push_back(text);
+    }
+    result.emplace_back("TERM=xterm-256color");
+    result.emplace_back("LANG=C.UTF-8");
+    for (const std::string& change : changes) {
+        std::string name = nameOf(change);
+        std::erase_if(result, [&](const std::string& entry) { return nameOf(entry) == name; });
+        if (change.find('=') != std::string::npos)
+            result.push_back(change);
+    }
+    return result;
+}
+
+[[noreturn]] void childFailure(const char* what)
+{
+    const char* reason = std::strerror(errno);
+    [[maybe_unused]] ssize_t ignored = ::write(2, what, std::strlen(what));
+    ignored = ::write(2, ": ", 2);
+    ignored = ::write(2, reason, std::strlen(reason));
+    ignored = ::write(2, "\r\n", 2);
+    _exit(127);
+}
+
+} // namespace
+
+PtyRun::PtyRun(Options options)
+    : m_options(std::move(options))
+    , m_screen(m_options.rows, m_options.columns)
+{
+    m_screen.setAnswerHandler([this](std::string_view answer) { send(answer); });
+}
+
+PtyRun::PtyRun()
+    : PtyRun(Options{})
+{
+}
+
+PtyRun::~PtyRun()
+{
+    if (m_pid > 0 && !m_reaped) {
+        ::kill(m_pid, SIGKILL);
+        reap(true);
+    }
+    if (m_master >= 0)
+        ::close(m_master);
+}
+
+void PtyRun::start(std::vector<std::string> argv)
+{
+    std::vector<std::string> environment = childEnvironment(m_options.environment);
+    std::vector<char*> argPointers;
+    for (std::string& arg : argv)
+        argPointers.push_back(arg.data());
+    argPointers.push_back(nullptr);
+    std::vector<char*> envPointers;
+    for (std::string& entry : environment)
+        envPointers.push_back(entry.data());
+    envPointers.push_back(nullptr);
+    spawn([&] {
+        execve(argPointers[0], argPointers.data(), envPointers.data());
+        childFailure(argPointers[0]);
+    });
+}
+
+void PtyRun::startFunction(std::function<int()> body)
+{
+    std::vector<std::string> environment = childEnvironment(m_options.environment);
+    spawn([&] {
+        clearenv();
+        for (std::string& entry : environment)
+            putenv(entry.data());
+        _exit(body());
+    });
+}
+
+void PtyRun::spawn(const std::function<void()>& childBody)
+{
+    if (m_pid > 0)
+        throw std::logic_error("PtyRun starts one child");
+    winsize window{};
+    window.ws_row = static_cast<unsigned short>(m_options.rows);
+    window.ws_col = static_cast<unsigned short>(m_options.columns);
+    int slave = -1;
+    if (openpty(&m_master, &slave, nullptr, nullptr, &window) != 0)
+        throw std::runtime_error("openpty failed");
+    // Read before the child exists, so that it cannot have changed them yet.
+    tcgetattr(m_master, &m_before);
+
+    m_pid = fork();
+    if (m_pid < 0)
+        throw std::runtime_error("fork failed");
+    if (m_pid == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int signal = 1; signal < NSIG; ++signal)
+            std::signal(signal, SIG_DFL);
+        ::close(m_master);
+        if (login_tty(slave) != 0)
+            childFailure("login_tty");
+        if (!m_options.workingDirectory.empty() && chdir(m_options.workingDirectory.c_str()) != 0)
+            childFailure(m_options.workingDirectory.c_str());
+        if (!m_options.stdinFile.empty()) {
+            int fd = ::open(m_options.stdinFile.c_str(), O_RDONLY);
+            if (fd < 0 || dup2(fd, 0) < 0)
+                childFailure(m_options.stdinFile.c_str());
+            ::close(fd);
+        }
+        if (!m_options.stdoutFile.empty()) {
+            int fd = ::open(m_options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, 1) < 0)
+                childFailure(m_options.stdoutFile.c_str());
+            ::close(fd);
+        }
+        childBody();
+        _exit(127);
+    }
+    ::close(slave);
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+}
+
+void PtyRun::send(std::string_view bytes)
+{
+    while (!bytes.empty() && m_master >= 0) {
+        ssize_t written = ::write(m_master, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && errno == EAGAIN) {
+            pump(10);
+            continue;
+        }
+        if (written <= 0)
+            return;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+bool PtyRun::pump(int timeoutMs)
+{
+    if (m_master < 0 || m_slaveClosed)
+        return false;
+    pollfd fd{m_master, POLLIN, 0};
+    if (::poll(&fd, 1, timeoutMs) <= 0)
+        return true;
+    char buffer[4096];
+    for (;;) {
+        ssize_t count = ::read(m_master, buffer, sizeof buffer);
+        if (count > 0) {
+            std::string_view bytes(buffer, static_cast<std::size_t>(count));
+            m_output.append(bytes);
+            m_screen.feed(bytes);
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && errno == EAGAIN)
+            return true;
+        m_slaveClosed = true; // EIO: no process holds the terminal any more
+        return false;
+    }
+}
+
+bool PtyRun::waitFor(const std::function<bool(const VtermScreen&)>& predicate, int timeoutMs)
+{
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!predicate(m_screen)) {
+        if (!pump(remainingMs(deadline)) || Clock::now() >= deadline)
+            return predicate(m_screen);
+    }
+    return true;
+}
+
+bool PtyRun::waitForText(std::string_view utf8, int timeoutMs)
+{
+    return waitFor([&](const VtermScreen& screen) { return screen.contains(utf8); }, timeoutMs);
+}
+
+bool PtyRun::reap(bool wait)
+{
+    if (m_reaped)
+        return true;
+    int status = 0;
+    pid_t done = waitpid(m_pid, &status, wait ? 0 : WNOHANG);
+    if (done != m_pid)
+        return false;
+    m_reaped = true;
+    if (WIFEXITED(status)) {
+        m_exit.exited = true;
+        m_exit.code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        m_exit.signal = WTERMSIG(status);
+    }
+    return true;
+}
+
+PtyExit PtyRun::waitExit(int timeoutMs)
+{
+    if (m_pid <= 0)
+        return m_exit;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!reap(false) && Clock::now() < deadline) {
+        if (!pump(std::min(20, remainingMs(deadline)))) {
+            // The terminal is closed; the child is about to be gone. Wait in short steps.
+            pollfd none{};
+            ::poll(&none, 0, 5);
+        }
+    }
+    if (m_reaped) {
+        while (pump(0) && m_master >= 0) {
+            pollfd fd{m_master, POLLIN, 0};
+            if (::poll(&fd, 1, 0) <= 0)
+                break;
+        }
+        if (m_master >= 0)
+            tcgetattr(m_master, &m_after);
+    }
+    return m_exit;
+}
+
+void PtyRun::resize(int rows, int columns)
+{
+    m_screen.resize(rows, columns);
+    winsize window{};
+    window.ws_row = static_cast<unsigned short>(rows);
+    window.ws_col = static_cast<unsigned short>(columns);
+    ioctl(m_master, TIOCSWINSZ, &window);
+}
+
+void PtyRun::kill(int signal)
+{
+    if (m_pid > 0 && !m_reaped)
+        ::kill(m_pid, signal);
+}
+
+void PtyRun::hangUp()
+{
+    if (m_master >= 0)
+        ::close(m_master);
+    m_master = -1;
+}
+
+termios PtyRun::modesNow() const
+{
+    termios modes{};
+    tcgetattr(m_master, &modes);
+    return modes;
+}
+
+} // namespace tidemark

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <termios.h>
+#include <vector>
+
+#include "support/VtermScreen.h"
+
+namespace tidemark {
+
+// How a child run in a pseudo-terminal ended.
+struct PtyExit {
+    bool exited = false; // false: killed by `signal`, or still running when the wait gave up
+    int code = -1;
+    int signal = 0;
+};
+
+// Runs a program (or a function in a forked child) with a pseudo-terminal as its controlling
+// terminal and reads its screen back through libvterm. Waits poll the pseudo-terminal until a
+// predicate holds or a deadline passes; nothing sleeps for a fixed time.
+class PtyRun {
+public:
+    struct Options {
+        int rows = 25;
+        int columns = 80;
+        std::string workingDirectory; // empty: the test's own
+        std::string stdoutFile; // created and made fd 1; the terminal stays the controlling one
+        std::string stdinFile; // made fd 0
+        // "NAME=value" sets or replaces, "NAME" removes. TERM=xterm-256color and LANG=C.UTF-8 are
+        // set already; LC_*, LINES and COLUMNS are removed.
+        std::vector<std::string> environment;
+    };
+    static constexpr int DefaultTimeoutMs = 10000;
+
+    explicit PtyRun(Options options);
+    PtyRun();
+    // Kills and reaps a child still running.
+    ~PtyRun();
+    PtyRun(const PtyRun&) = delete;
+    PtyRun& operator=(const PtyRun&) = delete;
+
+    // argv[0] is the path of the executable. Signals start at their defaults with none blocked.
+    void start(std::vector<std::string> argv);
+    // Runs `body` in a forked child, whose exit status is its result.
+    void startFunction(std::function<int()> body);
+
+    // Bytes as typed keys.
+    void send(std::string_view bytes);
+    bool waitFor(
+        const std::function<bool(const VtermScreen&)>& predicate, int timeoutMs = DefaultTimeoutMs);
+    bool waitForText(std::string_view utf8, int timeoutMs = DefaultTimeoutMs);
+    // Reads the terminal until the child has gone, then reaps it.
+    PtyExit waitExit(int timeoutMs = DefaultTimeoutMs);
+    void resize(int rows, int columns);
+    void kill(int signal);
+    // Closes the master side: the child's terminal hangs up.
+    void hangUp();
+
+    const VtermScreen& screen() const { return m_screen; }
+    // Every byte the child wrote to the terminal.
+    const std::string& output() const { return m_output; }
+    pid_t pid() const { return m_pid; }
+    // The terminal's modes before the child started, now (while it runs), and after it ended.
+    const termios& modesBefore() const { return m_before; }
+    termios modesNow() const;
+    const termios& modesAfter() const { return m_after; }
+
+private:
+    void spawn(const std::function<void()>& childBody);
+    // Feeds what the child wrote within timeoutMs to the screen; false once the terminal closed.
+    bool pump(int timeoutMs);
+    bool reap(bool wait);
+
+    Options m_options;
+    VtermScreen m_screen;
+    int m_master = -1;
+    pid_t m_pid = -1;
+    bool m_slaveClosed = false;
+    bool m_reaped = false;
+    PtyExit m_exit;
+    std::string m_output;
+    termios m_before{};
+    termios m_after{};
+};
+
+} // namespace tidemark
