@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/HostFiles.h"
+#include "platform/PortInput.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/HostErrors.h"
 
@@ -116,11 +117,15 @@ std::int16_t SerialChannel::deviceEndTest()
 {
     if (m_mode != ChannelMode::Input)
         raiseError(ErrBadFileMode);
-    if (!m_stepBack) {
-        m_lastByte = receiveByte();
-        m_stepBack = m_lastByte != EndOfData;
-    }
-    return m_stepBack ? 0 : -1;
+    if (m_stepBack)
+        return 0;
+    if (m_portFd < 0 || !hasFlag(ChannelFlags::MoreData))
+        return -1;
+    // The end of a port's data is "nothing received yet": the test never waits for a byte.
+    int waiting = portInputWaiting(m_portFd);
+    if (waiting < 0)
+        raiseError(errorForIo(-waiting, true));
+    return waiting > 0 ? 0 : -1;
 }
 
 void SerialChannel::close()

@@ -23,8 +23,8 @@ struct SerialOptions {
 };
 
 // COM1: and COM2: on the host's serial ports: bytes read and written one host call each, through
-// the port's own line settings (the options are checked, not applied). Its end test waits for
-// the next byte and reports the end only when the port has none to give.
+// the port's own line settings (the options are checked, not applied). Its end test never waits:
+// the data ends where nothing has been received yet. Reading a byte waits for one.
 class SerialChannel final : public FileChannel {
 public:
     SerialChannel(HostFiles& files, int fd, ChannelMode mode, DeviceCode code, std::string path,
