@@ -116,14 +116,15 @@ void FileChannel::flushBuffer()
         m_position = 0;
         return;
     }
+    // The waiting bytes are given up before the cut and the write, so that a failed write is not
+    // repeated and bytes meant for an emptied file never land on the old content.
+    std::size_t waiting = m_position;
+    m_position = 0;
     if (hasFlag(ChannelFlags::TruncatePending)) {
         m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::TruncatePending);
         if (int result = hostTruncate(); result < 0)
             raiseIoError(result);
     }
-    // The waiting bytes are given up before the write, so that a failed write is not repeated.
-    std::size_t waiting = m_position;
-    m_position = 0;
     if (waiting == 0)
         return;
     long written = hostWrite(std::span<const std::uint8_t>(m_buffer.data(), waiting));
