@@ -23,7 +23,8 @@ public:
 
     virtual ~HostFiles() = default;
 
-    // Opens an existing file; the descriptor, or -errno.
+    // Opens an existing file; the descriptor, or -errno. A directory is refused with -EISDIR, as
+    // DOS refuses it, also where the host would open it.
     virtual int open(const std::string& path, Access access) = 0;
     // Creates a new empty file (mode 0666 less the umask) and opens it for writing; fails with
     // -EEXIST when it exists.
@@ -34,7 +35,7 @@ public:
     virtual long write(int fd, std::span<const std::uint8_t> bytes) = 0;
     // Cuts the file at its current position; 0 or -errno.
     virtual int truncateHere(int fd) = 0;
-    // 0 or -errno; the descriptor is released in either case.
+    // 0 or -errno; the descriptor is released in either case, so a failed close is never retried.
     virtual int close(int fd) = 0;
     // 0 or -errno.
     virtual int status(int fd, Status& status) = 0;

@@ -1,6 +1,8 @@
 #include "platform/PosixHostFiles.h"
 
 #include <cerrno>
+#include <string_view>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +12,17 @@ namespace tidemark {
 
 namespace {
 
-void fill(const struct stat& info, HostFiles::Status& status)
+// Repeats a system call that a signal interrupted before it did anything.
+template <typename Call> auto retryOnInterrupt(Call call)
+{
+    for (;;) {
+        const auto result = call();
+        if (result != -1 || errno != EINTR)
+            return result;
+    }
+}
+
+void fillStatus(const struct stat& info, HostFiles::Status& status)
 {
     status.isDirectory = S_ISDIR(info.st_mode);
     status.isCharacterDevice = S_ISCHR(info.st_mode);
@@ -22,84 +34,98 @@ void fill(const struct stat& info, HostFiles::Status& status)
 
 int PosixHostFiles::open(const std::string& path, Access access)
 {
-    int flags = (access == Access::Read ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NOCTTY;
-    int fd;
-    do
-        fd = ::open(path.c_str(), flags);
-    while (fd < 0 && errno == EINTR);
-    return fd < 0 ? -errno : fd;
+    const int flags = O_CLOEXEC | O_NOCTTY | (access == Access::Read ? O_RDONLY : O_WRONLY);
+    const int fd = retryOnInterrupt([&] { return ::open(path.c_str(), flags); });
+    if (fd < 0)
+        return -errno;
+    // Linux opens a directory for reading; DOS never opens one as a file.
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return -error;
+    }
+    return fd;
 }
 
 int PosixHostFiles::create(const std::string& path)
 {
-    int fd;
-    do
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    while (fd < 0 && errno == EINTR);
+    constexpr int Flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
+    const int fd = retryOnInterrupt([&] { return ::open(path.c_str(), Flags, 0666); });
     return fd < 0 ? -errno : fd;
 }
 
 long PosixHostFiles::read(int fd, std::span<std::uint8_t> buffer)
 {
-    ssize_t count;
-    do
-        count = ::read(fd, buffer.data(), buffer.size());
-    while (count < 0 && errno == EINTR);
+    const ssize_t count
+        = retryOnInterrupt([&] { return ::read(fd, buffer.data(), buffer.size()); });
     return count < 0 ? -errno : static_cast<long>(count);
 }
 
 long PosixHostFiles::write(int fd, std::span<const std::uint8_t> bytes)
 {
-    ssize_t count;
-    do
-        count = ::write(fd, bytes.data(), bytes.size());
-    while (count < 0 && errno == EINTR);
+    const ssize_t count = retryOnInterrupt([&] { return ::write(fd, bytes.data(), bytes.size()); });
     return count < 0 ? -errno : static_cast<long>(count);
 }
 
 int PosixHostFiles::truncateHere(int fd)
 {
-    off_t here = ::lseek(fd, 0, SEEK_CUR);
-    if (here < 0)
+    const off_t position = ::lseek(fd, 0, SEEK_CUR);
+    if (position < 0)
         return -errno;
-    return ::ftruncate(fd, here) < 0 ? -errno : 0;
+    return retryOnInterrupt([&] { return ::ftruncate(fd, position); }) < 0 ? -errno : 0;
 }
 
 int PosixHostFiles::close(int fd)
 {
-    return ::close(fd) < 0 ? -errno : 0;
+    // Linux releases the descriptor even when close fails, and an interrupted close has nothing
+    // left to do: retrying could close a descriptor that another open has reused since.
+    if (::close(fd) != 0 && errno != EINTR)
+        return -errno;
+    return 0;
 }
 
 int PosixHostFiles::status(int fd, Status& status)
 {
     struct stat info { };
-    if (::fstat(fd, &info) < 0)
+    if (::fstat(fd, &info) != 0)
         return -errno;
-    fill(info, status);
+    fillStatus(info, status);
     return 0;
 }
 
 int PosixHostFiles::statusOfPath(const std::string& path, Status& status)
 {
     struct stat info { };
-    if (::stat(path.c_str(), &info) < 0)
+    if (::stat(path.c_str(), &info) != 0)
         return -errno;
-    fill(info, status);
+    fillStatus(info, status);
     return 0;
 }
 
 int PosixHostFiles::listDirectory(const std::string& path, std::vector<std::string>& names)
 {
-    DIR* dir = ::opendir(path.c_str());
-    if (!dir)
-        return -errno;
     names.clear();
-    while (dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
+    DIR* directory = ::opendir(path.c_str());
+    if (!directory)
+        return -errno;
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(directory);
+        if (!entry) {
+            error = errno;
+            break;
+        }
+        const std::string_view name = entry->d_name;
         if (name != "." && name != "..")
-            names.push_back(std::move(name));
+            names.emplace_back(name);
     }
-    ::closedir(dir);
+    ::closedir(directory);
+    if (error != 0) {
+        names.clear();
+        return -error;
+    }
     return 0;
 }
 

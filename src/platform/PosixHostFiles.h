@@ -4,7 +4,8 @@
 
 namespace tidemark {
 
-// The host's file system through POSIX calls.
+// The host files of a POSIX system: descriptors that are closed on exec and never become the
+// controlling terminal, outputs opened without cutting them, creation that never replaces a file.
 class PosixHostFiles final : public HostFiles {
 public:
     int open(const std::string& path, Access access) override;

@@ -13,7 +13,8 @@ Runtime::Runtime(const Platform& platform)
     , m_keySource(
           platform.terminal, platform.streams, platform.clock, !platform.streams.inputIsConsole())
     , m_lineInput(m_screen, m_keySource)
-    , m_channels(platform.files, m_screen, platform.startDirectory)
+    , m_channels(
+          platform.files, m_screen, platform.streams, platform.terminal, platform.startDirectory)
 {
 }
 

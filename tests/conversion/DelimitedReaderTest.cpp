@@ -1,12 +1,8 @@
 #include "conversion/DelimitedReader.h"
 
 #include "conversion/FixedField.h"
-#include "platform/ManualClock.h"
-#include "platform/MemoryStandardStreams.h"
-#include "platform/PosixHostFiles.h"
-#include "runtime/Runtime.h"
-#include "support/ErrorExpect.h"
-#include "support/TempDirectory.h"
+#include "support/RaisesError.h"
+#include "support/TestRuntime.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +20,11 @@ class ReaderFixture {
 public:
     explicit ReaderFixture(const std::string& input)
     {
-        m_directory.write("IN.CSV", input);
-        m_runtime.channels().openChannel("IN.CSV", ChannelMode::Input, -1, 1);
+        m_test.directory.write("IN.CSV", input);
+        m_test.runtime.channels().openChannel("IN.CSV", ChannelMode::Input, -1, 1);
     }
 
     DelimitedReader& reader() { return m_reader; }
-    Runtime& runtime() { return m_runtime; }
 
     // Reads `count` fields in one read statement; stops at the first error and gives its code.
     std::vector<std::string> readFields(std::size_t count, std::optional<int>& error)
@@ -51,12 +46,8 @@ public:
     }
 
 private:
-    test::TempDirectory m_directory;
-    MemoryStandardStreams m_streams{"", false, false};
-    PosixHostFiles m_files;
-    ManualClock m_clock;
-    Runtime m_runtime{Runtime::Platform{nullptr, m_streams, m_files, m_clock, m_directory.path()}};
-    DelimitedReader m_reader{m_runtime};
+    test::TestRuntime m_test;
+    DelimitedReader m_reader{m_test.runtime};
 };
 
 struct ReaderCase {
@@ -184,19 +175,16 @@ TEST(DelimitedReader, ALongFieldIsConsumedWholeAndCutByTheSlot)
 
 TEST(DelimitedReader, RefusesChannelsItCannotRead)
 {
-    test::TempDirectory directory;
-    MemoryStandardStreams streams("", false, false);
-    PosixHostFiles files;
-    ManualClock clock;
-    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, directory.path()});
+    test::TestRuntime test;
+    Runtime& runtime = test.runtime;
     runtime.channels().openChannel("OUT.DAT", ChannelMode::Output, -1, 2);
     DelimitedReader reader(runtime);
-    EXPECT_RUNTIME_ERROR(reader.atEnd(1), ErrBadFileNameOrNumber);
-    EXPECT_RUNTIME_ERROR(reader.beginRead(1), ErrBadFileNameOrNumber);
-    EXPECT_RUNTIME_ERROR(reader.beginRead(0), ErrBadFileNameOrNumber);
-    EXPECT_RUNTIME_ERROR(reader.beginRead(256), ErrBadFileNameOrNumber);
-    EXPECT_RUNTIME_ERROR(reader.atEnd(2), ErrBadFileMode);
-    EXPECT_RUNTIME_ERROR(reader.beginRead(2), ErrInputPastEnd);
+    EXPECT_TRUE(raisesError(ErrBadFileNameOrNumber, [&] { reader.atEnd(1); }));
+    EXPECT_TRUE(raisesError(ErrBadFileNameOrNumber, [&] { reader.beginRead(1); }));
+    EXPECT_TRUE(raisesError(ErrBadFileNameOrNumber, [&] { reader.beginRead(0); }));
+    EXPECT_TRUE(raisesError(ErrBadFileNameOrNumber, [&] { reader.beginRead(256); }));
+    EXPECT_TRUE(raisesError(ErrBadFileMode, [&] { reader.atEnd(2); }));
+    EXPECT_TRUE(raisesError(ErrInputPastEnd, [&] { reader.beginRead(2); }));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "conversion/FixedField.h"
 
 #include "conversion/LineWriter.h"
-#include "support/ErrorExpect.h"
+#include "support/RaisesError.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,8 @@ TEST(ConcatStrings, JoinsUnchangedUpTo32767Bytes)
     EXPECT_EQ(concatStrings("out", ".DAT"), "out.DAT");
     EXPECT_EQ(concatStrings(" a ", ""), " a ");
     EXPECT_EQ(concatStrings(std::string(32763, 'x'), ".DAT").size(), 32767u);
-    EXPECT_RUNTIME_ERROR(concatStrings(std::string(32764, 'x'), ".DAT"), ErrIllegalFunctionCall);
+    EXPECT_TRUE(raisesError(
+        ErrIllegalFunctionCall, [&] { concatStrings(std::string(32764, 'x'), ".DAT"); }));
 }
 
 } // namespace

@@ -1,11 +1,7 @@
 #include "conversion/LineWriter.h"
 
-#include "platform/ManualClock.h"
-#include "platform/MemoryStandardStreams.h"
-#include "platform/PosixHostFiles.h"
-#include "runtime/Runtime.h"
-#include "support/ErrorExpect.h"
-#include "support/TempDirectory.h"
+#include "support/RaisesError.h"
+#include "support/TestRuntime.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +10,9 @@ namespace {
 
 class LineWriterFixture : public ::testing::Test {
 protected:
-    test::TempDirectory m_directory;
-    MemoryStandardStreams m_streams{"", true, true};
-    PosixHostFiles m_files;
-    ManualClock m_clock;
-    Runtime m_runtime{Runtime::Platform{nullptr, m_streams, m_files, m_clock, m_directory.path()}};
+    test::TestRuntime m_test{"", true, true};
+    test::TempDirectory& m_directory = m_test.directory;
+    Runtime& m_runtime = m_test.runtime;
     LineWriter m_writer{m_runtime};
 };
 
@@ -27,10 +21,10 @@ TEST_F(LineWriterFixture, ChecksTheChannelOfEveryPrint)
     m_directory.write("IN.CSV", "");
     m_runtime.channels().openChannel("IN.CSV", ChannelMode::Input, -1, 1);
     m_runtime.channels().openChannel("OUT.DAT", ChannelMode::Output, -1, 2);
-    EXPECT_RUNTIME_ERROR(m_writer.beginWrite(1), ErrBadFileMode);
-    EXPECT_RUNTIME_ERROR(m_writer.beginWrite(3), ErrBadFileNameOrNumber);
-    EXPECT_RUNTIME_ERROR(m_writer.beginWrite(0), ErrBadFileNameOrNumber);
-    EXPECT_RUNTIME_ERROR(m_writer.beginWrite(256), ErrBadFileNameOrNumber);
+    EXPECT_TRUE(raisesError(ErrBadFileMode, [&] { m_writer.beginWrite(1); }));
+    EXPECT_TRUE(raisesError(ErrBadFileNameOrNumber, [&] { m_writer.beginWrite(3); }));
+    EXPECT_TRUE(raisesError(ErrBadFileNameOrNumber, [&] { m_writer.beginWrite(0); }));
+    EXPECT_TRUE(raisesError(ErrBadFileNameOrNumber, [&] { m_writer.beginWrite(256); }));
 }
 
 TEST_F(LineWriterFixture, AFileLineIsTheTextAndCrLfWithNoExtraLineEnd)

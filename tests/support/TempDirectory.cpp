@@ -38,4 +38,9 @@ bool TempDirectory::exists(std::string_view name) const
     return std::filesystem::exists(std::filesystem::symlink_status(file(name)));
 }
 
+void TempDirectory::makeDirectory(std::string_view name) const
+{
+    std::filesystem::create_directories(file(name));
+}
+
 } // namespace tidemark::test

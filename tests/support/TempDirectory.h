@@ -22,6 +22,7 @@ public:
     // The whole content of a file; empty when it does not exist.
     std::string read(std::string_view name) const;
     bool exists(std::string_view name) const;
+    void makeDirectory(std::string_view name) const;
 
 private:
     std::string m_path;

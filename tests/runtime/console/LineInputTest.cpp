@@ -8,7 +8,7 @@
 #include "runtime/console/ScreenDisplay.h"
 #include "runtime/console/StopRequest.h"
 #include "runtime/errors/ProgramEnd.h"
-#include "support/ErrorExpect.h"
+#include "support/RaisesError.h"
 
 #include <gtest/gtest.h>
 
@@ -262,7 +262,7 @@ TEST(LineInput, AHangUpEndsTheInput)
 {
     Console console(true, true);
     console.type("abc");
-    EXPECT_RUNTIME_ERROR(console.ask(Prompt1), ErrInputPastEnd);
+    EXPECT_TRUE(raisesError(ErrInputPastEnd, [&] { console.ask(Prompt1); }));
     EXPECT_FALSE(console.screen.editorEcho());
 }
 
@@ -325,7 +325,7 @@ TEST(LineInput, RedirectedInputRunsLinesTogetherAndStopsAt255Bytes)
 TEST(LineInput, RedirectedInputThatEndsInTheLineIsError62)
 {
     Console console(false, true, "abc");
-    EXPECT_RUNTIME_ERROR(console.ask(Prompt1), ErrInputPastEnd);
+    EXPECT_TRUE(raisesError(ErrInputPastEnd, [&] { console.ask(Prompt1); }));
     // The characters still gathered were never shown.
     EXPECT_EQ(console.row(17), Indent + Prompt1 + "?");
 }

@@ -1,0 +1,122 @@
+#include "platform/FaultyHostFiles.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace tidemark {
+
+FaultyHostFiles::FaultyHostFiles(HostFiles& host)
+    : m_host(host)
+{
+}
+
+void FaultyHostFiles::failCall(Call call, int nth, int errorNumber, Repeat repeat)
+{
+    assert(nth >= 1 && errorNumber > 0);
+    m_faults.push_back({.call = call, .nth = nth, .repeat = repeat, .errorNumber = errorNumber});
+}
+
+void FaultyHostFiles::shortenCall(Call call, int nth, std::size_t count, Repeat repeat)
+{
+    assert(nth >= 1 && (call == Call::Read || call == Call::Write));
+    m_faults.push_back({.call = call, .nth = nth, .repeat = repeat, .shortCount = count});
+}
+
+void FaultyHostFiles::reset()
+{
+    m_faults.clear();
+    m_counts.fill(0);
+    m_faultsMet = 0;
+}
+
+int FaultyHostFiles::callCount(Call call) const
+{
+    return m_counts[static_cast<std::size_t>(call)];
+}
+
+const FaultyHostFiles::Fault* FaultyHostFiles::countCall(Call call)
+{
+    const int count = ++m_counts[static_cast<std::size_t>(call)];
+    const auto fault = std::find_if(m_faults.begin(), m_faults.end(), [&](const Fault& candidate) {
+        if (candidate.call != call)
+            return false;
+        return candidate.repeat == Repeat::Once ? count == candidate.nth : count >= candidate.nth;
+    });
+    if (fault == m_faults.end())
+        return nullptr;
+    ++m_faultsMet;
+    return &*fault;
+}
+
+int FaultyHostFiles::open(const std::string& path, Access access)
+{
+    if (const Fault* fault = countCall(Call::Open))
+        return -fault->errorNumber;
+    return m_host.open(path, access);
+}
+
+int FaultyHostFiles::create(const std::string& path)
+{
+    if (const Fault* fault = countCall(Call::Create))
+        return -fault->errorNumber;
+    return m_host.create(path);
+}
+
+long FaultyHostFiles::read(int fd, std::span<std::uint8_t> buffer)
+{
+    if (const Fault* fault = countCall(Call::Read)) {
+        if (!fault->shortCount)
+            return -fault->errorNumber;
+        return m_host.read(fd, buffer.first(std::min(*fault->shortCount, buffer.size())));
+    }
+    return m_host.read(fd, buffer);
+}
+
+long FaultyHostFiles::write(int fd, std::span<const std::uint8_t> bytes)
+{
+    if (const Fault* fault = countCall(Call::Write)) {
+        if (!fault->shortCount)
+            return -fault->errorNumber;
+        return m_host.write(fd, bytes.first(std::min(*fault->shortCount, bytes.size())));
+    }
+    return m_host.write(fd, bytes);
+}
+
+int FaultyHostFiles::truncateHere(int fd)
+{
+    if (const Fault* fault = countCall(Call::Truncate))
+        return -fault->errorNumber;
+    return m_host.truncateHere(fd);
+}
+
+int FaultyHostFiles::close(int fd)
+{
+    if (const Fault* fault = countCall(Call::Close)) {
+        m_host.close(fd);
+        return -fault->errorNumber;
+    }
+    return m_host.close(fd);
+}
+
+int FaultyHostFiles::status(int fd, Status& status)
+{
+    if (const Fault* fault = countCall(Call::Status))
+        return -fault->errorNumber;
+    return m_host.status(fd, status);
+}
+
+int FaultyHostFiles::statusOfPath(const std::string& path, Status& status)
+{
+    if (const Fault* fault = countCall(Call::StatusOfPath))
+        return -fault->errorNumber;
+    return m_host.statusOfPath(path, status);
+}
+
+int FaultyHostFiles::listDirectory(const std::string& path, std::vector<std::string>& names)
+{
+    if (const Fault* fault = countCall(Call::ListDirectory))
+        return -fault->errorNumber;
+    return m_host.listDirectory(path, names);
+}
+
+} // namespace tidemark

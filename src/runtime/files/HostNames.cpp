@@ -1,0 +1,294 @@
+#include "runtime/files/HostNames.h"
+
+#include <algorithm>
+#include <cassert>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <utility>
+
+#include "platform/Cp437.h"
+#include "runtime/errors/RuntimeError.h"
+#include "runtime/files/DosPath.h"
+
+namespace tidemark {
+
+namespace {
+
+constexpr std::size_t MaxNameLength = 8;
+constexpr std::size_t MaxExtensionLength = 3;
+constexpr std::size_t MaxAliasStemLength = 6;
+
+bool isSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+char upperCase(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string upperCase(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text)
+        result += upperCase(c);
+    return result;
+}
+
+// Names that no component can stand for: the directory's own entries, and anything a host
+// could not have listed as one name.
+bool isUnreachable(std::string_view hostName)
+{
+    return hostName.empty() || hostName == "." || hostName == ".."
+        || hostName.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos;
+}
+
+// A DOS name without the empty extension that a trailing dot stands for: "ABC." is "ABC".
+std::string_view withoutTrailingDot(std::string_view component)
+{
+    if (!component.empty() && component.back() == '.')
+        component.remove_suffix(1);
+    return component;
+}
+
+// The characters of UTF-8 text; a byte that begins no valid sequence becomes U+FFFD.
+std::vector<char32_t> decodeUtf8(std::string_view text)
+{
+    constexpr char32_t Replacement = 0xFFFD;
+    std::vector<char32_t> characters;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        char32_t codePoint = 0;
+        char32_t minimum = 0;
+        if (lead < 0x80) {
+            length = 1;
+            codePoint = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            codePoint = lead & 0x1Fu;
+            minimum = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            codePoint = lead & 0x0Fu;
+            minimum = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            codePoint = lead & 0x07u;
+            minimum = 0x10000;
+        }
+        bool valid = length != 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            codePoint = (codePoint << 6) | (next & 0x3Fu);
+        }
+        valid = valid && codePoint >= minimum && codePoint <= 0x10FFFF
+            && (codePoint < 0xD800 || codePoint > 0xDFFF);
+        if (valid) {
+            characters.push_back(codePoint);
+            i += length;
+        } else {
+            characters.push_back(Replacement);
+            ++i;
+        }
+    }
+    return characters;
+}
+
+// The byte, upper-cased, of a character that DOS accepts in a file name: code page 437 has it,
+// and it is no control character, blank, dot, wildcard, separator or refused character.
+std::optional<char> acceptedByte(char32_t codePoint)
+{
+    const auto byte = Cp437::fromUnicode(codePoint, false);
+    if (!byte || *byte <= 0x20)
+        return std::nullopt;
+    constexpr std::string_view NotInNames = "\"*+,./:;<=>?[\\]|";
+    const auto c = static_cast<char>(*byte);
+    if (NotInNames.find(c) != std::string_view::npos)
+        return std::nullopt;
+    return upperCase(c);
+}
+
+// The accepted characters of some text, at most `limit` of them.
+std::string acceptedPart(std::string_view text, std::size_t limit)
+{
+    std::string part;
+    for (char32_t codePoint : decodeUtf8(text)) {
+        if (part.size() == limit)
+            break;
+        if (const auto byte = acceptedByte(codePoint))
+            part += *byte;
+    }
+    return part;
+}
+
+// A host name DOS could hold as it is: a name part of one to eight accepted characters, and
+// perhaps a dot and an extension of one to three.
+bool isShortName(std::string_view hostName)
+{
+    std::size_t nameLength = 0;
+    std::size_t extensionLength = 0;
+    bool inExtension = false;
+    for (char32_t codePoint : decodeUtf8(hostName)) {
+        if (codePoint == '.' && !inExtension) {
+            inExtension = true;
+            continue;
+        }
+        if (!acceptedByte(codePoint))
+            return false;
+        ++(inExtension ? extensionLength : nameLength);
+    }
+    return nameLength >= 1 && nameLength <= MaxNameLength
+        && (inExtension ? extensionLength >= 1 && extensionLength <= MaxExtensionLength : true);
+}
+
+// The indices of the names in byte order.
+std::vector<std::size_t> byteOrder(std::span<const std::string> hostNames)
+{
+    std::vector<std::size_t> order(hostNames.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(),
+        [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
+    return order;
+}
+
+std::string hostPathOf(const std::string& directory, std::string_view name)
+{
+    std::string path = directory;
+    if (path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
+} // namespace
+
+HostNames::HostNames(HostFiles& files, std::string startDirectory)
+    : m_files(files)
+    , m_startDirectory(std::move(startDirectory))
+{
+    assert(!m_startDirectory.empty() && m_startDirectory.front() == '/');
+    while (m_startDirectory.size() > 1 && m_startDirectory.back() == '/')
+        m_startDirectory.pop_back();
+}
+
+std::vector<std::string> HostNames::aliasesOf(std::span<const std::string> hostNames)
+{
+    std::vector<std::string> aliases(hostNames.size());
+    std::map<std::string, int> stemCounts;
+    for (std::size_t index : byteOrder(hostNames)) {
+        const std::string_view name = hostNames[index];
+        if (isUnreachable(name) || isShortName(name))
+            continue;
+        const std::size_t lastDot = name.rfind('.');
+        const bool hasExtension = lastDot != std::string_view::npos && lastDot > 0;
+        const std::string stem
+            = acceptedPart(hasExtension ? name.substr(0, lastDot) : name, MaxAliasStemLength);
+        const std::string extension
+            = hasExtension ? acceptedPart(name.substr(lastDot + 1), MaxExtensionLength) : "";
+        const std::string tail = "~" + std::to_string(++stemCounts[stem]);
+        if (tail.size() > MaxNameLength)
+            continue;
+        std::string& alias = aliases[index];
+        alias = stem.substr(0, std::min(stem.size(), MaxNameLength - tail.size())) + tail;
+        if (!extension.empty())
+            alias += "." + extension;
+    }
+    return aliases;
+}
+
+std::string HostNames::matchName(std::span<const std::string> hostNames, std::string_view component)
+{
+    const std::string_view key = withoutTrailingDot(component);
+    if (key.empty())
+        return {};
+    const std::string upperKey = upperCase(key);
+    const std::vector<std::string> aliases = aliasesOf(hostNames);
+    const std::vector<std::size_t> order = byteOrder(hostNames);
+
+    std::optional<std::size_t> firstMatch;
+    for (std::size_t index : order) {
+        const std::string& name = hostNames[index];
+        if (isUnreachable(name))
+            continue;
+        const auto bytes = Cp437::fromUtf8(name, false);
+        if (bytes && *bytes == key)
+            return name;
+        if (!firstMatch && ((bytes && upperCase(*bytes) == upperKey) || aliases[index] == upperKey))
+            firstMatch = index;
+    }
+    return firstMatch ? hostNames[*firstMatch] : std::string();
+}
+
+HostNames::Resolved HostNames::resolve(std::string_view dosPath, OpenStep step) const
+{
+    std::string_view rest = dosPath;
+    if (rest.size() >= 2 && rest[1] == ':')
+        rest.remove_prefix(2);
+    if (!rest.empty() && isSeparator(rest.front()))
+        rest.remove_prefix(1);
+
+    std::vector<std::string_view> components;
+    for (;;) {
+        const std::size_t end = rest.find_first_of("\\/");
+        components.push_back(rest.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + 1);
+    }
+    const std::string_view last = components.back();
+    components.pop_back();
+
+    std::string directory = m_startDirectory;
+    std::vector<std::string> names;
+    HostFiles::Status status;
+    for (std::string_view component : components) {
+        if (component.empty())
+            continue;
+        if (const int result = m_files.listDirectory(directory, names); result < 0)
+            raiseError(errorForOpen(step, -result, OpenTarget::Directory));
+        const std::string match = matchName(names, component);
+        if (match.empty())
+            raiseError(ErrPathNotFound);
+        std::string path = hostPathOf(directory, match);
+        if (const int result = m_files.statusOfPath(path, status); result < 0)
+            raiseError(errorForOpen(step, -result, OpenTarget::Directory));
+        if (!status.isDirectory)
+            raiseError(ErrPathNotFound);
+        directory = std::move(path);
+    }
+
+    // A path that ends in a separator names the directory itself.
+    if (withoutTrailingDot(last).empty())
+        raiseError(ErrPathFileAccess);
+
+    Resolved resolved;
+    if (const DosDevice device = dosDeviceOfPath(last); device != DosDevice::None) {
+        resolved.kind = Resolved::Kind::Device;
+        resolved.device = device;
+        return resolved;
+    }
+
+    if (const int result = m_files.listDirectory(directory, names); result < 0)
+        raiseError(errorForOpen(step, -result, OpenTarget::Directory));
+    const std::string match = matchName(names, last);
+    if (match.empty()) {
+        resolved.kind = Resolved::Kind::Missing;
+        resolved.hostPath = hostPathOf(directory, Cp437::toUtf8(withoutTrailingDot(last)));
+        return resolved;
+    }
+    resolved.hostPath = hostPathOf(directory, match);
+    if (const int result = m_files.statusOfPath(resolved.hostPath, resolved.status); result < 0)
+        raiseError(errorForOpen(step, -result, OpenTarget::File));
+    if (resolved.status.isDirectory)
+        raiseError(ErrPathFileAccess);
+    resolved.kind = Resolved::Kind::File;
+    return resolved;
+}
+
+} // namespace tidemark
