@@ -91,8 +91,9 @@ int LineInput::readKeyByte()
     }
     if (!m_terminal)
         return EndOfInput;
-    m_screen.flush();
     for (;;) {
+        // Again after each interruption: a resize wants the screen painted anew.
+        m_screen.flush();
         int byte = m_terminal->readByte(-1);
         if (byte >= 0)
             return byte;
