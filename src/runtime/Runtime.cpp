@@ -26,7 +26,8 @@ Runtime::Runtime(const Platform& platform)
     , m_screen(platform.streams, startGeometry(platform.terminal).columns,
           startGeometry(platform.terminal).rows)
     , m_lineInput(m_screen, platform.streams, platform.terminal)
-    , m_channels(platform.files, m_screen, platform.startDirectory)
+    , m_channels(
+          platform.files, m_screen, platform.streams, platform.terminal, platform.startDirectory)
 {
 }
 
