@@ -128,6 +128,22 @@ TEST_F(ProgramInTerminal, CodePage437GlyphsAreShown)
     EXPECT_EQ(run.screen().codePoint(17, 59), U'♦');
 }
 
+TEST_F(ProgramInTerminal, TheUpperHalfOfCodePage437ShowsThroughTheScreenDevice)
+{
+    PtyRun run(options());
+    m_directory.write("PC.CSV", "caf\x82,\xC9\xCD\xBB,\xB0\xB1\xB2,d,e,f,g,\xE1\xE6\xEA\r\n");
+    run.start({TIDEMARK_EXE});
+    ASSERT_TRUE(waitForFirstPrompt(run)) << run.screen().text();
+    run.send("PC.CSV\r");
+    ASSERT_TRUE(run.waitFor([](const VtermScreen& s) { return cursorAt(s, 19, 55); }));
+    run.send("SCRN:\r");
+    PtyExit exit = run.waitExit();
+    ASSERT_TRUE(exit.exited);
+    EXPECT_EQ(exit.code, 0) << run.screen().text();
+    for (std::string_view field : {"café", "╔═╗", "░▒▓", "ßµΩ"})
+        EXPECT_TRUE(run.screen().contains(field)) << field << "\n" << run.screen().text();
+}
+
 TEST_F(ProgramInTerminal, AfterTheEndTheScreenStaysTheCursorFollowsTheReportAndTheModesAreBack)
 {
     PtyRun run(options());
