@@ -122,8 +122,7 @@ TEST_F(ProgramInTerminal, CodePage437GlyphsAreShown)
     run.start({TIDEMARK_EXE});
     ASSERT_TRUE(waitForFirstPrompt(run)) << run.screen().text();
     run.send("\x01\x04"); // Ctrl-A and Ctrl-D: the characters 01h and 04h
-    ASSERT_TRUE(run.waitFor([](const VtermScreen& s) { return cursorAt(s, 17, 60); }))
-        << run.screen().text();
+    ASSERT_TRUE(run.waitForCursor(17, 60)) << run.screen().text();
     EXPECT_EQ(run.screen().codePoint(17, 58), U'☺');
     EXPECT_EQ(run.screen().codePoint(17, 59), U'♦');
 }
@@ -135,7 +134,7 @@ TEST_F(ProgramInTerminal, TheUpperHalfOfCodePage437ShowsThroughTheScreenDevice)
     run.start({TIDEMARK_EXE});
     ASSERT_TRUE(waitForFirstPrompt(run)) << run.screen().text();
     run.send("PC.CSV\r");
-    ASSERT_TRUE(run.waitFor([](const VtermScreen& s) { return cursorAt(s, 19, 55); }));
+    ASSERT_TRUE(run.waitForCursor(19, 55));
     run.send("SCRN:\r");
     PtyExit exit = run.waitExit();
     ASSERT_TRUE(exit.exited);
@@ -150,8 +149,7 @@ TEST_F(ProgramInTerminal, AfterTheEndTheScreenStaysTheCursorFollowsTheReportAndT
     run.start({TIDEMARK_EXE});
     ASSERT_TRUE(waitForFirstPrompt(run)) << run.screen().text();
     run.send("NOSUCH.CSV\r");
-    ASSERT_TRUE(run.waitFor([](const VtermScreen& s) { return cursorAt(s, 19, 55); }))
-        << run.screen().text();
+    ASSERT_TRUE(run.waitForCursor(19, 55)) << run.screen().text();
     run.send("OUT\r");
     ASSERT_TRUE(run.waitForText("File not found")) << run.screen().text();
     PtyExit exit = pressKeysUntilExit(run);
@@ -204,9 +202,8 @@ TEST_F(ProgramInTerminal, A24RowTerminalShowsThePromptsAndTheCursorsRow)
     // Three refused answers take the prompt down to the bottom row of the text window.
     for (int row : {20, 23, 24}) {
         run.send("a,b\r");
-        ASSERT_TRUE(run.waitFor([&](const VtermScreen& s) { return cursorAt(s, row, 49); }))
-            << "prompt on row " << row << "\n"
-            << run.screen().text();
+        ASSERT_TRUE(run.waitForCursor(row, 49)) << "prompt on row " << row << "\n"
+                                                << run.screen().text();
     }
     EXPECT_EQ(run.screen().trimmedRow(24), "Enter DELIMITED file name including extension ?");
     EXPECT_EQ(run.screen().trimmedRow(23), "Redo from start");
@@ -219,7 +216,7 @@ TEST_F(ProgramInTerminal, AResizeRepaintsTheWholeScreen)
     run.start({TIDEMARK_EXE});
     ASSERT_TRUE(waitForFirstPrompt(run)) << run.screen().text();
     run.send("typed");
-    ASSERT_TRUE(run.waitFor([](const VtermScreen& s) { return cursorAt(s, 17, 63); }));
+    ASSERT_TRUE(run.waitForCursor(17, 63));
 
     for (auto [rows, columns] : {std::pair{24, 80}, std::pair{30, 100}}) {
         SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(columns));
@@ -241,11 +238,9 @@ TEST_F(ProgramInTerminal, WithStandardOutputInAFileTheDisplayStillPaints)
     redirected.stdoutFile = m_directory.file("stdout");
     PtyRun run(redirected);
     run.start({TIDEMARK_EXE});
-    ASSERT_TRUE(run.waitFor([](const VtermScreen& s) { return cursorAt(s, 17, 10); }))
-        << run.screen().text();
+    ASSERT_TRUE(run.waitForCursor(17, 10)) << run.screen().text();
     run.send("CUSTOMER.CSV\r");
-    ASSERT_TRUE(run.waitFor([](const VtermScreen& s) { return cursorAt(s, 19, 10); }))
-        << run.screen().text();
+    ASSERT_TRUE(run.waitForCursor(19, 10)) << run.screen().text();
     run.send("OUT\r");
     PtyExit exit = run.waitExit();
     ASSERT_TRUE(exit.exited);
