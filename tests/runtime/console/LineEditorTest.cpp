@@ -74,7 +74,9 @@ class CountingDisplay final : public ScreenDisplay {
 public:
     void show(const ScreenFrame&) override { }
     void bell() override { ++bells; }
-    void restore() override { }
+    void begin() override { }
+    void screenCleared() override { }
+    void restore(const ScreenFrame&) override { }
 
     int bells = 0;
 };

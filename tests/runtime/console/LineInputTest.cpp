@@ -46,7 +46,9 @@ public:
         shown.push_back({frame.cursorShape, row});
     }
     void bell() override { ++bells; }
-    void restore() override { }
+    void begin() override { }
+    void screenCleared() override { }
+    void restore(const ScreenFrame&) override { }
 
     std::vector<Shown> shown;
     int bells = 0;
