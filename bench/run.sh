@@ -115,7 +115,7 @@ BEGIN {
     ok_time = ratio <= 1.3
     ok_memory = pm < 8192
     printf "tidemark / dd  = %.2f   (target <= 1.30)  %s\n", ratio, ok_time ? "met" : "MISSED"
-    printf "tidemark / cat = %.1f\n", ct > 0 ? pt / ct : 0
+    printf "tidemark / cat = %.1f\n", (ct > 0 ? pt / ct : 0)
     printf "peak resident  = %.2f MiB (target < 8 MiB)  %s\n", pm / 1024, ok_memory ? "met" : "MISSED"
     exit !(ok_time && ok_memory)
 }'

@@ -125,12 +125,15 @@ std::string_view DelimitedReader::nextValue()
     if (!channel)
         raiseError(ErrIllegalFunctionCall);
     std::string_view text = scanField(*channel);
-    // The scan leaves two shapes whose value needs no second pass: a quoted text holds no
-    // further quote, so its value is all after the opening one; an unquoted text holds no comma,
+    // Two shapes of text need no second pass. A text that starts with a quote and holds no
+    // other has as its value all after that quote. A text of an unquoted field holds no comma,
     // so when it starts with nothing that extractValue skips, its value is the text without its
     // trailing blanks.
-    if (!text.empty() && text.front() == '"')
-        return text.substr(1);
+    if (!text.empty() && text.front() == '"') {
+        if (text.find('"', 1) == std::string_view::npos)
+            return text.substr(1);
+        return extractValue(text, 0).value;
+    }
     if (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n'))
         return extractValue(text, 0).value;
     while (!text.empty() && text.back() == ' ')
