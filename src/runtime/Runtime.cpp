@@ -2,6 +2,7 @@
 
 #include "platform/StandardStreams.h"
 #include "runtime/errors/RuntimeError.h"
+#include "runtime/startup/Signals.h"
 
 namespace tidemark {
 
@@ -35,6 +36,11 @@ void Runtime::abandonStatement()
             // The statement is being given up because of an earlier error; that one is reported.
         }
     }
+}
+
+void Runtime::checkStopRequest()
+{
+    Signals::checkStopRequest();
 }
 
 } // namespace tidemark

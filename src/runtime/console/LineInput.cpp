@@ -7,6 +7,7 @@
 #include "runtime/errors/MessageTable.h"
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
+#include "runtime/startup/Signals.h"
 
 namespace tidemark {
 
@@ -84,6 +85,8 @@ int LineInput::readKeyByte()
 {
     if (m_screen.inputRedirected()) {
         for (;;) {
+            if (int byte = signalKey(); byte >= 0)
+                return byte;
             int byte = m_streams.readInputByte();
             if (byte != StandardStreams::Interrupted)
                 return byte;
@@ -93,12 +96,21 @@ int LineInput::readKeyByte()
         return EndOfInput;
     m_screen.flush();
     for (;;) {
+        if (int byte = signalKey(); byte >= 0)
+            return byte;
         int byte = m_terminal->readByte(-1);
         if (byte >= 0)
             return byte;
         if (byte == Terminal::Closed)
             return EndOfInput;
     }
+}
+
+int LineInput::signalKey()
+{
+    // SIGTERM or SIGHUP end the program at once; SIGINT at a prompt is Ctrl-Break.
+    Signals::checkStopRequest();
+    return Signals::takeInterrupt() ? 0x03 : -1;
 }
 
 void LineInput::enterCharacter(std::string& text, std::uint8_t byte)
@@ -114,6 +126,8 @@ void LineInput::enterCharacter(std::string& text, std::uint8_t byte)
 std::string LineInput::editLine()
 {
     std::string text;
+    // A SIGINT that came before the prompt waits is not a Ctrl-Break.
+    Signals::clearInterrupt();
     m_screen.setEditorActive(true);
     m_screen.setEditorEcho(true);
     for (;;) {

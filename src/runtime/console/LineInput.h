@@ -41,6 +41,8 @@ public:
 private:
     std::string editLine();
     int readKeyByte();
+    // The key a signal stands for (03h for SIGINT), or -1; ends the program for SIGTERM, SIGHUP.
+    int signalKey();
     void enterCharacter(std::string& text, std::uint8_t byte);
     [[noreturn]] void breakProgram();
 
