@@ -2,8 +2,8 @@
 
 #include "runtime/errors/ProgramEnd.h"
 
+#include <array>
 #include <csignal>
-#include <cstdlib>
 #include <initializer_list>
 #include <signal.h>
 #include <unistd.h>
@@ -21,7 +21,7 @@ Signals::Hook volatile emergencyHook = nullptr;
 
 constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 // Room for the fatal handler when the fault was a stack overflow.
-constexpr std::size_t AlternateStackSize = 64 * 1024;
+alignas(16) std::array<unsigned char, 64 * 1024> alternateStack{};
 
 void wake()
 {
@@ -64,12 +64,10 @@ void installHandler(int signalNumber, void (*handler)(int), int flags)
 
 void Signals::install()
 {
-    // The stack is kept for the life of the process.
     stack_t alternate{};
-    alternate.ss_sp = std::malloc(AlternateStackSize);
-    alternate.ss_size = AlternateStackSize;
-    if (alternate.ss_sp)
-        sigaltstack(&alternate, nullptr);
+    alternate.ss_sp = alternateStack.data();
+    alternate.ss_size = alternateStack.size();
+    sigaltstack(&alternate, nullptr);
 
     installHandler(SIGPIPE, SIG_IGN, 0);
     installHandler(SIGXFSZ, SIG_IGN, 0);

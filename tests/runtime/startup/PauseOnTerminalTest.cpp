@@ -169,7 +169,7 @@ TEST_F(PauseOnTerminal, SignalsAtAPromptPutTheTerminalBack)
         TempDirectory dir;
         PtyRun::Options o;
         o.workingDirectory = dir.path();
-        // No core files from the deaths by signal.
+        // In a sanitizer build its handlers stand aside: the program's own meet the signal.
         o.environment = {"ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_abort=0"};
         PtyRun run(o);
         run.start({TIDEMARK_EXE});
