@@ -1,18 +1,36 @@
 #include "runtime/Runtime.h"
 
 #include "platform/StandardStreams.h"
+#include "platform/Terminal.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/startup/Signals.h"
 
 namespace tidemark {
 
+namespace {
+
+// The screen's size follows the terminal's at start; without a terminal it is 80x25.
+Screen::Geometry startGeometry(Terminal* terminal)
+{
+    if (!terminal)
+        return {};
+    Terminal::Size size = terminal->size();
+    return Screen::geometryForTerminal(size.rows, size.columns);
+}
+
+} // namespace
+
 Runtime::Runtime(const Platform& platform)
     : m_terminal(platform.terminal)
     , m_streams(platform.streams)
     , m_clock(platform.clock)
-    , m_screen(platform.streams, 80, 25)
-    , m_lineInput(m_screen, platform.streams, platform.terminal)
-    , m_channels(platform.files, m_screen, platform.startDirectory)
+    , m_screen(platform.streams, startGeometry(platform.terminal).columns,
+          startGeometry(platform.terminal).rows)
+    , m_keySource(
+          platform.terminal, platform.streams, platform.clock, !platform.streams.inputIsConsole())
+    , m_lineInput(m_screen, m_keySource)
+    , m_channels(
+          platform.files, m_screen, platform.streams, platform.terminal, platform.startDirectory)
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/console/KeySource.h"
 #include "runtime/console/LineInput.h"
 #include "runtime/console/Screen.h"
 #include "runtime/errors/ErrorState.h"
@@ -24,9 +25,9 @@ struct StatementState {
     FileChannel* printChannel = nullptr;
 };
 
-// The run-time context: owns the screen, the keyboard input, the channel table and the error and
-// statement state, built from the platform's implementations. Everything above reaches the
-// services through it; nothing of it lives in globals.
+// The run-time context: owns the screen, the key source, the keyboard input, the channel table
+// and the error and statement state, built from the platform's implementations. Everything above
+// reaches the services through it; nothing of it lives in globals.
 class Runtime {
 public:
     struct Platform {
@@ -41,6 +42,7 @@ public:
     explicit Runtime(const Platform& platform);
 
     Screen& screen() { return m_screen; }
+    KeySource& keySource() { return m_keySource; }
     LineInput& lineInput() { return m_lineInput; }
     ChannelTable& channels() { return m_channels; }
     ErrorState& errorState() { return m_errorState; }
@@ -68,6 +70,7 @@ private:
     StandardStreams& m_streams;
     Clock& m_clock;
     Screen m_screen;
+    KeySource m_keySource;
     LineInput m_lineInput;
     ChannelTable m_channels;
     ErrorState m_errorState;

@@ -218,6 +218,15 @@ bool PtyRun::waitForText(std::string_view utf8, int timeoutMs)
     return waitFor([&](const VtermScreen& screen) { return screen.contains(utf8); }, timeoutMs);
 }
 
+bool PtyRun::waitForCursor(int row, int column, int timeoutMs)
+{
+    return waitFor(
+        [&](const VtermScreen& screen) {
+            return screen.cursorRow() == row && screen.cursorColumn() == column;
+        },
+        timeoutMs);
+}
+
 bool PtyRun::reap(bool wait)
 {
     if (m_reaped)

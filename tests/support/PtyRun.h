@@ -53,6 +53,8 @@ public:
     bool waitFor(
         const std::function<bool(const VtermScreen&)>& predicate, int timeoutMs = DefaultTimeoutMs);
     bool waitForText(std::string_view utf8, int timeoutMs = DefaultTimeoutMs);
+    // Until the emulator's cursor stands at (row, column), 1-based.
+    bool waitForCursor(int row, int column, int timeoutMs = DefaultTimeoutMs);
     // Reads the terminal until the child has gone, then reaps it.
     PtyExit waitExit(int timeoutMs = DefaultTimeoutMs);
     void resize(int rows, int columns);

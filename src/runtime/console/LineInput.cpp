@@ -1,27 +1,24 @@
 #include "runtime/console/LineInput.h"
 
-#include "platform/StandardStreams.h"
-#include "platform/Terminal.h"
 #include "runtime/console/Screen.h"
+#include "runtime/console/StopRequest.h"
 #include "runtime/console/ValueExtractor.h"
 #include "runtime/errors/MessageTable.h"
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/startup/Signals.h"
 
 namespace tidemark {
 
 namespace {
 
-constexpr std::size_t LineCapacity = 255;
-constexpr int EndOfInput = -1;
+constexpr EditorKey BreakKey{KeyClass::EditCode, 0x03};
 
 } // namespace
 
-LineInput::LineInput(Screen& screen, StandardStreams& streams, Terminal* terminal)
+LineInput::LineInput(Screen& screen, KeySource& keys)
     : m_screen(screen)
-    , m_streams(streams)
-    , m_terminal(terminal)
+    , m_keys(keys)
+    , m_editor(screen)
 {
 }
 
@@ -30,34 +27,16 @@ void LineInput::keyboardInput(std::string_view prompt, const InputDescription& d
     std::size_t items = description.itemCount > 0 ? description.itemCount - 1u : 0u;
     for (;;) {
         m_screen.putString(prompt);
-        if (!(description.options & InputDescription::NoQuestionMark))
-            m_screen.putString("? ");
-        std::string line = editLine();
+        if (!(description.options & InputDescription::NoQuestionMark)) {
+            m_screen.putChar('?');
+            m_screen.putChar(' ');
+        }
+        std::string_view line = editLine();
         if (!(description.options & InputDescription::NoLineEnd))
             m_screen.inputLineEnd();
-
-        m_values.clear();
-        bool fits = true;
-        std::size_t position = 0;
-        for (std::size_t item = 0; item < items && fits; ++item) {
-            try {
-                ExtractedValue extracted = extractValue(line, position);
-                m_values.emplace_back(extracted.value);
-                bool last = item + 1 == items;
-                if (last ? extracted.next != 0 : extracted.next != ',')
-                    fits = false;
-                position = extracted.nextPosition + 1;
-            } catch (const RuntimeError& error) {
-                // The one recovery from a run-time error: its message, then a new attempt.
-                m_screen.newLine();
-                if (auto text
-                    = MessageTable::messageText(static_cast<std::uint16_t>(0x1000 + error.code())))
-                    m_screen.putString(*text);
-                fits = false;
-            }
-        }
-        if (fits)
+        if (splitLine(line, items))
             break;
+        // The prompt comes again where the cursor now stands, below the message.
         m_values.clear();
         m_screen.newLine();
         m_screen.putString(*MessageTable::messageText(MessageTable::RedoFromStart));
@@ -65,6 +44,30 @@ void LineInput::keyboardInput(std::string_view prompt, const InputDescription& d
     }
     m_nextValue = 0;
     m_statementActive = true;
+}
+
+bool LineInput::splitLine(std::string_view line, std::size_t items)
+{
+    m_values.clear();
+    std::size_t position = 0;
+    for (std::size_t item = 0; item < items; ++item) {
+        ExtractedValue extracted;
+        try {
+            // The one place that recovers from a run-time error: it is shown and the question
+            // asked again.
+            extracted = extractValue(line, position);
+            m_values.emplace_back(extracted.value);
+        } catch (const RuntimeError& error) {
+            m_screen.newLine();
+            m_screen.putString(MessageTable::errorText(error.code()));
+            return false;
+        }
+        bool last = item + 1 == items;
+        if (last ? extracted.next != 0 : extracted.next != ',')
+            return false;
+        position = extracted.nextPosition + 1;
+    }
+    return true;
 }
 
 std::string LineInput::nextTypedValue()
@@ -81,93 +84,78 @@ void LineInput::endStatement()
     m_statementActive = false;
 }
 
-int LineInput::readKeyByte()
+std::string_view LineInput::editLine()
 {
-    if (m_screen.inputRedirected()) {
-        for (;;) {
-            if (int byte = signalKey(); byte >= 0)
-                return byte;
-            int byte = m_streams.readInputByte();
-            if (byte != StandardStreams::Interrupted)
-                return byte;
-        }
-    }
-    if (!m_terminal)
-        return EndOfInput;
-    m_screen.flush();
+    m_editor.begin();
     for (;;) {
-        if (int byte = signalKey(); byte >= 0)
-            return byte;
-        int byte = m_terminal->readByte(-1);
-        if (byte >= 0)
-            return byte;
-        if (byte == Terminal::Closed)
-            return EndOfInput;
-    }
-}
-
-int LineInput::signalKey()
-{
-    // SIGTERM or SIGHUP end the program at once; SIGINT at a prompt is Ctrl-Break.
-    Signals::checkStopRequest();
-    return Signals::takeInterrupt() ? 0x03 : -1;
-}
-
-void LineInput::enterCharacter(std::string& text, std::uint8_t byte)
-{
-    if (text.size() >= LineCapacity) {
-        m_screen.consoleOut("\a");
-        return;
-    }
-    text += static_cast<char>(byte);
-    m_screen.putChar(byte);
-}
-
-std::string LineInput::editLine()
-{
-    std::string text;
-    // A SIGINT that came before the prompt waits is not a Ctrl-Break.
-    Signals::clearInterrupt();
-    m_screen.setEditorActive(true);
-    m_screen.setEditorEcho(true);
-    for (;;) {
-        int byte = readKeyByte();
-        if (byte == EndOfInput) {
-            m_screen.setEditorEcho(false);
-            m_screen.setEditorActive(false);
+        KeyRead read = waitForKey();
+        if (read.status != KeyRead::Status::Key) {
+            // Redirected input ended, or the terminal went away: no more keys will come.
+            m_editor.stopAtInputEnd();
+            showCursor(CursorShape::Hidden);
             raiseError(ErrInputPastEnd);
         }
-        auto key = static_cast<std::uint8_t>(byte);
-        if (key == 0x0D)
-            break;
-        if (key == 0x03) {
-            m_screen.setEditorEcho(false);
-            m_screen.setEditorActive(false);
+        LineEditor::Outcome outcome = m_editor.handleKey(read.key);
+        if (outcome == LineEditor::Outcome::Break)
             breakProgram();
-        }
-        if ((key == 0x08 || key == 0x7F) && !m_screen.inputRedirected()) {
-            if (!text.empty()) {
-                text.pop_back();
-                m_screen.setCursor(m_screen.cursorRow(), m_screen.cursorColumn() - 1);
-                m_screen.putChar(' ');
-                m_screen.setCursor(m_screen.cursorRow(), m_screen.cursorColumn() - 1);
-            }
-            continue;
-        }
-        if (key < 0x20 && key != 0x01 && key != 0x04 && !(key >= 0x0F && key <= 0x11) && key != 0x13
-            && !(key >= 0x16 && key <= 0x1A))
-            continue;
-        enterCharacter(text, key == 0 ? 0xFE : key);
+        if (outcome == LineEditor::Outcome::Accepted)
+            break;
     }
-    m_screen.setEditorEcho(false);
-    if (m_screen.outputRedirected())
-        m_screen.putString(text);
-    m_screen.setEditorActive(false);
-    return text;
+    showCursor(CursorShape::Hidden);
+    return m_editor.line().view();
+}
+
+KeyRead LineInput::waitForKey()
+{
+    for (;;) {
+        // Characters typed ahead are drawn together once the typing pauses. Redirected input
+        // cannot tell, so there they wait for a full group or a key that is not a character.
+        if (!m_screen.inputRedirected() && m_editor.pendingCount() > 0 && !m_keys.keyWaiting())
+            m_editor.enterPendingGroup();
+        showCursor(m_editor.line().insertMode ? CursorShape::Block : CursorShape::Underline);
+        m_screen.flush();
+        KeyRead read = m_keys.readEditorKey();
+        showCursor(CursorShape::Hidden);
+        if (read.status == KeyRead::Status::Interrupted) {
+            if (interruptIsBreak())
+                return {KeyRead::Status::Key, BreakKey};
+            continue;
+        }
+        if (read.status == KeyRead::Status::HangUp && m_stopRequest)
+            m_stopRequest->endIfTerminating();
+        return read;
+    }
+}
+
+bool LineInput::interruptIsBreak()
+{
+    // A terminating signal ends the program here; SIGINT is Ctrl-Break; anything else is no key.
+    if (!m_stopRequest)
+        return false;
+    m_stopRequest->endIfTerminating();
+    return m_stopRequest->takeInterrupt();
+}
+
+void LineInput::showCursor(CursorShape shape)
+{
+    if (m_editor.drawsCursor())
+        m_screen.setCursorShape(shape);
+}
+
+void LineInput::discardTypeAhead()
+{
+    if (m_screen.inputRedirected())
+        return;
+    while (m_keys.keyWaiting()) {
+        if (m_keys.readEditorKey().status != KeyRead::Status::Key)
+            break;
+    }
 }
 
 void LineInput::breakProgram()
 {
+    // The editor has put the cursor after the text; "*Break*" follows it on the same row.
+    discardTypeAhead();
     m_screen.consoleOut(*MessageTable::messageText(MessageTable::Break));
     throw ProgramEnd(CodeBreak);
 }

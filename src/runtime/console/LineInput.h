@@ -6,11 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/console/KeySource.h"
+#include "runtime/console/LineEditor.h"
+#include "runtime/console/ScreenFrame.h"
+
 namespace tidemark {
 
 class Screen;
-class StandardStreams;
-class Terminal;
+class StopRequest;
 
 // The description of a keyboard question: the item count plus one, the option bits (bit 0: no
 // "?" after the prompt, bit 1: no line end after Enter) and one kind byte per item (3: string).
@@ -24,11 +27,15 @@ struct InputDescription {
     std::array<std::uint8_t, 1> kinds{StringKind};
 };
 
-// The prompted keyboard input statement: the prompt, the line editor, the splitting of the typed
-// line into values and "Redo from start" until the line fits.
+// The prompted keyboard input statement: the prompt, the line editor fed from the key source,
+// the splitting of the typed line into values and "Redo from start" until the line fits. Ctrl-C
+// and Ctrl-Break at the prompt stop the program with "*Break*".
 class LineInput {
 public:
-    LineInput(Screen& screen, StandardStreams& streams, Terminal* terminal);
+    LineInput(Screen& screen, KeySource& keys);
+
+    // Where an interrupted key wait learns what the signal wanted; without one it waits again.
+    void setStopRequest(StopRequest* stopRequest) { m_stopRequest = stopRequest; }
 
     void keyboardInput(std::string_view prompt, const InputDescription& description);
     // Whether values of an accepted line wait for the read statement.
@@ -38,17 +45,23 @@ public:
     // Ends the statement: values not taken are dropped.
     void endStatement();
 
+    // Edits one line and gives it once Enter accepted it. Ctrl-C or Ctrl-Break ends the program;
+    // the end of redirected input raises "Input past end of file".
+    std::string_view editLine();
+    const LineEditor& editor() const { return m_editor; }
+
 private:
-    std::string editLine();
-    int readKeyByte();
-    // The key a signal stands for (03h for SIGINT), or -1; ends the program for SIGTERM, SIGHUP.
-    int signalKey();
-    void enterCharacter(std::string& text, std::uint8_t byte);
+    bool splitLine(std::string_view line, std::size_t items);
+    KeyRead waitForKey();
+    bool interruptIsBreak();
+    void showCursor(CursorShape shape);
+    void discardTypeAhead();
     [[noreturn]] void breakProgram();
 
     Screen& m_screen;
-    StandardStreams& m_streams;
-    Terminal* m_terminal = nullptr;
+    KeySource& m_keys;
+    StopRequest* m_stopRequest = nullptr;
+    LineEditor m_editor;
     std::vector<std::string> m_values;
     std::size_t m_nextValue = 0;
     bool m_statementActive = false;

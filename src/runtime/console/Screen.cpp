@@ -14,9 +14,23 @@ namespace {
 constexpr std::uint8_t CarriageReturn = 0x0D;
 constexpr std::uint8_t LineFeed = 0x0A;
 constexpr std::uint8_t Bell = 0x07;
+constexpr std::uint8_t Backspace = 0x08;
 constexpr std::uint8_t Blank = 0x20;
+constexpr int NarrowColumns = 40;
 
 } // namespace
+
+Screen::Geometry Screen::geometryForTerminal(int terminalRows, int terminalColumns)
+{
+    Geometry geometry;
+    if (terminalColumns > 0 && terminalColumns < ScreenFrame::MaxColumns)
+        geometry.columns = NarrowColumns;
+    if (terminalRows >= 50)
+        geometry.rows = 50;
+    else if (terminalRows >= 43)
+        geometry.rows = 43;
+    return geometry;
+}
 
 Screen::Screen(StandardStreams& streams, int columns, int rows)
     : m_streams(streams)
@@ -45,6 +59,8 @@ void Screen::useScreen()
     if (m_inUse)
         return;
     m_inUse = true;
+    if (m_display)
+        m_display->begin();
     if (m_scrollAtFirstUse)
         scrollWindow();
 }
@@ -58,6 +74,8 @@ void Screen::clearScreen()
     m_frame.cursorRow = 1;
     m_frame.cursorColumn = 1;
     m_frame.cursorShape = CursorShape::Hidden;
+    if (m_display)
+        m_display->screenCleared();
 }
 
 void Screen::locate(std::span<const std::uint16_t> words)
@@ -302,6 +320,9 @@ void Screen::teletype(std::uint8_t byte)
         m_frame.cursorColumn = std::min(column, m_frame.columns);
         return;
     }
+    case Backspace:
+        m_frame.cursorColumn = std::max(1, std::min(m_frame.cursorColumn, m_frame.columns) - 1);
+        return;
     case Bell:
         if (m_display)
             m_display->bell();
@@ -323,10 +344,8 @@ void Screen::restoreScreen()
         m_keyLabels = false;
         drawKeyLine();
     }
-    m_frame.cursorShape = CursorShape::Hidden;
-    flush();
-    if (m_display)
-        m_display->restore();
+    if (m_display && m_inUse)
+        m_display->restore(m_frame);
 }
 
 } // namespace tidemark

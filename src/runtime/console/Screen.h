@@ -18,6 +18,14 @@ class StandardStreams;
 // display (when there is one) is brought up to date by flush.
 class Screen final : public OutputTarget {
 public:
+    struct Geometry {
+        int rows = 25;
+        int columns = 80;
+    };
+    // The screen for a terminal of the given size: 80 columns, or 40 on a terminal narrower than
+    // 80; 25 rows, or 43 or 50 on a terminal with at least that many. Decided once at start.
+    static Geometry geometryForTerminal(int terminalRows, int terminalColumns);
+
     Screen(StandardStreams& streams, int columns, int rows);
 
     void setDisplay(ScreenDisplay* display) { m_display = display; }
@@ -34,7 +42,11 @@ public:
     void newLine() { putChar(0x0D); }
     void setCursor(int row, int column);
     void inputLineEnd();
-    // DOS direct console output: the error report, "*Break*", the pause and the bell.
+    // DOS direct console output: the error report, "*Break*", the pause and the bell. When
+    // standard output is the terminal the bytes act on the screen as on a teletype (CR, LF, BS,
+    // BEL; every other byte a glyph at the cursor), so that they appear at the cursor and the
+    // cursor follows them. Otherwise they go to standard output, and the cursor still follows
+    // each CR LF, never below the text window, so that what comes next starts on a new row.
     void consoleOut(std::string_view bytes);
 
     int cursorRow() const { return m_frame.cursorRow; }
@@ -55,9 +67,11 @@ public:
     bool inUse() const { return m_inUse; }
     const ScreenFrame& frame() const { return m_frame; }
 
-    // Paints what changed on the display.
+    // Brings the display up to date: before every key wait and before anything else is written
+    // to the terminal.
     void flush();
-    // At the end of the program: key labels off, the last frame painted, the cursor shown.
+    // At the end of the program: key labels off, the last frame painted and the cursor shown
+    // where it stands. The text stays on the display.
     void restoreScreen();
 
     // As the default print target.

@@ -1,23 +1,32 @@
 #pragma once
 
-#include "runtime/files/FileChannel.h"
-
 #include <array>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "runtime/files/FileChannel.h"
+#include "runtime/files/HostNames.h"
+
 namespace tidemark {
 
 class HostFiles;
 class Screen;
+class StandardStreams;
+class Terminal;
 
-// The open channels by file number, 1 to 255, and the opening of a file or device by its name.
+// The open channels by file number, 1 to 255, and the opening of a file or device by its name:
+// the run-time's own devices (a four-letter name and a colon), the DOS devices written without a
+// colon, and files under the start directory, which is drive C:.
 class ChannelTable {
 public:
-    ChannelTable(HostFiles& files, Screen& screen, std::string startDirectory);
+    // The bytes of KYBD: and CON come from `terminal` when standard input is not redirected and
+    // there is a terminal, else from standard input.
+    ChannelTable(HostFiles& files, Screen& screen, StandardStreams& streams, Terminal* terminal,
+        std::string startDirectory);
 
-    // Opens `name` under `number`, or raises; a failed open leaves no channel behind.
+    // Opens `name` under `number`, or raises; a failed open leaves no channel behind and cuts no
+    // file. Only the default record length (-1) exists.
     void openChannel(std::string_view name, ChannelMode mode, int recordLength, int number);
     // The open channel of a file number, or nullptr.
     FileChannel* findChannel(int number);
@@ -28,9 +37,17 @@ public:
     void closeAll();
 
 private:
+    std::unique_ptr<FileChannel> openDevice(
+        DeviceCode code, std::string_view name, ChannelMode mode);
+    std::unique_ptr<FileChannel> openFile(std::string path, ChannelMode mode);
+    // Refuses (55) an output over a disk file that another channel holds open.
+    void refuseOpenFile(const std::string& path, const HostFiles::Status* status) const;
+
     HostFiles& m_files;
     Screen& m_screen;
-    std::string m_startDirectory;
+    StandardStreams& m_streams;
+    Terminal* m_terminal = nullptr;
+    HostNames m_hostNames;
     std::array<std::unique_ptr<FileChannel>, 256> m_channels{};
 };
 

@@ -1,54 +1,72 @@
 #include "runtime/files/FileChannel.h"
 
+#include <cerrno>
+
 #include "platform/HostFiles.h"
 #include "runtime/errors/RuntimeError.h"
-
-#include <cerrno>
+#include "runtime/files/HostErrors.h"
 
 namespace tidemark {
 
-FileChannel::FileChannel(
-    HostFiles& files, int fd, ChannelMode mode, std::string path, std::uint8_t flags)
+namespace {
+
+constexpr std::uint8_t CarriageReturn = 0x0D;
+constexpr std::uint8_t LineFeed = 0x0A;
+constexpr std::uint8_t EndOfFileMark = 0x1A;
+
+// The host's ways of saying that the disk is full; DOS says it with a short count.
+bool isDiskFull(long hostError)
+{
+    return hostError == -ENOSPC || hostError == -EDQUOT || hostError == -EFBIG;
+}
+
+} // namespace
+
+FileChannel::FileChannel(HostFiles& files, int fd, ChannelMode mode, std::string path,
+    std::uint8_t flags, std::uint64_t device, std::uint64_t inode)
     : m_files(files)
     , m_fd(fd)
     , m_mode(mode)
     , m_flags(static_cast<std::uint8_t>(flags | ChannelFlags::MoreData))
     , m_path(std::move(path))
+    , m_hostDevice(device)
+    , m_hostInode(inode)
+    , m_hostOpen(true)
 {
-    if (isDevice())
-        m_bufferSize = 1;
-    else
-        m_bufferSize = mode == ChannelMode::Input ? InputBufferSize : OutputBufferSize;
+    // A character device moves one byte per host call, so that nothing waits in a buffer.
+    m_bufferSize = isDevice() ? 1 : BufferSize;
     m_buffer.resize(m_bufferSize);
     m_fastRead = mode == ChannelMode::Input;
     m_fastWrite = mode == ChannelMode::Output && !isDevice();
 }
 
-FileChannel::FileChannel(
-    HostFiles& files, ChannelMode mode, DeviceCode code, std::string path, unsigned width)
+FileChannel::FileChannel(HostFiles& files, ChannelMode mode, DeviceCode code, std::string path,
+    unsigned width, std::uint8_t flags)
     : m_files(files)
     , m_mode(mode)
     , m_deviceCode(code)
     , m_width(width)
-    , m_flags(ChannelFlags::MoreData)
+    , m_flags(static_cast<std::uint8_t>(flags | ChannelFlags::MoreData))
     , m_path(std::move(path))
 {
 }
 
 FileChannel::~FileChannel()
 {
-    if (m_fd >= 0)
+    if (m_hostOpen && m_fd >= 0)
         m_files.close(m_fd);
 }
 
 int FileChannel::readByteSlow()
 {
-    if (m_mode != ChannelMode::Input || m_deviceCode != DeviceCode::File)
+    if (m_deviceCode != DeviceCode::File)
+        raiseError(ErrIllegalFunctionCall);
+    if (m_mode != ChannelMode::Input)
         raiseError(ErrBadFileMode);
-    if (!hasFlag(ChannelFlags::MoreData))
+    if (!hasFlag(ChannelFlags::MoreData) || !m_hostOpen)
         return EndOfData;
     if (m_position == m_fillCount) {
-        long count = m_files.read(m_fd, std::span(m_buffer.data(), m_bufferSize));
+        long count = hostRead(std::span(m_buffer.data(), m_bufferSize));
         if (count < 0)
             raiseIoError(count);
         if (count == 0) {
@@ -60,7 +78,7 @@ int FileChannel::readByteSlow()
         m_position = 0;
     }
     std::uint8_t byte = m_buffer[m_position++];
-    if (byte == 0x1A && !isDevice() && !hasFlag(ChannelFlags::BinaryDevice)) {
+    if (byte == EndOfFileMark && !isDevice() && !hasFlag(ChannelFlags::BinaryDevice)) {
         // The logical end of a disk file: the 1Ah stays the next byte and nothing more is read.
         --m_position;
         m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::MoreData);
@@ -77,14 +95,16 @@ void FileChannel::unreadByteSlow()
 
 void FileChannel::writeByteSlow(std::uint8_t byte)
 {
-    if (m_mode != ChannelMode::Output || m_deviceCode != DeviceCode::File)
+    if (m_deviceCode != DeviceCode::File)
+        raiseError(ErrIllegalFunctionCall);
+    if (m_mode != ChannelMode::Output)
         raiseError(ErrBadFileMode);
-    if (byte == 0x1A && isDevice())
+    if (byte == EndOfFileMark && isDevice())
         return;
     if (m_position == m_bufferSize)
         flushBuffer();
     m_buffer[m_position++] = byte;
-    if (byte == 0x0D)
+    if (byte == CarriageReturn)
         m_column = 0;
     else if (byte >= 0x20)
         ++m_column;
@@ -92,25 +112,31 @@ void FileChannel::writeByteSlow(std::uint8_t byte)
 
 void FileChannel::flushBuffer()
 {
-    if (m_fd < 0)
+    if (!m_hostOpen) {
+        m_position = 0;
         return;
-    if (hasFlag(ChannelFlags::TruncatePending)) {
-        m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::TruncatePending);
-        int result = m_files.truncateHere(m_fd);
-        if (result < 0)
-            raiseIoError(result);
     }
+    // The waiting bytes are given up before the cut and the write, so that a failed write is not
+    // repeated and bytes meant for an emptied file never land on the old content.
     std::size_t waiting = m_position;
     m_position = 0;
+    if (hasFlag(ChannelFlags::TruncatePending)) {
+        m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::TruncatePending);
+        if (int result = hostTruncate(); result < 0)
+            raiseIoError(result);
+    }
     if (waiting == 0)
         return;
-    long written = m_files.write(m_fd, std::span<const std::uint8_t>(m_buffer.data(), waiting));
-    if (written < 0 && written != -ENOSPC && written != -EFBIG && written != -EDQUOT)
+    long written = hostWrite(std::span<const std::uint8_t>(m_buffer.data(), waiting));
+    if (written < 0 && !isDiskFull(written))
         raiseIoError(written);
-    if (written < 0 || static_cast<std::size_t>(written) < waiting) {
-        // A short write: the channel is closed and given up before the error is raised.
-        m_files.close(m_fd);
-        m_fd = -1;
+    std::size_t accepted = hasFlag(ChannelFlags::ConsoleOut) ? waiting - 1 : waiting;
+    if (written < 0 || static_cast<std::size_t>(written) < accepted) {
+        // A short write: the channel is given up before the error is raised, so that the ending
+        // neither writes to it again nor closes it a second time.
+        m_hostOpen = false;
+        hostClose();
+        markRemoved();
         raiseError(isDevice() ? ErrDeviceIoError : ErrDiskFull);
     }
 }
@@ -122,16 +148,18 @@ std::int16_t FileChannel::deviceEndTest()
 
 void FileChannel::close()
 {
-    if (m_fd < 0)
+    if (m_removed)
         return;
-    if (m_mode == ChannelMode::Output && !isDevice())
+    if (m_hostOpen && m_mode == ChannelMode::Output && !isDevice())
         flushBuffer();
-    if (m_fd < 0)
+    if (m_removed)
         return;
-    int fd = m_fd;
-    m_fd = -1;
-    int result = m_files.close(fd);
-    if (result < 0)
+    bool hostOpen = m_hostOpen;
+    m_hostOpen = false;
+    markRemoved();
+    if (!hostOpen)
+        return;
+    if (int result = hostClose(); result < 0)
         raiseIoError(result);
 }
 
@@ -143,32 +171,44 @@ void FileChannel::targetPutString(std::string_view text)
 
 void FileChannel::targetLineEnd()
 {
-    writeByte(0x0D);
-    writeByte(0x0A);
+    writeByte(CarriageReturn);
+    writeByte(LineFeed);
+}
+
+long FileChannel::hostRead(std::span<std::uint8_t> buffer)
+{
+    return m_files.read(m_fd, buffer);
+}
+
+long FileChannel::hostWrite(std::span<const std::uint8_t> bytes)
+{
+    return m_files.write(m_fd, bytes);
+}
+
+int FileChannel::hostTruncate()
+{
+    return m_files.truncateHere(m_fd);
+}
+
+int FileChannel::hostClose()
+{
+    int fd = m_fd;
+    m_fd = -1;
+    return fd >= 0 ? m_files.close(fd) : 0;
+}
+
+void FileChannel::markRemoved()
+{
+    m_removed = true;
+    m_fastRead = false;
+    m_fastWrite = false;
+    m_position = 0;
+    m_fillCount = 0;
 }
 
 void FileChannel::raiseIoError(long hostError)
 {
-    int error = static_cast<int>(-hostError);
-    if (isDevice())
-        raiseError(ErrDeviceIoError);
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        raiseError(ErrDiskFull);
-    case EIO:
-        raiseError(ErrDeviceIoError);
-    case EROFS:
-    case EAGAIN:
-    case ETXTBSY:
-        raiseError(ErrPermissionDenied);
-    case ENXIO:
-    case ENODEV:
-        raiseError(ErrDiskNotReady);
-    default:
-        raiseError(ErrPathFileAccess);
-    }
+    raiseError(errorForIo(static_cast<int>(-hostError), isDevice()));
 }
 
 } // namespace tidemark

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "runtime/OutputTarget.h"
-
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "runtime/OutputTarget.h"
+#include "runtime/files/DeviceCode.h"
 
 namespace tidemark {
 
@@ -15,41 +17,32 @@ enum class ChannelMode : std::uint8_t {
     Output = 2,
 };
 
-// The kind of a channel: 0 for one opened by a file name, negative for the device names.
-enum class DeviceCode : std::int8_t {
-    File = 0,
-    Keyboard = -1,
-    Screen = -2,
-    Console = -3,
-    Com1 = -4,
-    Com2 = -5,
-    Lpt1 = -6,
-    Lpt2 = -7,
-    Lpt3 = -8,
-    Pipe = -9,
-};
-
 struct ChannelFlags {
     static constexpr std::uint8_t IsDevice = 0x80; // the host file is a character device
     static constexpr std::uint8_t TruncatePending = 0x40; // output not yet cut to zero length
     static constexpr std::uint8_t BinaryDevice = 0x20; // printer or serial port opened with BIN
     static constexpr std::uint8_t MoreData = 0x04; // input may follow
-    static constexpr std::uint8_t ConsoleOut = 0x02;
-    static constexpr std::uint8_t ConsoleIn = 0x01;
+    static constexpr std::uint8_t ConsoleOut = 0x02; // the device is standard output
+    static constexpr std::uint8_t ConsoleIn = 0x01; // the device is standard input
 };
 
-// An open file number: a host file (or a character device opened by a file name) with its
-// buffer, or one of the named devices. The byte operations of a disk file are inline, since the
-// field reader and the line writer move every byte of the conversion through them; every other
-// kind of channel overrides the slow paths.
+// An open file number. This class is the channel opened by a file name: a host file, or a
+// character device that the host puts behind the name, with its buffer. The byte operations are
+// inline, since the field reader and the line writer move every byte of the conversion through
+// them; the other kinds of channel (the named devices) override the slow paths and the
+// operations they support, and raise "Illegal function call" for the rest.
+//
+// A channel is removed when it is closed, and also when a short write gives it up; a removed
+// channel holds no host file and does nothing more, and the channel table forgets it.
 class FileChannel : public OutputTarget {
 public:
     static constexpr int EndOfData = -1;
-    static constexpr std::size_t OutputBufferSize = 512;
-    // Reading is not observable block by block, so input takes larger host reads.
-    static constexpr std::size_t InputBufferSize = 32768;
+    // Disk files move to and from the host in blocks of this size.
+    static constexpr std::size_t BufferSize = 512;
 
-    FileChannel(HostFiles& files, int fd, ChannelMode mode, std::string path, std::uint8_t flags);
+    // The host file `fd` (already open, of identity `device`/`inode`) under the DOS path `path`.
+    FileChannel(HostFiles& files, int fd, ChannelMode mode, std::string path, std::uint8_t flags,
+        std::uint64_t device, std::uint64_t inode);
     ~FileChannel() override;
 
     FileChannel(const FileChannel&) = delete;
@@ -59,6 +52,13 @@ public:
     DeviceCode deviceCode() const { return m_deviceCode; }
     bool hasFlag(std::uint8_t flag) const { return (m_flags & flag) != 0; }
     bool isDevice() const { return hasFlag(ChannelFlags::IsDevice); }
+    bool isRemoved() const { return m_removed; }
+    // A disk file, as opposed to a character device or a named device.
+    bool holdsDiskFile() const { return m_deviceCode == DeviceCode::File && !isDevice(); }
+    bool isHostFile(std::uint64_t device, std::uint64_t inode) const
+    {
+        return holdsDiskFile() && m_hostDevice == device && m_hostInode == inode;
+    }
     const std::string& path() const { return m_path; }
     std::uint8_t column() const { return m_column; }
 
@@ -95,11 +95,13 @@ public:
         }
         writeByteSlow(byte);
     }
-    // Writes the waiting output bytes to the host.
+    // Writes the waiting output bytes to the host. A short write gives the channel up: its host
+    // file is closed, it is removed, and "Disk full" (on a character device "Device I/O error")
+    // is raised.
     virtual void flushBuffer();
     // The end test of a channel opened under a device name.
     virtual std::int16_t deviceEndTest();
-    // Flushes and closes the host file. The channel is finished afterwards, also when this raises.
+    // Flushes and closes the host file. The channel is removed afterwards, also when this raises.
     virtual void close();
 
     unsigned targetColumn() override { return m_column; }
@@ -109,14 +111,24 @@ public:
     bool isChannel() const override { return true; }
 
 protected:
-    // For the named devices: no host file, no buffer.
-    FileChannel(
-        HostFiles& files, ChannelMode mode, DeviceCode code, std::string path, unsigned width);
+    // A named device: no host file and no buffer.
+    FileChannel(HostFiles& files, ChannelMode mode, DeviceCode code, std::string path,
+        unsigned width, std::uint8_t flags = 0);
 
     virtual int readByteSlow();
     virtual void unreadByteSlow();
     virtual void writeByteSlow(std::uint8_t byte);
 
+    // The host transfers of a channel opened by a file name; a character device that is not a
+    // host file (the null device, the standard streams) puts its own behind them. Each returns
+    // a byte count or a negative errno.
+    virtual long hostRead(std::span<std::uint8_t> buffer);
+    virtual long hostWrite(std::span<const std::uint8_t> bytes);
+    virtual int hostTruncate();
+    virtual int hostClose();
+
+    // Gives the channel up without any more host transfers.
+    void markRemoved();
     [[noreturn]] void raiseIoError(long hostError);
 
     HostFiles& m_files;
@@ -131,6 +143,10 @@ protected:
     std::uint8_t m_column = 0;
     std::vector<std::uint8_t> m_buffer;
     std::string m_path;
+    std::uint64_t m_hostDevice = 0;
+    std::uint64_t m_hostInode = 0;
+    bool m_hostOpen = false;
+    bool m_removed = false;
     bool m_fastRead = false;
     bool m_fastWrite = false;
 };

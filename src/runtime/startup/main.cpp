@@ -2,11 +2,13 @@
 #include "platform/PosixHostFiles.h"
 #include "platform/PosixStandardStreams.h"
 #include "platform/PosixTerminal.h"
+#include "platform/ResizeSignal.h"
 #include "platform/SystemClock.h"
 #include "runtime/Runtime.h"
-#include "runtime/console/TerminalPainter.h"
+#include "runtime/console/TerminalDisplay.h"
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/RuntimeError.h"
+#include "runtime/startup/SignalStopRequest.h"
 #include "runtime/startup/Signals.h"
 #include "runtime/startup/Termination.h"
 
@@ -31,23 +33,6 @@ std::string startDirectory()
     return directory;
 }
 
-// The controlling terminal, in raw mode from here to the end, with what a fatal signal needs to
-// put it back prepared in advance; nothing when the process has none.
-std::unique_ptr<PosixTerminal> openTerminal()
-{
-    std::unique_ptr<PosixTerminal> terminal = PosixTerminal::open();
-    if (!terminal)
-        return nullptr;
-    TerminalPainter painter(
-        TerminalPainter::Capabilities::fromTerminal(*terminal, terminal->name()),
-        PosixTerminal::localeIsUtf8());
-    terminal->setEmergencyRestore(painter.restoreSequence());
-    Signals::setWakeHook(&PosixTerminal::notifySignal);
-    Signals::setEmergencyRestore(&PosixTerminal::emergencyRestore);
-    terminal->enterRawMode();
-    return terminal;
-}
-
 // A failure before the run-time exists: the start-up failure's text alone, straight to standard
 // output.
 int startupFailure(std::uint16_t code)
@@ -69,19 +54,32 @@ int main()
 {
     Signals::install();
 
-    std::unique_ptr<PosixTerminal> terminal;
     try {
-        terminal = openTerminal();
         PosixStandardStreams streams;
         PosixHostFiles files;
         SystemClock clock;
+        // The display is the controlling terminal, also when standard output is redirected;
+        // without one the screen lives only in memory.
+        std::unique_ptr<PosixTerminal> terminal = PosixTerminal::open();
+        std::unique_ptr<TerminalDisplay> display;
+        if (terminal) {
+            display = std::make_unique<TerminalDisplay>(
+                *terminal, terminal->name(), PosixTerminal::localeIsUtf8());
+            // What a fatal signal needs to put the terminal back, prepared in advance.
+            terminal->setEmergencyRestore(display->restoreSequence());
+            Signals::setWakeHook(&PosixTerminal::notifySignal);
+            Signals::setEmergencyRestore(&PosixTerminal::emergencyRestore);
+            ResizeSignal::install();
+        }
         Runtime runtime(Runtime::Platform{terminal.get(), streams, files, clock, startDirectory()});
+        runtime.screen().setDisplay(display.get());
+        SignalStopRequest stopRequest;
+        runtime.lineInput().setStopRequest(&stopRequest);
         ConversionDriver driver(runtime);
         return Termination::runProgram(runtime, [&] { driver.run(); });
     } catch (...) {
-        // Only the building of the run-time can get here: runProgram lets nothing out.
-        if (terminal)
-            terminal->restoreMode();
+        // Only the building of the run-time can get here, runProgram lets nothing out; the
+        // terminal's destructors have put it back.
         return startupFailure(CodeStartupOutOfMemory);
     }
 }

@@ -85,13 +85,19 @@ public:
     {
     }
 
+    void begin() override { m_log.emplace_back("begin"); }
     void show(const ScreenFrame& frame) override
     {
         m_log.emplace_back("show");
         frames.push_back(frame);
     }
+    void screenCleared() override { }
     void bell() override { }
-    void restore() override { m_log.emplace_back("display restored"); }
+    void restore(const ScreenFrame& frame) override
+    {
+        m_log.emplace_back("display restored");
+        frames.push_back(frame);
+    }
 
     std::vector<ScreenFrame> frames;
 
@@ -161,13 +167,13 @@ TEST_F(TerminationTest, RunsItsStepsInOrderWithASecondReportAndOnePause)
 
     EXPECT_EQ(status, ErrDiskFull);
     const std::vector<std::string> expected = {
+        "begin", // the screen's first use
         "show", // the pause text on the display before the wait
         "raw mode",
         "read(0)@300", // after the delay, every key typed so far is dropped
         "read(0)@300", "read(0)@300",
         "read(-1)@300", // then one key
-        "show", // restoreScreen
-        "display restored",
+        "display restored", // restoreScreen
         "mode restored", // the terminal last
     };
     EXPECT_EQ(h.log, expected);
@@ -350,7 +356,9 @@ TEST_F(TerminationTest, AFailedCloseReleasesItsChannelSoTheClosingGoesOn)
     h.openOutput(1, "first");
     h.openOutput(2, "second");
     h.openOutput(3, "third");
-    // Channel 1's buffer cannot be written; channel 2's close fails after its write.
+    // Calls counted from here: channel 1's buffer cannot be written; channel 2's close fails
+    // after its write.
+    h.files.reset();
     h.files.failCall(FaultyHostFiles::Call::Write, 1, ENOSPC);
     h.files.failCall(FaultyHostFiles::Call::Close, 2, EIO);
 
@@ -373,11 +381,12 @@ TEST_F(TerminationTest, AFailedCloseReleasesItsChannelSoTheClosingGoesOn)
 TEST_F(TerminationTest, EachFailedCloseGivesOneReportAtTheSamePlace)
 {
     Harness h(false, false);
-    h.files.failCall(FaultyHostFiles::Call::Write, 1, ENOSPC);
-    h.files.failCall(FaultyHostFiles::Call::Close, 2, EIO);
     int status = Termination::runProgram(h.runtime, [&] {
         h.openOutput(1, "first");
         h.openOutput(2, "second");
+        h.files.reset();
+        h.files.failCall(FaultyHostFiles::Call::Write, 1, ENOSPC);
+        h.files.failCall(FaultyHostFiles::Call::Close, 2, EIO);
         h.runtime.setLocation(stepLocation(DriverCall::EndProgram));
         Termination::endProgram(h.runtime);
     });

@@ -1,0 +1,75 @@
+#include "runtime/console/TerminalDisplay.h"
+
+#include "platform/ResizeSignal.h"
+
+namespace tidemark {
+
+TerminalDisplay::TerminalDisplay(Terminal& terminal, std::string_view terminalName, bool utf8)
+    : m_terminal(terminal)
+    , m_painter(TerminalPainter::Capabilities::fromTerminal(terminal, terminalName), utf8)
+    , m_bell(terminal.capability("bel"))
+{
+    if (m_bell.empty())
+        m_bell = "\a";
+}
+
+TerminalDisplay::~TerminalDisplay()
+{
+    if (m_begun && !m_restored) {
+        m_terminal.write(m_painter.restoreSequence());
+        m_terminal.restoreMode();
+    }
+}
+
+void TerminalDisplay::begin()
+{
+    if (m_begun)
+        return;
+    m_begun = true;
+    // Without flushing the input: keys typed before the program started belong to its prompts.
+    m_terminal.enterRawMode();
+}
+
+std::string TerminalDisplay::paint(const ScreenFrame& frame)
+{
+    // A resized terminal may have reflowed or dropped what it showed: paint it all again.
+    if (ResizeSignal::takePending())
+        m_painter.invalidate();
+    std::string bytes = m_painter.paint(frame, m_terminal.size());
+    if (m_bellPending) {
+        bytes += m_bell;
+        m_bellPending = false;
+    }
+    return bytes;
+}
+
+void TerminalDisplay::show(const ScreenFrame& frame)
+{
+    if (m_restored)
+        return;
+    begin();
+    std::string bytes = paint(frame);
+    if (!bytes.empty())
+        m_terminal.write(bytes);
+}
+
+void TerminalDisplay::screenCleared()
+{
+    m_painter.invalidate();
+}
+
+void TerminalDisplay::bell()
+{
+    m_bellPending = true;
+}
+
+void TerminalDisplay::restore(const ScreenFrame& frame)
+{
+    if (m_restored || !m_begun)
+        return;
+    m_terminal.write(paint(frame) + m_painter.restoreSequence());
+    m_terminal.restoreMode();
+    m_restored = true;
+}
+
+} // namespace tidemark

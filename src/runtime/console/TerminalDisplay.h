@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/Terminal.h"
+#include "runtime/console/ScreenDisplay.h"
+#include "runtime/console/TerminalPainter.h"
+
+namespace tidemark {
+
+// The screen shown on a terminal. Painting goes through the TerminalPainter, only when the screen
+// asks for it (before a key wait, before other output, at the end), and always in one write, so
+// that nothing tears and nothing interleaves with the program's own output. The terminal is in
+// raw mode from the screen's first use to the end; the last frame stays on the terminal after
+// the program, no alternate screen ever being used.
+class TerminalDisplay final : public ScreenDisplay {
+public:
+    // `terminalName` is $TERM; `utf8` whether the locale shows UTF-8.
+    TerminalDisplay(Terminal& terminal, std::string_view terminalName, bool utf8);
+    // Puts the terminal back if the program never reached restore (an exception on its way out).
+    ~TerminalDisplay() override;
+    TerminalDisplay(const TerminalDisplay&) = delete;
+    TerminalDisplay& operator=(const TerminalDisplay&) = delete;
+
+    void begin() override;
+    void show(const ScreenFrame& frame) override;
+    void screenCleared() override;
+    void bell() override;
+    void restore(const ScreenFrame& frame) override;
+
+    // The bytes that put the terminal's attributes and cursor back to normal, for a fatal-signal
+    // handler that cannot build them itself.
+    std::string restoreSequence() const { return m_painter.restoreSequence(); }
+
+private:
+    // The frame's bytes with the bell, if one is due.
+    std::string paint(const ScreenFrame& frame);
+
+    Terminal& m_terminal;
+    TerminalPainter m_painter;
+    std::string m_bell;
+    bool m_bellPending = false;
+    bool m_begun = false;
+    bool m_restored = false;
+};
+
+} // namespace tidemark

@@ -1,0 +1,64 @@
+#include "runtime/files/ConsoleChannel.h"
+
+#include <string>
+
+#include "runtime/console/Screen.h"
+#include "runtime/errors/RuntimeError.h"
+
+namespace tidemark {
+
+namespace {
+
+// Direct console output takes FFh as "read a key" rather than as a byte to show.
+constexpr char NotWritten = '\xFF';
+
+} // namespace
+
+ConsoleChannel::ConsoleChannel(HostFiles& files, std::string path, Screen& screen)
+    : FileChannel(files, ChannelMode::Output, DeviceCode::Console, std::move(path), 255)
+    , m_screen(screen)
+{
+}
+
+std::int16_t ConsoleChannel::deviceEndTest()
+{
+    raiseError(ErrBadFileMode);
+}
+
+void ConsoleChannel::targetPutString(std::string_view text)
+{
+    if (text.find(NotWritten) == std::string_view::npos) {
+        m_screen.consoleOut(text);
+        return;
+    }
+    std::string shown;
+    for (char c : text) {
+        if (c != NotWritten)
+            shown += c;
+    }
+    m_screen.consoleOut(shown);
+}
+
+void ConsoleChannel::targetLineEnd()
+{
+    m_screen.consoleOut("\r\n");
+}
+
+int ConsoleChannel::readByteSlow()
+{
+    raiseError(ErrBadFileMode);
+}
+
+void ConsoleChannel::unreadByteSlow()
+{
+    raiseError(ErrBadFileMode);
+}
+
+void ConsoleChannel::writeByteSlow(std::uint8_t byte)
+{
+    char c = static_cast<char>(byte);
+    if (c != NotWritten)
+        m_screen.consoleOut(std::string_view(&c, 1));
+}
+
+} // namespace tidemark

@@ -1,0 +1,25 @@
+#pragma once
+
+namespace tidemark {
+
+class StandardStreams;
+class Terminal;
+
+// The bytes that the keyboard device and the CON device read: standard input when it is
+// redirected (or when there is no terminal), else the bytes typed on the terminal, as they come,
+// without the line editor and without key translation.
+class KeyboardBytes {
+public:
+    static constexpr int EndOfInput = -1;
+
+    KeyboardBytes(StandardStreams& streams, Terminal* terminal);
+
+    // The next byte, or EndOfInput when the input ended, failed or was interrupted.
+    int readByte();
+
+private:
+    StandardStreams& m_streams;
+    Terminal* m_terminal = nullptr;
+};
+
+} // namespace tidemark

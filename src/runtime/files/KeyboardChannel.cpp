@@ -1,0 +1,34 @@
+#include "runtime/files/KeyboardChannel.h"
+
+#include "runtime/errors/RuntimeError.h"
+
+namespace tidemark {
+
+KeyboardChannel::KeyboardChannel(HostFiles& files, std::string path, KeyboardBytes bytes)
+    : FileChannel(files, ChannelMode::Input, DeviceCode::Keyboard, std::move(path), 0)
+    , m_bytes(bytes)
+{
+}
+
+std::int16_t KeyboardChannel::deviceEndTest()
+{
+    raiseError(ErrIllegalFunctionCall);
+}
+
+int KeyboardChannel::readByteSlow()
+{
+    if (m_stepBack) {
+        m_stepBack = false;
+        return m_lastByte;
+    }
+    int byte = m_bytes.readByte();
+    m_lastByte = byte == KeyboardBytes::EndOfInput ? EndOfData : byte;
+    return m_lastByte;
+}
+
+void KeyboardChannel::unreadByteSlow()
+{
+    m_stepBack = true;
+}
+
+} // namespace tidemark

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "runtime/files/FileChannel.h"
+
+namespace tidemark {
+
+class Screen;
+
+// SCRN: opened for output: every byte goes to the text screen at the cursor, always on the
+// display (also when standard output is redirected), wrapping at the screen's width. Its column
+// and width are the screen's; a line ends with a carriage return alone.
+class ScreenChannel final : public FileChannel {
+public:
+    ScreenChannel(HostFiles& files, std::string path, Screen& screen);
+
+    unsigned targetColumn() override;
+    unsigned targetWidth() override;
+    void targetPutString(std::string_view text) override;
+    void targetLineEnd() override;
+
+protected:
+    void writeByteSlow(std::uint8_t byte) override;
+
+private:
+    Screen& m_screen;
+};
+
+} // namespace tidemark

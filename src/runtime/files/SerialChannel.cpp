@@ -1,0 +1,191 @@
+#include "runtime/files/SerialChannel.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "platform/HostFiles.h"
+#include "platform/PortInput.h"
+#include "runtime/errors/RuntimeError.h"
+#include "runtime/files/HostErrors.h"
+
+namespace tidemark {
+
+namespace {
+
+constexpr std::array<unsigned, 14> Speeds
+    = {75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+char upperCase(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::optional<unsigned> number(std::string_view text)
+{
+    if (text.empty() || text.size() > 6)
+        return std::nullopt;
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value;
+}
+
+bool isBin(std::string_view text)
+{
+    return text.size() == 3 && upperCase(text[0]) == 'B' && upperCase(text[1]) == 'I'
+        && upperCase(text[2]) == 'N';
+}
+
+} // namespace
+
+std::optional<SerialOptions> SerialOptions::parse(std::string_view text)
+{
+    SerialOptions options;
+    if (trimmed(text).empty())
+        return options;
+    std::size_t index = 0;
+    for (;;) {
+        std::size_t comma = text.find(',');
+        std::string_view part = trimmed(text.substr(0, comma));
+        if (!part.empty()) {
+            if (index == 4 || (index < 4 && isBin(part))) {
+                if (!isBin(part) || options.binary)
+                    return std::nullopt;
+                options.binary = true;
+                index = 4;
+            } else if (index == 0) {
+                auto speed = number(part);
+                if (!speed || std::find(Speeds.begin(), Speeds.end(), *speed) == Speeds.end())
+                    return std::nullopt;
+                options.speed = *speed;
+            } else if (index == 1) {
+                char parity = part.size() == 1 ? upperCase(part[0]) : '\0';
+                if (std::string_view("NEOSM").find(parity) == std::string_view::npos
+                    || parity == '\0')
+                    return std::nullopt;
+                options.parity = parity;
+            } else if (index == 2) {
+                auto bits = number(part);
+                if (!bits || *bits < 5 || *bits > 8)
+                    return std::nullopt;
+                options.dataBits = *bits;
+            } else if (index == 3) {
+                auto bits = number(part);
+                if (!bits || (*bits != 1 && *bits != 2))
+                    return std::nullopt;
+                options.stopBits = *bits;
+            }
+        } else if (index == 4) {
+            return std::nullopt;
+        }
+        if (comma == std::string_view::npos)
+            return options;
+        text.remove_prefix(comma + 1);
+        if (++index > 4)
+            return std::nullopt;
+    }
+}
+
+SerialChannel::SerialChannel(HostFiles& files, int fd, ChannelMode mode, DeviceCode code,
+    std::string path, const SerialOptions& options)
+    : FileChannel(files, mode, code, std::move(path), 255,
+        options.binary ? ChannelFlags::BinaryDevice : std::uint8_t{0})
+    , m_portFd(fd)
+{
+}
+
+SerialChannel::~SerialChannel()
+{
+    if (m_portFd >= 0)
+        m_files.close(m_portFd);
+}
+
+std::int16_t SerialChannel::deviceEndTest()
+{
+    if (m_mode != ChannelMode::Input)
+        raiseError(ErrBadFileMode);
+    if (m_stepBack)
+        return 0;
+    if (m_portFd < 0 || !hasFlag(ChannelFlags::MoreData))
+        return -1;
+    // The end of a port's data is "nothing received yet": the test never waits for a byte.
+    int waiting = portInputWaiting(m_portFd);
+    if (waiting < 0)
+        raiseError(errorForIo(-waiting, true));
+    return waiting > 0 ? 0 : -1;
+}
+
+void SerialChannel::close()
+{
+    markRemoved();
+    int fd = m_portFd;
+    m_portFd = -1;
+    if (fd >= 0) {
+        if (int result = m_files.close(fd); result < 0)
+            raiseError(errorForIo(-result, true));
+    }
+}
+
+int SerialChannel::readByteSlow()
+{
+    if (m_mode != ChannelMode::Input)
+        raiseError(ErrBadFileMode);
+    if (m_stepBack) {
+        m_stepBack = false;
+        return m_lastByte;
+    }
+    m_lastByte = receiveByte();
+    return m_lastByte;
+}
+
+void SerialChannel::unreadByteSlow()
+{
+    m_stepBack = true;
+}
+
+void SerialChannel::writeByteSlow(std::uint8_t byte)
+{
+    if (m_mode != ChannelMode::Output)
+        raiseError(ErrBadFileMode);
+    if (m_portFd < 0)
+        return;
+    long written = m_files.write(m_portFd, std::span<const std::uint8_t>(&byte, 1));
+    if (written < 0)
+        raiseError(errorForIo(static_cast<int>(-written), true));
+    if (written == 0)
+        raiseError(ErrDeviceIoError);
+    if (byte == 0x0D)
+        m_column = 0;
+    else if (byte >= 0x20)
+        ++m_column;
+}
+
+int SerialChannel::receiveByte()
+{
+    if (m_portFd < 0 || !hasFlag(ChannelFlags::MoreData))
+        return EndOfData;
+    std::uint8_t byte = 0;
+    long count = m_files.read(m_portFd, std::span<std::uint8_t>(&byte, 1));
+    if (count < 0)
+        raiseError(errorForIo(static_cast<int>(-count), true));
+    if (count == 0) {
+        m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::MoreData);
+        return EndOfData;
+    }
+    return byte;
+}
+
+} // namespace tidemark

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "runtime/files/FileChannel.h"
+#include "runtime/files/KeyboardBytes.h"
+
+namespace tidemark {
+
+class Screen;
+
+// CON, in any directory and with any extension: the standard input device when read, the
+// standard output device when written, both character devices. Output goes the way of the
+// program's own console output (the display, or standard output when that is redirected);
+// input comes from the keyboard bytes.
+class StandardDeviceChannel final : public FileChannel {
+public:
+    StandardDeviceChannel(
+        HostFiles& files, ChannelMode mode, std::string path, Screen& screen, KeyboardBytes bytes);
+
+protected:
+    long hostRead(std::span<std::uint8_t> buffer) override;
+    long hostWrite(std::span<const std::uint8_t> bytes) override;
+    int hostTruncate() override { return 0; }
+    int hostClose() override { return 0; }
+
+private:
+    Screen& m_screen;
+    KeyboardBytes m_bytes;
+};
+
+} // namespace tidemark

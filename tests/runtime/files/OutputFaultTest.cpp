@@ -1,0 +1,290 @@
+// The output file under host faults, in process: the whole conversion runs on a run-time whose
+// host files fail or shorten a chosen write, or record every call on the output file.
+
+#include "conversion/ConversionDriver.h"
+#include "platform/FaultyHostFiles.h"
+#include "platform/ManualClock.h"
+#include "platform/MemoryStandardStreams.h"
+#include "platform/PosixHostFiles.h"
+#include "runtime/Runtime.h"
+#include "runtime/errors/RuntimeError.h"
+#include "runtime/startup/Termination.h"
+#include "support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace tidemark {
+namespace {
+
+// Host files that pass everything on and write down the calls on descriptors opened for writing.
+class RecordingHostFiles final : public HostFiles {
+public:
+    explicit RecordingHostFiles(HostFiles& host)
+        : m_host(host)
+    {
+    }
+
+    std::vector<std::string> calls;
+
+    int open(const std::string& path, Access access) override
+    {
+        int fd = m_host.open(path, access);
+        if (fd >= 0 && access == Access::Write) {
+            m_writers.insert(fd);
+            calls.push_back("open");
+        }
+        return fd;
+    }
+    int create(const std::string& path) override { return m_host.create(path); }
+    long read(int fd, std::span<std::uint8_t> buffer) override { return m_host.read(fd, buffer); }
+    long write(int fd, std::span<const std::uint8_t> bytes) override
+    {
+        if (m_writers.count(fd))
+            calls.push_back("write " + std::to_string(bytes.size()));
+        return m_host.write(fd, bytes);
+    }
+    int truncateHere(int fd) override
+    {
+        if (m_writers.count(fd))
+            calls.push_back("truncate");
+        return m_host.truncateHere(fd);
+    }
+    int close(int fd) override
+    {
+        if (m_writers.erase(fd))
+            calls.push_back("close");
+        return m_host.close(fd);
+    }
+    int status(int fd, Status& status) override { return m_host.status(fd, status); }
+    int statusOfPath(const std::string& path, Status& status) override
+    {
+        return m_host.statusOfPath(path, status);
+    }
+    int listDirectory(const std::string& path, std::vector<std::string>& names) override
+    {
+        return m_host.listDirectory(path, names);
+    }
+
+private:
+    HostFiles& m_host;
+    std::set<int> m_writers;
+};
+
+struct ConversionRun {
+    int exitStatus = -1;
+    std::string output; // standard output
+};
+
+ConversionRun runConversion(
+    HostFiles& files, const std::string& directory, const std::string& answers)
+{
+    MemoryStandardStreams streams(answers, false, false);
+    ManualClock clock;
+    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, directory});
+    ConversionDriver driver(runtime);
+    ConversionRun run;
+    run.exitStatus = Termination::runProgram(runtime, [&] { driver.run(); });
+    run.output = streams.output();
+    return run;
+}
+
+// Records of distinct text, 171 output bytes each.
+std::string input(int records)
+{
+    std::string text;
+    for (int r = 0; r < records; ++r) {
+        std::string n = std::to_string(r);
+        text += "name " + n + ",phone " + n + "," + n + ",street " + n + ",city,ST,job " + n
+            + ",note " + n + "\r\n";
+    }
+    return text;
+}
+
+// The output of an unfaulted run.
+std::string reference(const std::string& inputText)
+{
+    test::TempDirectory dir;
+    dir.write("IN.CSV", inputText);
+    PosixHostFiles posix;
+    EXPECT_EQ(runConversion(posix, dir.path(), "IN.CSV\rOUT\r").exitStatus, 0);
+    return dir.read("OUT.DAT");
+}
+
+TEST(OutputFault, WriteOutsAre512BytesAfterOneCutAndTheLastAtClose)
+{
+    const std::string text = input(3);
+    test::TempDirectory dir;
+    dir.write("IN.CSV", text);
+    dir.write("OUT.DAT", std::string(10000, 'o'));
+    PosixHostFiles posix;
+    RecordingHostFiles recording(posix);
+    ConversionRun run = runConversion(recording, dir.path(), "IN.CSV\rOUT\r");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(dir.read("OUT.DAT").size(), 513u);
+    const std::vector<std::string> expected = {"open", "truncate", "write 512", "write 1", "close"};
+    EXPECT_EQ(recording.calls, expected);
+
+    recording.calls.clear();
+    dir.write("IN.CSV", input(12));
+    run = runConversion(recording, dir.path(), "IN.CSV\rOUT\r");
+    EXPECT_EQ(run.exitStatus, 0);
+    // 12 records are 2052 bytes: four whole write-outs and four bytes at close.
+    const std::vector<std::string> twelve = {
+        "open", "truncate", "write 512", "write 512", "write 512", "write 512", "write 4", "close"};
+    EXPECT_EQ(recording.calls, twelve);
+}
+
+// Every write-out in turn meets a full disk, as ENOSPC or as a short count: the run ends with 61,
+// the file holds exactly what was written before, the channel is never written or closed again.
+TEST(OutputFault, FullDiskAtEveryWriteOut)
+{
+    const std::string text = input(7); // 1197 bytes: write-outs of 512, 512 and 173
+    const std::string ref = reference(text);
+    ASSERT_EQ(ref.size(), 1197u);
+    struct Fault {
+        int errorNumber; // 0: a short count
+        std::size_t shortCount;
+    };
+    for (Fault fault : {Fault{ENOSPC, 0}, Fault{EFBIG, 0}, Fault{EDQUOT, 0}, Fault{0, 0},
+             Fault{0, 100}, Fault{0, 171}}) {
+        for (int nth = 1; nth <= 3; ++nth) {
+            SCOPED_TRACE("errno " + std::to_string(fault.errorNumber) + " short "
+                + std::to_string(fault.shortCount) + " at write " + std::to_string(nth));
+            test::TempDirectory dir;
+            dir.write("IN.CSV", text);
+            PosixHostFiles posix;
+            FaultyHostFiles faulty(posix);
+            if (fault.errorNumber)
+                faulty.failCall(FaultyHostFiles::Call::Write, nth, fault.errorNumber);
+            else
+                faulty.shortenCall(FaultyHostFiles::Call::Write, nth, fault.shortCount);
+            ConversionRun run = runConversion(faulty, dir.path(), "IN.CSV\rOUT\r");
+            EXPECT_EQ(run.exitStatus, ErrDiskFull);
+            std::size_t kept = 512 * static_cast<std::size_t>(nth - 1)
+                + (fault.errorNumber ? 0 : fault.shortCount);
+            EXPECT_EQ(dir.read("OUT.DAT"), ref.substr(0, kept));
+            EXPECT_EQ(faulty.callCount(FaultyHostFiles::Call::Write), nth);
+            // The input and the output, each closed once.
+            EXPECT_EQ(faulty.callCount(FaultyHostFiles::Call::Close), 3); // with the create's
+            EXPECT_NE(run.output.find("Disk full"), std::string::npos);
+            EXPECT_EQ(run.output.find("Disk full"), run.output.rfind("Disk full"));
+        }
+    }
+}
+
+// An I/O error is no full disk: 57, the channel stays and is closed at the end.
+TEST(OutputFault, InputOutputErrorOnAWriteOutAndOnTheClose)
+{
+    const std::string text = input(7);
+    const std::string ref = reference(text);
+    {
+        test::TempDirectory dir;
+        dir.write("IN.CSV", text);
+        PosixHostFiles posix;
+        FaultyHostFiles faulty(posix);
+        faulty.failCall(FaultyHostFiles::Call::Write, 2, EIO);
+        ConversionRun run = runConversion(faulty, dir.path(), "IN.CSV\rOUT\r");
+        EXPECT_EQ(run.exitStatus, ErrDeviceIoError);
+        EXPECT_EQ(dir.read("OUT.DAT"), ref.substr(0, 512));
+    }
+    {
+        // A complete run whose close of the output fails: reported once, never retried.
+        test::TempDirectory dir;
+        dir.write("IN.CSV", text);
+        PosixHostFiles posix;
+        FaultyHostFiles faulty(posix);
+        faulty.failCall(FaultyHostFiles::Call::Close, 3, EIO);
+        ConversionRun run = runConversion(faulty, dir.path(), "IN.CSV\rOUT\r");
+        EXPECT_EQ(run.exitStatus, ErrDeviceIoError);
+        EXPECT_EQ(dir.read("OUT.DAT"), ref);
+        EXPECT_EQ(faulty.callCount(FaultyHostFiles::Call::Close), 3);
+    }
+}
+
+// Every host call of a run failed in turn: one numbered error or none, never a cut output file
+// when an open fails, nothing left open.
+TEST(OutputFault, EveryHostCallFailedInTurn)
+{
+    const std::string text = input(4);
+    const std::string ref = reference(text);
+    const std::string old(700, 'o');
+    for (auto call :
+        {FaultyHostFiles::Call::Open, FaultyHostFiles::Call::Create, FaultyHostFiles::Call::Read,
+            FaultyHostFiles::Call::Write, FaultyHostFiles::Call::Close,
+            FaultyHostFiles::Call::Truncate, FaultyHostFiles::Call::Status,
+            FaultyHostFiles::Call::StatusOfPath, FaultyHostFiles::Call::ListDirectory}) {
+        for (bool existing : {false, true}) {
+            for (int nth = 1;; ++nth) {
+                SCOPED_TRACE("call kind " + std::to_string(static_cast<int>(call)) + " #"
+                    + std::to_string(nth) + (existing ? " over an old file" : ""));
+                test::TempDirectory dir;
+                dir.write("IN.CSV", text);
+                if (existing)
+                    dir.write("OUT.DAT", old);
+                PosixHostFiles posix;
+                FaultyHostFiles faulty(posix);
+                faulty.failCall(call, nth, EIO);
+                ConversionRun run = runConversion(faulty, dir.path(), "IN.CSV\rOUT\r");
+                if (faulty.faultsMet() == 0) {
+                    EXPECT_EQ(run.exitStatus, 0);
+                    EXPECT_EQ(dir.read("OUT.DAT"), ref);
+                    break;
+                }
+                EXPECT_NE(run.exitStatus, 0);
+                std::string out = dir.read("OUT.DAT");
+                // The old content goes only with the cut, and the cut only with a write-out;
+                // when the cut fails, the bytes meant for the emptied file are given up.
+                bool cut = faulty.callCount(FaultyHostFiles::Call::Truncate) > 0
+                    && call != FaultyHostFiles::Call::Truncate;
+                if (existing && !cut)
+                    EXPECT_EQ(out, old);
+                else
+                    EXPECT_EQ(out, ref.substr(0, out.size()));
+                ASSERT_LT(nth, 40);
+            }
+        }
+    }
+}
+
+TEST(OutputFault, FullCharacterDeviceGives57WithoutACut)
+{
+    test::TempDirectory dir;
+    dir.write("IN.CSV", input(2));
+    ASSERT_EQ(::symlink("/dev/full", dir.file("FULL.DAT").c_str()), 0);
+    PosixHostFiles posix;
+    FaultyHostFiles faulty(posix);
+    ConversionRun run = runConversion(faulty, dir.path(), "IN.CSV\rFULL\r");
+    EXPECT_EQ(run.exitStatus, ErrDeviceIoError);
+    EXPECT_EQ(faulty.callCount(FaultyHostFiles::Call::Truncate), 0);
+    EXPECT_EQ(faulty.callCount(FaultyHostFiles::Call::Write), 1);
+}
+
+TEST(OutputFault, CharacterDeviceTakesOneByteAPrintAndNever1Ah)
+{
+    test::TempDirectory dir;
+    dir.write("IN.CSV", "a,b,c,d,e,f,g,h\r\n\x1A,more");
+    ASSERT_EQ(::symlink("/dev/null", dir.file("DEV.DAT").c_str()), 0);
+    PosixHostFiles posix;
+    RecordingHostFiles recording(posix);
+    ConversionRun run = runConversion(recording, dir.path(), "IN.CSV\rDEV\r");
+    EXPECT_EQ(run.exitStatus, 0);
+    // One record (the 1Ah ends the input's data), each of its bytes in a host call of its own.
+    std::size_t writes = 0;
+    for (const std::string& call : recording.calls) {
+        EXPECT_NE(call, "truncate");
+        if (call.rfind("write", 0) == 0) {
+            EXPECT_EQ(call, "write 1");
+            ++writes;
+        }
+    }
+    EXPECT_EQ(writes, 171u);
+}
+
+} // namespace
+} // namespace tidemark
