@@ -5,6 +5,15 @@
 #include "runtime/console/ValueExtractor.h"
 #include "runtime/errors/RuntimeError.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <span>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tidemark {
 
 namespace {
@@ -15,6 +24,51 @@ constexpr int Quote = 0x22;
 constexpr int Comma = 0x2C;
 constexpr int CarriageReturn = 0x0D;
 constexpr int LineFeed = 0x0A;
+
+// The bytes that a field's loop treats otherwise than by keeping them; 1Ah too, since it may be
+// the end of the data, which only readByte decides.
+struct StopSet {
+    std::array<std::uint8_t, 5> bytes{}; // repeated to fill up
+    std::array<bool, 256> table{};
+};
+
+constexpr StopSet stopSet(std::array<std::uint8_t, 5> bytes)
+{
+    StopSet set{};
+    set.bytes = bytes;
+    for (std::uint8_t byte : bytes)
+        set.table[byte] = true;
+    return set;
+}
+
+constexpr StopSet UnquotedStops = stopSet({0x00, LineFeed, CarriageReturn, 0x1A, Comma});
+constexpr StopSet QuotedStops = stopSet({0x00, 0x1A, Quote, Quote, Quote});
+
+// The length of the run of bytes before the first byte of `stops`.
+std::size_t runLength(std::span<const std::uint8_t> bytes, const StopSet& stops)
+{
+    std::size_t count = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time; most fields end within the first block.
+    const __m128i stop0 = _mm_set1_epi8(static_cast<char>(stops.bytes[0]));
+    const __m128i stop1 = _mm_set1_epi8(static_cast<char>(stops.bytes[1]));
+    const __m128i stop2 = _mm_set1_epi8(static_cast<char>(stops.bytes[2]));
+    const __m128i stop3 = _mm_set1_epi8(static_cast<char>(stops.bytes[3]));
+    const __m128i stop4 = _mm_set1_epi8(static_cast<char>(stops.bytes[4]));
+    for (; count + 16 <= bytes.size(); count += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + count));
+        __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, stop0), _mm_cmpeq_epi8(block, stop1)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, stop2), _mm_cmpeq_epi8(block, stop3)),
+                _mm_cmpeq_epi8(block, stop4)));
+        if (int mask = _mm_movemask_epi8(hits); mask != 0)
+            return count + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+#endif
+    while (count < bytes.size() && !stops.table[bytes[count]])
+        ++count;
+    return count;
+}
 
 } // namespace
 
@@ -70,7 +124,21 @@ std::string_view DelimitedReader::nextValue()
     FileChannel* channel = m_runtime.statement().readChannel;
     if (!channel)
         raiseError(ErrIllegalFunctionCall);
-    return extractValue(scanField(*channel), 0).value;
+    std::string_view text = scanField(*channel);
+    // Two shapes of text need no second pass. A text that starts with a quote and holds no
+    // other has as its value all after that quote. A text of an unquoted field holds no comma,
+    // so when it starts with nothing that extractValue skips, its value is the text without its
+    // trailing blanks.
+    if (!text.empty() && text.front() == '"') {
+        if (text.find('"', 1) == std::string_view::npos)
+            return text.substr(1);
+        return extractValue(text, 0).value;
+    }
+    if (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n'))
+        return extractValue(text, 0).value;
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
 }
 
 void DelimitedReader::spillWork()
@@ -86,6 +154,31 @@ std::string_view DelimitedReader::scanField(FileChannel& channel)
     m_fieldText.clear();
     m_workFill = 0;
 
+    // Keeps the run of ordinary bytes that waits in the channel's buffer, up to the next byte of
+    // `stops`, as the same number of readByte and keep calls would.
+    auto keepRun = [&](const StopSet& stops) {
+        std::span<const std::uint8_t> buffered = channel.bufferedInput();
+        std::size_t count = runLength(buffered, stops);
+        channel.consumeInput(count);
+        const std::uint8_t* run = buffered.data();
+        while (count > 0) {
+            if (m_workFill == m_work.size())
+                spillWork();
+            std::size_t part = std::min(count, m_work.size() - m_workFill);
+            std::memcpy(m_work.data() + m_workFill, run, part);
+            m_workFill += part;
+            run += part;
+            count -= part;
+        }
+    };
+    // A field that never filled the work area is handed out from it directly.
+    auto fieldText = [&]() -> std::string_view {
+        if (m_fieldText.empty())
+            return {m_work.data(), m_workFill};
+        spillWork();
+        return m_fieldText;
+    };
+
     // Leading blanks; the data may not end before the field's first byte.
     int byte = channel.readByte();
     while (byte == Blank)
@@ -96,10 +189,13 @@ std::string_view DelimitedReader::scanField(FileChannel& channel)
     bool carriageReturn = false;
     if (byte == Quote) {
         keep(Quote);
+        keepRun(QuotedStops);
         byte = channel.readByte();
         while (byte != EndOfData && byte != Quote) {
-            if (byte != 0)
+            if (byte != 0) {
                 keep(static_cast<std::uint8_t>(byte));
+                keepRun(QuotedStops);
+            }
             byte = channel.readByte();
         }
     } else {
@@ -122,16 +218,16 @@ std::string_view DelimitedReader::scanField(FileChannel& channel)
                     break;
                 continue;
             }
-            if (byte != 0)
+            if (byte != 0) {
                 keep(static_cast<std::uint8_t>(byte));
+                keepRun(UnquotedStops);
+            }
             byte = channel.readByte();
             if (byte == EndOfData)
                 break;
         }
-        if (byte == Comma || byte == EndOfData) {
-            spillWork();
-            return m_fieldText;
-        }
+        if (byte == Comma || byte == EndOfData)
+            return fieldText();
     }
 
     if (!carriageReturn) {
@@ -150,8 +246,7 @@ std::string_view DelimitedReader::scanField(FileChannel& channel)
         if (byte != LineFeed && byte != EndOfData)
             channel.unreadByte();
     }
-    spillWork();
-    return m_fieldText;
+    return fieldText();
 }
 
 } // namespace tidemark

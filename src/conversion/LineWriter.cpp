@@ -27,8 +27,13 @@ void LineWriter::printLine(std::string_view text)
 {
     makeRoom(text.size());
     OutputTarget& target = m_runtime.outputTarget();
-    if (!text.empty())
-        target.targetPutString(text);
+    if (!text.empty()) {
+        // Every byte of the conversion's output passes here: a channel takes it in blocks.
+        if (FileChannel* channel = m_runtime.statement().printChannel)
+            channel->writeBytes(text);
+        else
+            target.targetPutString(text);
+    }
     target.targetLineEnd();
     endPrint();
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/OutputTarget.h"
@@ -94,6 +97,49 @@ public:
             return;
         }
         writeByteSlow(byte);
+    }
+    // The bytes that the next readByte calls take from the read buffer without a host read, as
+    // one view; empty when readByte takes its slow path. A 1Ah among them may still be the end
+    // of the data, so the caller leaves it to readByte. consumeInput takes the first `count`.
+    std::span<const std::uint8_t> bufferedInput() const
+    {
+        if (!m_fastRead || m_position >= m_fillCount)
+            return {};
+        return {m_buffer.data() + m_position, m_fillCount - m_position};
+    }
+    void consumeInput(std::size_t count) { m_position += count; }
+    // targetPutString with block copies into the buffer of a disk file: the same bytes, the same
+    // write-outs at the same points, the same column counter.
+    void writeBytes(std::string_view bytes)
+    {
+        if (!m_fastWrite) {
+            targetPutString(bytes);
+            return;
+        }
+        while (!bytes.empty()) {
+            if (m_position == m_bufferSize) {
+                writeByte(static_cast<std::uint8_t>(bytes.front()));
+                bytes.remove_prefix(1);
+                continue;
+            }
+            std::size_t count = std::min(bytes.size(), m_bufferSize - m_position);
+            std::memcpy(m_buffer.data() + m_position, bytes.data(), count);
+            m_position += count;
+            // The column restarts at the last CR and counts the bytes of 20h or more after it.
+            std::string_view block = bytes.substr(0, count);
+            bytes.remove_prefix(count);
+            if (std::memchr(block.data(), '\r', block.size()) != nullptr) {
+                std::size_t lastCr = block.rfind('\r');
+                m_column = 0;
+                block.remove_prefix(lastCr + 1);
+            }
+            // The counter wraps at 256, so a byte-wide sum is exact.
+            std::uint8_t printable = 0;
+            for (char c : block)
+                printable = static_cast<std::uint8_t>(
+                    printable + (static_cast<std::uint8_t>(c) >= 0x20 ? 1 : 0));
+            m_column = static_cast<std::uint8_t>(m_column + printable);
+        }
     }
     // Writes the waiting output bytes to the host. A short write gives the channel up: its host
     // file is closed, it is removed, and "Disk full" (on a character device "Device I/O error")

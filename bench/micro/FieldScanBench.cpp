@@ -1,0 +1,71 @@
+#include "conversion/DelimitedReader.h"
+#include "conversion/FieldLayout.h"
+#include "conversion/FixedField.h"
+#include "platform/ManualClock.h"
+#include "platform/MemoryStandardStreams.h"
+#include "runtime/Runtime.h"
+#include "support/MemoryHostFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <string>
+
+namespace tidemark {
+namespace {
+
+// About 1 MiB of records like those of gen_delimited.py: quoted names with commas, empty
+// fields, fields longer than their slots.
+std::string sampleInput()
+{
+    static constexpr std::array<std::string_view, 6> Records = {
+        "\"Abbott, Grace\",555-0101,10023,\"12 Elm Street, Apt 4\",Springfield,IL,Retired "
+        "teacher,\"Prefers mail, not phone\"\r\n",
+        "Baker Joseph,555-0102,60614,8 Oak Avenue,Chicago,IL,Engineer,\r\n",
+        "\"Castellano-Whitfield, Marguerite Anne\",555-0103,94110,\"1400 Mission Street, Suite "
+        "2200\",San Francisco,CA,Architect,Long-standing client since the early years of the "
+        "firm; send holiday card\r\n",
+        "Diaz Maria,,73301,,Austin,TX,,\r\n",
+        "  Evans Thomas  ,+1 (312) 555-0105 ext 12,02134-1133,\"77 Harvard Ave\",Boston,Texas,"
+        "Student,\"Keys: front, back\"\r\n",
+        "Fischer Anna,555-0106,98101,300 Pine St,Seattle,WA,Nurse,night shift call after six\r\n",
+    };
+    std::string input;
+    for (std::size_t i = 0; input.size() < (1U << 20); ++i)
+        input += Records[(i * 7) % Records.size()];
+    return input;
+}
+
+// Every field of the sample through readField into the eight slots, as the record loop reads
+// them; the channel serves the file from memory with the usual large host reads.
+void fieldScan(benchmark::State& state)
+{
+    const std::string input = sampleInput();
+    MemoryStandardStreams streams("", false, false);
+    test::MemoryHostFiles files;
+    files.setFile("/mem/IN.CSV", input);
+    ManualClock clock;
+    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, "/mem"});
+    DelimitedReader reader(runtime);
+    std::array<FixedField, FieldLayout::SlotCount> slots{FixedField(FieldLayout::Widths[0]),
+        FixedField(FieldLayout::Widths[1]), FixedField(FieldLayout::Widths[2]),
+        FixedField(FieldLayout::Widths[3]), FixedField(FieldLayout::Widths[4]),
+        FixedField(FieldLayout::Widths[5]), FixedField(FieldLayout::Widths[6]),
+        FixedField(FieldLayout::Widths[7])};
+    for (auto _ : state) {
+        runtime.channels().openChannel("IN.CSV", ChannelMode::Input, -1, 1);
+        while (reader.atEnd(1) == 0) {
+            reader.beginRead(1);
+            for (FixedField& slot : slots)
+                reader.readField(slot);
+            reader.endRead();
+        }
+        runtime.channels().closeChannel(1);
+        benchmark::DoNotOptimize(slots);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
+}
+BENCHMARK(fieldScan);
+
+} // namespace
+} // namespace tidemark

@@ -1,0 +1,311 @@
+#include "support/FuzzChecks.h"
+
+#include "conversion/ConversionDriver.h"
+#include "conversion/DelimitedReader.h"
+#include "conversion/FieldLayout.h"
+#include "platform/ManualClock.h"
+#include "platform/MemoryStandardStreams.h"
+#include "runtime/Runtime.h"
+#include "runtime/console/ValueExtractor.h"
+#include "runtime/errors/RuntimeError.h"
+#include "runtime/startup/Termination.h"
+#include "support/MemoryHostFiles.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace tidemark::test {
+
+namespace {
+
+constexpr const char* StartDirectory = "/mem";
+constexpr const char* InputPath = "/mem/IN.CSV";
+constexpr const char* OutputPath = "/mem/OUT.DAT";
+
+struct Fields {
+    std::vector<std::string> values;
+    int error = 0;
+
+    bool operator==(const Fields&) const = default;
+};
+
+// The three ways of splitting the host reads: whole 512-byte blocks, single bytes, and sizes
+// from 1 to 700 drawn from the first input byte.
+std::vector<std::vector<std::size_t>> chunkPlans(std::uint8_t seed)
+{
+    std::vector<std::size_t> varying;
+    std::uint32_t state = seed * 2654435761U + 1;
+    for (int i = 0; i < 16; ++i) {
+        state = state * 1103515245U + 12345U;
+        varying.push_back(1 + (state >> 16) % 700);
+    }
+    return {{512}, {1}, varying};
+}
+
+// The scan done the plain way, one byte at a time over the data as a whole, then the value
+// taken out by extractValue.
+Fields modelFields(std::string_view data)
+{
+    data = data.substr(0, std::min(data.size(), data.find('\x1A')));
+    std::size_t position = 0;
+    auto next = [&]() -> int {
+        return position < data.size() ? static_cast<std::uint8_t>(data[position++]) : -1;
+    };
+    Fields fields;
+    while (position < data.size()) {
+        for (int slot = 0; slot < 8; ++slot) {
+            int byte = next();
+            while (byte == ' ')
+                byte = next();
+            if (byte < 0) {
+                fields.error = ErrInputPastEnd;
+                return fields;
+            }
+            std::string text;
+            bool lineEnd = false;
+            bool delimiterDone = false;
+            if (byte == '"') {
+                text += '"';
+                for (byte = next(); byte >= 0 && byte != '"'; byte = next()) {
+                    if (byte != 0)
+                        text += static_cast<char>(byte);
+                }
+            } else {
+                for (;;) {
+                    if (byte == '\r') {
+                        lineEnd = true;
+                        break;
+                    }
+                    if (byte == ',') {
+                        delimiterDone = true;
+                        break;
+                    }
+                    if (byte == '\n') {
+                        do
+                            byte = next();
+                        while (byte == '\n');
+                        if (byte == '\r')
+                            byte = next();
+                        if (byte < 0) {
+                            delimiterDone = true;
+                            break;
+                        }
+                        continue;
+                    }
+                    if (byte != 0)
+                        text += static_cast<char>(byte);
+                    byte = next();
+                    if (byte < 0) {
+                        delimiterDone = true;
+                        break;
+                    }
+                }
+            }
+            if (!lineEnd && !delimiterDone) {
+                do
+                    byte = next();
+                while (byte == ' ');
+                if (byte == '\r')
+                    lineEnd = true;
+                else if (byte >= 0 && byte != ',')
+                    --position;
+            }
+            if (lineEnd) {
+                byte = next();
+                if (byte >= 0 && byte != '\n')
+                    --position;
+            }
+            if (text.size() > DelimitedReader::MaxFieldText) {
+                fields.error = ErrIllegalFunctionCall;
+                return fields;
+            }
+            fields.values.emplace_back(extractValue(text, 0).value);
+        }
+    }
+    return fields;
+}
+
+// The eight slots of each whole record of `values`, as the output file holds them.
+std::string modelOutput(const std::vector<std::string>& values)
+{
+    std::string out;
+    for (std::size_t i = 0; i + 8 <= values.size(); i += 8) {
+        for (std::size_t slot = 0; slot < 8; ++slot) {
+            std::string line = values[i + slot].substr(0, FieldLayout::Widths[slot]);
+            line.resize(FieldLayout::Widths[slot], ' ');
+            out += line + "\r\n";
+        }
+    }
+    return out;
+}
+
+struct ReaderRun {
+    Fields fields;
+    std::string failure;
+};
+
+ReaderRun readAllFields(std::string_view data, std::vector<std::size_t> chunks)
+{
+    MemoryStandardStreams streams("", false, false);
+    MemoryHostFiles files;
+    files.setFile(InputPath, std::string(data));
+    files.setReadChunks(std::move(chunks));
+    ManualClock clock;
+    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, StartDirectory});
+    runtime.channels().openChannel("IN.CSV", ChannelMode::Input, -1, 1);
+    DelimitedReader reader(runtime);
+    ReaderRun run;
+    try {
+        while (reader.atEnd(1) == 0) {
+            reader.beginRead(1);
+            for (int slot = 0; slot < 8; ++slot) {
+                std::string value;
+                reader.readField(value);
+                run.fields.values.push_back(std::move(value));
+            }
+            reader.endRead();
+        }
+    } catch (const RuntimeError& error) {
+        run.fields.error = error.code();
+    }
+    for (const std::string& value : run.fields.values) {
+        if (value.size() > DelimitedReader::MaxFieldText)
+            run.failure = "a value longer than 32,766 bytes";
+        else if (value.find('\0') != std::string::npos)
+            run.failure = "a value holding 00h";
+    }
+    if (run.fields.error != 0 && run.fields.error != ErrInputPastEnd
+        && run.fields.error != ErrIllegalFunctionCall)
+        run.failure = "the reader stopped with error " + std::to_string(run.fields.error);
+    if (run.fields.error != ErrIllegalFunctionCall) {
+        // The data has ended: it stays ended, without another host read.
+        FileChannel* channel = runtime.channels().findChannel(1);
+        for (int i = 0; i < 3; ++i) {
+            if (channel->readByte() != FileChannel::EndOfData)
+                run.failure = "a byte read after the end of the data";
+        }
+        if (reader.atEnd(1) != -1)
+            run.failure = "atEnd is not -1 after the end of the data";
+    }
+    if (files.readsAfterEnd() != 0)
+        run.failure = "a host read after a read gave the end of the file";
+    if (std::size_t eof = data.find('\x1A');
+        eof != std::string_view::npos && files.lastReadStart() > static_cast<long>(eof))
+        run.failure = "a host read past the 1Ah that ends the data";
+    runtime.channels().closeAll();
+    return run;
+}
+
+struct ConversionRun {
+    int status = -1;
+    std::string output;
+    bool outputExists = false;
+    std::string console;
+
+    bool operator==(const ConversionRun&) const = default;
+};
+
+ConversionRun convert(std::string_view data, std::vector<std::size_t> chunks)
+{
+    MemoryStandardStreams streams("IN.CSV\rOUT\r", false, false);
+    MemoryHostFiles files;
+    files.setFile(InputPath, std::string(data));
+    files.setReadChunks(std::move(chunks));
+    ManualClock clock;
+    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, StartDirectory});
+    ConversionDriver driver(runtime);
+    ConversionRun run;
+    run.status = Termination::runProgram(runtime, [&] { driver.run(); });
+    std::optional<std::string> output = files.file(OutputPath);
+    run.outputExists = output.has_value();
+    run.output = output.value_or("");
+    run.console = streams.output();
+    return run;
+}
+
+std::string checkOutputShape(const ConversionRun& run)
+{
+    if (run.status != 0 && run.status != ErrInputPastEnd && run.status != ErrIllegalFunctionCall
+        && run.status != ErrOutOfStringSpace)
+        return "the conversion ended with status " + std::to_string(run.status);
+    if (run.output.size() % FieldLayout::RecordBytes != 0)
+        return "an output of " + std::to_string(run.output.size()) + " bytes, not 171 a record";
+    static constexpr std::size_t LineEnds[] = {25, 42, 52, 74, 91, 95, 117, 169};
+    for (std::size_t record = 0; record < run.output.size(); record += FieldLayout::RecordBytes) {
+        for (std::size_t offset : LineEnds) {
+            if (run.output.compare(record + offset, 2, "\r\n") != 0)
+                return "no CR LF at offset " + std::to_string(offset) + " of the record at "
+                    + std::to_string(record);
+        }
+    }
+    return {};
+}
+
+std::string roundTrip(std::string_view data)
+{
+    std::string clean;
+    for (char c : data) {
+        if (c != '\0' && c != '\x1A' && c != '"')
+            clean += c;
+    }
+    std::vector<std::string> values;
+    std::string input;
+    for (std::size_t slot = 0; slot < 8; ++slot) {
+        std::size_t begin = clean.size() * slot / 8;
+        std::size_t end = clean.size() * (slot + 1) / 8;
+        values.push_back(
+            clean.substr(begin, std::min(end - begin, DelimitedReader::MaxFieldText - 1)));
+        input += (slot == 0 ? "\"" : ",\"") + values.back() + "\"";
+    }
+    input += "\r\n";
+    ConversionRun run = convert(input, {});
+    if (run.status != 0)
+        return "the round trip ended with status " + std::to_string(run.status);
+    if (run.output != modelOutput(values))
+        return "the round trip did not give back the eight quoted values";
+    return {};
+}
+
+} // namespace
+
+std::string checkFieldReader(std::span<const std::uint8_t> input)
+{
+    if (input.empty())
+        return {};
+    std::string_view data(reinterpret_cast<const char*>(input.data()) + 1, input.size() - 1);
+    Fields model = modelFields(data);
+    for (const auto& plan : chunkPlans(input[0])) {
+        ReaderRun run = readAllFields(data, plan);
+        if (!run.failure.empty())
+            return run.failure + " (reads of " + std::to_string(plan.front()) + " first)";
+        if (run.fields != model)
+            return "fields differ from the byte-by-byte model (reads of "
+                + std::to_string(plan.front()) + " first)";
+    }
+    return {};
+}
+
+std::string checkConversion(std::span<const std::uint8_t> input)
+{
+    if (input.empty())
+        return {};
+    std::string_view data(reinterpret_cast<const char*>(input.data()) + 1, input.size() - 1);
+    std::vector<std::vector<std::size_t>> plans = chunkPlans(input[0]);
+    ConversionRun first = convert(data, plans.front());
+    if (std::string failure = checkOutputShape(first); !failure.empty())
+        return failure;
+    Fields model = modelFields(data);
+    if (first.output != modelOutput(model.values))
+        return "the output differs from the model's records";
+    if (first.status != model.error)
+        return "status " + std::to_string(first.status) + " where the model gives "
+            + std::to_string(model.error);
+    for (std::size_t i = 1; i < plans.size(); ++i) {
+        if (!(convert(data, plans[i]) == first))
+            return "the result depends on how the host splits the reads";
+    }
+    return roundTrip(data);
+}
+
+} // namespace tidemark::test
