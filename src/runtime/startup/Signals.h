@@ -32,7 +32,7 @@ public:
     static void requestStop(int signalNumber);
     // Whether a SIGINT arrived since the last call; clears it.
     static bool takeInterrupt();
-    // Forgets every recorded request: for a prompt that begins to wait, and for tests.
+    // Forget the recorded requests, for tests.
     static void clearInterrupt();
     static void clearStopRequest();
 };
