@@ -86,6 +86,8 @@ void ConversionDriver::run()
         outputName, ChannelMode::Output, DefaultRecordLength, OutputFile);
 
     for (;;) {
+        // A stop asked for by a signal ends the program here, between two whole records.
+        m_runtime.checkStopRequest();
         at(DriverCall::AtEnd);
         if (m_reader.atEnd(InputFile) != 0)
             break;

@@ -3,6 +3,7 @@
 #include "platform/StandardStreams.h"
 #include "platform/Terminal.h"
 #include "runtime/errors/RuntimeError.h"
+#include "runtime/startup/Signals.h"
 
 namespace tidemark {
 
@@ -53,6 +54,11 @@ void Runtime::abandonStatement()
             // The statement is being given up because of an earlier error; that one is reported.
         }
     }
+}
+
+void Runtime::checkStopRequest()
+{
+    Signals::checkStopRequest();
 }
 
 } // namespace tidemark

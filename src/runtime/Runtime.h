@@ -61,6 +61,9 @@ public:
     // Ends the read or print statement in progress as at its normal end: the channel forgotten,
     // output back to the screen, a character device's pending output written out.
     void abandonStatement();
+    // Ends the program through the termination when SIGTERM or SIGHUP asked it to stop (throws
+    // ProgramEnd); the conversion calls it between two records.
+    void checkStopRequest();
 
 private:
     Terminal* m_terminal = nullptr;

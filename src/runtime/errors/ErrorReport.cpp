@@ -2,12 +2,20 @@
 
 #include "runtime/errors/MessageTable.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tidemark {
 
-std::string ErrorReport::hex4(std::uint16_t value)
+namespace {
+
+constexpr std::string_view LineEnd = "\r\n";
+constexpr std::uint16_t LowLevelFatalFirst = 0x9A00;
+
+std::array<char, 4> hexDigits(std::uint16_t value)
 {
     constexpr std::string_view Digits = "0123456789ABCDEF";
-    std::string out(4, '0');
+    std::array<char, 4> out{};
     for (int i = 3; i >= 0; --i) {
         out[static_cast<std::size_t>(i)] = Digits[value & 0xF];
         value = static_cast<std::uint16_t>(value >> 4);
@@ -15,22 +23,61 @@ std::string ErrorReport::hex4(std::uint16_t value)
     return out;
 }
 
-std::string ErrorReport::reportBytes(std::uint16_t code, std::uint16_t location)
+} // namespace
+
+void ReportText::append(std::string_view bytes)
 {
-    std::string out = "\r\n";
-    out += MessageTable::errorText(code);
+    std::size_t count = std::min(bytes.size(), Capacity - m_size);
+    std::memcpy(m_bytes.data() + m_size, bytes.data(), count);
+    m_size += count;
+}
+
+std::string ErrorReport::hex4(std::uint16_t value)
+{
+    std::array<char, 4> digits = hexDigits(value);
+    return std::string(digits.data(), digits.size());
+}
+
+ReportText ErrorReport::report(std::uint16_t code, std::uint16_t location)
+{
+    ReportText out;
+    out.append(LineEnd);
+    out.append(MessageTable::errorText(code));
     if (code < 0x9800) {
         if (code < 0x9400)
-            out += *MessageTable::messageText(MessageTable::In);
-        out += *MessageTable::messageText(MessageTable::Module);
-        out += ModuleName;
-        out += *MessageTable::messageText(MessageTable::AtAddress);
-        out += hex4(CodeBase);
-        out += ':';
-        out += hex4(location);
+            out.append(*MessageTable::messageText(MessageTable::In));
+        out.append(*MessageTable::messageText(MessageTable::Module));
+        out.append(ModuleName);
+        out.append(*MessageTable::messageText(MessageTable::AtAddress));
+        std::array<char, 4> base = hexDigits(CodeBase);
+        out.append(std::string_view(base.data(), base.size()));
+        out.append(":");
+        std::array<char, 4> place = hexDigits(location);
+        out.append(std::string_view(place.data(), place.size()));
     }
-    out += "\r\n";
+    out.append(LineEnd);
     return out;
+}
+
+std::string ErrorReport::reportBytes(std::uint16_t code, std::uint16_t location)
+{
+    return std::string(report(code, location).view());
+}
+
+ReportText ErrorReport::lowLevelFatal(std::uint16_t number)
+{
+    ReportText out;
+    out.append(LineEnd);
+    out.append(*MessageTable::messageText(MessageTable::RunTimeError));
+    if (auto text
+        = MessageTable::messageText(static_cast<std::uint16_t>(LowLevelFatalFirst + number)))
+        out.append(*text);
+    return out;
+}
+
+std::string ErrorReport::lowLevelFatalBytes(std::uint16_t number)
+{
+    return std::string(lowLevelFatal(number).view());
 }
 
 } // namespace tidemark

@@ -38,6 +38,7 @@ constexpr std::uint16_t ErrStringFormulaTooComplex = 16;
 constexpr std::uint16_t ErrDeviceTimeout = 24;
 constexpr std::uint16_t ErrDeviceFault = 25;
 constexpr std::uint16_t ErrOutOfPaper = 27;
+constexpr std::uint16_t ErrInternalError = 51;
 constexpr std::uint16_t ErrBadFileNameOrNumber = 52;
 constexpr std::uint16_t ErrFileNotFound = 53;
 constexpr std::uint16_t ErrBadFileMode = 54;
@@ -59,5 +60,6 @@ constexpr std::uint16_t CodeBreak = 0x800D;
 constexpr std::uint16_t CodeStringSpaceCorrupt = 0x9000;
 constexpr std::uint16_t CodeOutOfStackSpace = 0x9007;
 constexpr std::uint16_t CodeStartupFirst = 0x9800;
+constexpr std::uint16_t CodeStartupOutOfMemory = 0x9802;
 
 } // namespace tidemark

@@ -6,41 +6,80 @@
 #include "platform/SystemClock.h"
 #include "runtime/Runtime.h"
 #include "runtime/console/TerminalDisplay.h"
+#include "runtime/errors/ErrorReport.h"
+#include "runtime/errors/RuntimeError.h"
+#include "runtime/startup/SignalStopRequest.h"
+#include "runtime/startup/Signals.h"
 #include "runtime/startup/Termination.h"
 
-#include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
+namespace {
+
+using namespace tidemark;
+
+constexpr int StartupFailureStatus = 255;
+
+std::string startDirectory()
+{
+    std::string directory = ".";
+    if (char* cwd = getcwd(nullptr, 0)) {
+        directory = cwd;
+        std::free(cwd);
+    }
+    return directory;
+}
+
+// A failure before the run-time exists: the start-up failure's text alone, straight to standard
+// output.
+int startupFailure(std::uint16_t code)
+{
+    ReportText report = ErrorReport::report(code, 0);
+    std::string_view bytes = report.view();
+    while (!bytes.empty()) {
+        ssize_t written = ::write(1, bytes.data(), bytes.size());
+        if (written <= 0)
+            break;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return StartupFailureStatus;
+}
+
+} // namespace
+
 int main()
 {
-    using namespace tidemark;
+    Signals::install();
 
-    // A reader that went away must not kill the program: its writes are ignored instead.
-    std::signal(SIGPIPE, SIG_IGN);
-
-    std::string startDirectory = ".";
-    if (char* cwd = getcwd(nullptr, 0)) {
-        startDirectory = cwd;
-        free(cwd);
+    try {
+        PosixStandardStreams streams;
+        PosixHostFiles files;
+        SystemClock clock;
+        // The display is the controlling terminal, also when standard output is redirected;
+        // without one the screen lives only in memory.
+        std::unique_ptr<PosixTerminal> terminal = PosixTerminal::open();
+        std::unique_ptr<TerminalDisplay> display;
+        if (terminal) {
+            display = std::make_unique<TerminalDisplay>(
+                *terminal, terminal->name(), PosixTerminal::localeIsUtf8());
+            // What a fatal signal needs to put the terminal back, prepared in advance.
+            terminal->setEmergencyRestore(display->restoreSequence());
+            Signals::setWakeHook(&PosixTerminal::notifySignal);
+            Signals::setEmergencyRestore(&PosixTerminal::emergencyRestore);
+            ResizeSignal::install();
+        }
+        Runtime runtime(Runtime::Platform{terminal.get(), streams, files, clock, startDirectory()});
+        runtime.screen().setDisplay(display.get());
+        SignalStopRequest stopRequest;
+        runtime.lineInput().setStopRequest(&stopRequest);
+        ConversionDriver driver(runtime);
+        return Termination::runProgram(runtime, [&] { driver.run(); });
+    } catch (...) {
+        // Only the building of the run-time can get here, runProgram lets nothing out; the
+        // terminal's destructors have put it back.
+        return startupFailure(CodeStartupOutOfMemory);
     }
-
-    PosixStandardStreams streams;
-    PosixHostFiles files;
-    SystemClock clock;
-    // The display is the controlling terminal, also when standard output is redirected; without
-    // one the screen lives only in memory.
-    std::unique_ptr<PosixTerminal> terminal = PosixTerminal::open();
-    std::unique_ptr<TerminalDisplay> display;
-    if (terminal) {
-        display = std::make_unique<TerminalDisplay>(
-            *terminal, terminal->name(), PosixTerminal::localeIsUtf8());
-        terminal->setEmergencyRestore(display->restoreSequence());
-        ResizeSignal::install();
-    }
-    Runtime runtime(Runtime::Platform{terminal.get(), streams, files, clock, startDirectory});
-    runtime.screen().setDisplay(display.get());
-    ConversionDriver driver(runtime);
-    return Termination::runProgram(runtime, [&] { driver.run(); });
 }

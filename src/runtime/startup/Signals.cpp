@@ -1,0 +1,133 @@
+#include "runtime/startup/Signals.h"
+
+#include "runtime/errors/ProgramEnd.h"
+
+#include <array>
+#include <csignal>
+#include <initializer_list>
+#include <signal.h>
+#include <unistd.h>
+
+namespace tidemark {
+
+namespace {
+
+// What the handlers reach. The hooks are set before the signals they serve can matter and are
+// only read by the handlers.
+volatile std::sig_atomic_t stopSignal = 0;
+volatile std::sig_atomic_t interruptSeen = 0;
+Signals::Hook volatile wakeHook = nullptr;
+Signals::Hook volatile emergencyHook = nullptr;
+
+constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+// Room for the fatal handler when the fault was a stack overflow.
+alignas(16) std::array<unsigned char, 64 * 1024> alternateStack{};
+
+void wake()
+{
+    if (Signals::Hook hook = wakeHook)
+        hook();
+}
+
+extern "C" void onStop(int signalNumber)
+{
+    if (stopSignal == 0)
+        stopSignal = signalNumber;
+    wake();
+}
+
+extern "C" void onInterrupt(int)
+{
+    interruptSeen = 1;
+    wake();
+}
+
+extern "C" void onFatal(int signalNumber)
+{
+    if (Signals::Hook hook = emergencyHook)
+        hook();
+    // The handler was reset to the default action on entry; the signal is delivered again as
+    // soon as the handler returns, and the process ends by it.
+    raise(signalNumber);
+}
+
+void installHandler(int signalNumber, void (*handler)(int), int flags)
+{
+    struct sigaction action { };
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(signalNumber, &action, nullptr);
+}
+
+} // namespace
+
+void Signals::install()
+{
+    stack_t alternate{};
+    alternate.ss_sp = alternateStack.data();
+    alternate.ss_size = alternateStack.size();
+    sigaltstack(&alternate, nullptr);
+
+    installHandler(SIGPIPE, SIG_IGN, 0);
+    installHandler(SIGXFSZ, SIG_IGN, 0);
+    installHandler(SIGTERM, onStop, 0);
+    installHandler(SIGHUP, onStop, 0);
+    installHandler(SIGINT, onInterrupt, 0);
+    for (int signalNumber : FatalSignals)
+        installHandler(signalNumber, onFatal, static_cast<int>(SA_RESETHAND | SA_ONSTACK));
+
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT})
+        sigaddset(&unblocked, signalNumber);
+    for (int signalNumber : FatalSignals)
+        sigaddset(&unblocked, signalNumber);
+    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+}
+
+void Signals::setWakeHook(Hook hook)
+{
+    wakeHook = hook;
+}
+
+void Signals::setEmergencyRestore(Hook hook)
+{
+    emergencyHook = hook;
+}
+
+int Signals::stopRequest()
+{
+    return stopSignal;
+}
+
+void Signals::checkStopRequest()
+{
+    if (int signalNumber = stopSignal)
+        throw ProgramEnd(0, signalNumber);
+}
+
+void Signals::requestStop(int signalNumber)
+{
+    onStop(signalNumber);
+}
+
+bool Signals::takeInterrupt()
+{
+    if (!interruptSeen)
+        return false;
+    interruptSeen = 0;
+    return true;
+}
+
+void Signals::clearInterrupt()
+{
+    interruptSeen = 0;
+}
+
+void Signals::clearStopRequest()
+{
+    stopSignal = 0;
+}
+
+} // namespace tidemark

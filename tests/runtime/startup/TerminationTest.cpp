@@ -1,0 +1,469 @@
+#include "runtime/startup/Termination.h"
+
+#include "conversion/ConversionDriver.h"
+#include "conversion/FieldLayout.h"
+#include "conversion/StepLocation.h"
+#include "platform/FaultyHostFiles.h"
+#include "platform/ManualClock.h"
+#include "platform/MemoryStandardStreams.h"
+#include "platform/PosixHostFiles.h"
+#include "platform/Terminal.h"
+#include "runtime/Runtime.h"
+#include "runtime/console/ScreenDisplay.h"
+#include "runtime/errors/ErrorReport.h"
+#include "runtime/errors/ProgramEnd.h"
+#include "runtime/errors/RuntimeError.h"
+#include "runtime/startup/Signals.h"
+#include "support/RaisesError.h"
+#include "support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace tidemark {
+namespace {
+
+using test::TempDirectory;
+
+constexpr std::string_view PauseText = "Hit any key to return to system";
+
+// A terminal that serves a script of read results and logs every call with the clock's time.
+class RecordingTerminal final : public Terminal {
+public:
+    RecordingTerminal(Clock& clock, std::vector<std::string>& log)
+        : m_clock(clock)
+        , m_log(log)
+    {
+    }
+
+    // In a script: a SIGTERM arrives during this read, which reports the interruption.
+    static constexpr int StopHere = -100;
+
+    void script(std::initializer_list<int> results) { m_script.insert(m_script.end(), results); }
+    std::size_t unread() const { return m_script.size(); }
+
+    void write(std::string_view) override { }
+    int readByte(int timeoutMs) override
+    {
+        m_log.push_back(
+            "read(" + std::to_string(timeoutMs) + ")@" + std::to_string(m_clock.nowMs()));
+        if (m_script.empty())
+            return timeoutMs < 0 ? Closed : TimedOut;
+        int result = m_script.front();
+        m_script.pop_front();
+        if (result == StopHere) {
+            Signals::requestStop(SIGTERM);
+            return Interrupted;
+        }
+        return result;
+    }
+    Size size() override { return {25, 80}; }
+    void enterRawMode() override { m_log.emplace_back("raw mode"); }
+    void restoreMode() override { m_log.emplace_back("mode restored"); }
+    std::string capability(const char*) override { return {}; }
+    bool hasFlag(const char*) override { return false; }
+
+private:
+    Clock& m_clock;
+    std::vector<std::string>& m_log;
+    std::deque<int> m_script;
+};
+
+// A display that logs what it is asked to do and keeps the frames it was shown.
+class RecordingDisplay final : public ScreenDisplay {
+public:
+    explicit RecordingDisplay(std::vector<std::string>& log)
+        : m_log(log)
+    {
+    }
+
+    void begin() override { m_log.emplace_back("begin"); }
+    void show(const ScreenFrame& frame) override
+    {
+        m_log.emplace_back("show");
+        frames.push_back(frame);
+    }
+    void screenCleared() override { }
+    void bell() override { }
+    void restore(const ScreenFrame& frame) override
+    {
+        m_log.emplace_back("display restored");
+        frames.push_back(frame);
+    }
+
+    std::vector<ScreenFrame> frames;
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+std::string rowText(const ScreenFrame& frame, int row)
+{
+    std::string text;
+    for (int column = 1; column <= frame.columns; ++column)
+        text += static_cast<char>(frame.cell(row, column));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// A run-time context on the real file system behind a fault-injecting seam, with a recording
+// terminal, standard streams in memory and a clock that only moves when waited on.
+struct Harness {
+    Harness(bool inputIsConsole, bool outputIsConsole, std::string input = "")
+        : streams(std::move(input), inputIsConsole, outputIsConsole)
+    {
+    }
+
+    std::vector<std::string> log;
+    TempDirectory directory;
+    MemoryStandardStreams streams;
+    PosixHostFiles posixFiles;
+    FaultyHostFiles files{posixFiles};
+    ManualClock clock;
+    RecordingTerminal terminal{clock, log};
+    Runtime runtime{Runtime::Platform{&terminal, streams, files, clock, directory.path()}};
+
+    // Opens OUT<number>.DAT as channel `number` and puts `bytes` into its buffer.
+    void openOutput(int number, std::string_view bytes)
+    {
+        std::string name = "OUT" + std::to_string(number) + ".DAT";
+        runtime.channels().openChannel(name, ChannelMode::Output, -1, number);
+        for (char c : bytes)
+            runtime.channels().findChannel(number)->writeByte(static_cast<std::uint8_t>(c));
+    }
+};
+
+class TerminationTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        Signals::clearStopRequest();
+        Signals::clearInterrupt();
+    }
+};
+
+TEST_F(TerminationTest, RunsItsStepsInOrderWithASecondReportAndOnePause)
+{
+    Harness h(true, true);
+    RecordingDisplay display(h.log);
+    h.runtime.screen().setDisplay(&display);
+    h.files.failCall(FaultyHostFiles::Call::Write, 1, ENOSPC);
+    // Keys typed before the pause, the end of what was typed, the key that ends it, one more.
+    h.terminal.script({'a', 'b', Terminal::TimedOut, 'k', 'z'});
+
+    int status = Termination::runProgram(h.runtime, [&] {
+        h.runtime.screen().clearScreen();
+        h.openOutput(2, "some bytes");
+        h.runtime.setLocation(0x0123);
+        raiseError(ErrInputPastEnd);
+    });
+
+    EXPECT_EQ(status, ErrDiskFull);
+    const std::vector<std::string> expected = {
+        "begin", // the screen's first use
+        "show", // the pause text on the display before the wait
+        "raw mode",
+        "read(0)@300", // after the delay, every key typed so far is dropped
+        "read(0)@300", "read(0)@300",
+        "read(-1)@300", // then one key
+        "display restored", // restoreScreen
+        "mode restored", // the terminal last
+    };
+    EXPECT_EQ(h.log, expected);
+    EXPECT_EQ(h.terminal.unread(), 1u);
+    ASSERT_FALSE(display.frames.empty());
+    const ScreenFrame& paused = display.frames.front();
+    EXPECT_EQ(rowText(paused, 2), "Input past end of file in module TIDEMARK at address 0E3F:0123");
+    EXPECT_EQ(rowText(paused, 3), "");
+    EXPECT_EQ(rowText(paused, 4), "Disk full in module TIDEMARK at address 0E3F:0123");
+    EXPECT_EQ(rowText(paused, 5), "");
+    EXPECT_EQ(rowText(paused, 6), PauseText);
+    // After the key the cursor stands at the start of the next row.
+    EXPECT_EQ(display.frames.back().cursorRow, 7);
+    EXPECT_EQ(display.frames.back().cursorColumn, 1);
+    EXPECT_EQ(h.directory.read("OUT2.DAT"), "");
+}
+
+TEST_F(TerminationTest, NoPauseWhenEitherStandardStreamIsRedirected)
+{
+    const struct {
+        const char* name;
+        bool inputIsConsole;
+        bool outputIsConsole;
+    } cases[] = {
+        {"input redirected", false, true},
+        {"output redirected", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(c.inputIsConsole, c.outputIsConsole);
+        h.terminal.script({'k'});
+        int status = Termination::runProgram(h.runtime, [&] {
+            h.runtime.setLocation(0x0102);
+            raiseError(ErrFileNotFound);
+        });
+        EXPECT_EQ(status, ErrFileNotFound);
+        EXPECT_EQ(h.streams.output(), ErrorReport::reportBytes(ErrFileNotFound, 0x0102));
+        EXPECT_EQ(h.log, std::vector<std::string>{"mode restored"});
+        EXPECT_EQ(h.clock.nowMs(), 0u);
+    }
+}
+
+TEST_F(TerminationTest, EndingsWithoutAPause)
+{
+    const struct {
+        const char* name;
+        std::function<void(Runtime&)> mainSequence;
+        std::string output;
+        int status;
+    } cases[] = {
+        {"normal end", [](Runtime& runtime) { Termination::endProgram(runtime); }, "", 0},
+        {"start-up failure",
+            [](Runtime& runtime) {
+                runtime.setLocation(0x0030);
+                raiseError(0x9800);
+            },
+            "\r\nRequires DOS 2.10 or later\r\n", 255},
+        {"low-level fatal message",
+            [](Runtime& runtime) {
+                Termination::reportLowLevelFatal(runtime, 2);
+                Termination::endProgram(runtime);
+            },
+            "\r\nrun-time error R6002\r\n- floating point not loaded\r\n", 255},
+        {"stop signal", [](Runtime&) { Signals::checkStopRequest(); }, "", 128 + SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(true, true);
+        h.terminal.script({'k'});
+        if (c.status == 128 + SIGTERM)
+            Signals::requestStop(SIGTERM);
+        int status = Termination::runProgram(h.runtime, [&] { c.mainSequence(h.runtime); });
+        Signals::clearStopRequest();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(h.streams.output(), c.output);
+        EXPECT_EQ(h.log, std::vector<std::string>{"mode restored"});
+    }
+}
+
+TEST_F(TerminationTest, BreakAndUnknownFailuresPause)
+{
+    const struct {
+        const char* name;
+        std::function<void()> mainSequence;
+        std::string output;
+        int status;
+    } cases[] = {
+        {"Break", [] { throw ProgramEnd(CodeBreak); }, "", 130},
+        {"out of memory", [] { throw std::bad_alloc(); },
+            ErrorReport::reportBytes(ErrOutOfMemory, 0x0040), ErrOutOfMemory},
+        {"unknown exception", [] { throw 42; }, ErrorReport::reportBytes(ErrInternalError, 0x0040),
+            ErrInternalError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(true, true);
+        h.terminal.script({'k'});
+        h.runtime.setLocation(0x0040);
+        int status = Termination::runProgram(h.runtime, c.mainSequence);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(h.streams.output(), c.output + "\r\n" + std::string(PauseText) + "\r\n");
+        EXPECT_EQ(h.terminal.unread(), 0u);
+    }
+}
+
+TEST_F(TerminationTest, AStopSignalEndsThePauseOtherSignalsDoNot)
+{
+    const struct {
+        const char* name;
+        std::initializer_list<int> script;
+        int status;
+        std::size_t unread;
+    } cases[] = {
+        {"SIGTERM while the key is awaited", {Terminal::TimedOut, RecordingTerminal::StopHere, 'k'},
+            128 + SIGTERM, 1},
+        {"SIGTERM while typed keys are dropped", {'a', RecordingTerminal::StopHere, 'k'},
+            128 + SIGTERM, 1},
+        {"another signal while the key is awaited",
+            {Terminal::TimedOut, Terminal::Interrupted, 'k'}, ErrFileNotFound, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(true, true);
+        h.terminal.script(c.script);
+        int status = Termination::runProgram(h.runtime, [&] {
+            h.runtime.setLocation(0x0102);
+            raiseError(ErrFileNotFound);
+        });
+        Signals::clearStopRequest();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(h.terminal.unread(), c.unread);
+        EXPECT_EQ(h.streams.output(),
+            ErrorReport::reportBytes(ErrFileNotFound, 0x0102) + "\r\n" + std::string(PauseText)
+                + "\r\n");
+    }
+
+    // Asked to stop before the pause: no pause at all.
+    Harness h(true, true);
+    h.terminal.script({'k'});
+    Signals::requestStop(SIGTERM);
+    EXPECT_EQ(Termination::returnPause(h.runtime), SIGTERM);
+    EXPECT_EQ(h.streams.output(), "");
+    EXPECT_EQ(h.terminal.unread(), 1u);
+}
+
+TEST_F(TerminationTest, ExitStatuses)
+{
+    const struct {
+        std::uint16_t pendingCode;
+        int signalNumber;
+        bool lowLevelFatal;
+        int status;
+    } cases[] = {
+        {0, 0, false, 0},
+        {ErrFileNotFound, 0, false, 53},
+        {255, 0, false, 255},
+        {CodeBreak, 0, false, 130},
+        {CodeStringSpaceCorrupt, 0, false, 255},
+        {CodeOutOfStackSpace, 0, false, 255},
+        {0x9800, 0, false, 255},
+        {CodeStartupOutOfMemory, 0, false, 255},
+        {0, 0, true, 255},
+        {0, SIGTERM, false, 143},
+        {0, SIGHUP, false, 129},
+        {ErrInputPastEnd, SIGTERM, false, 143},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pendingCode);
+        ErrorState state;
+        state.pendingCode = c.pendingCode;
+        state.signalNumber = c.signalNumber;
+        state.lowLevelFatal = c.lowLevelFatal;
+        EXPECT_EQ(Termination::exitStatus(state), c.status);
+    }
+}
+
+TEST_F(TerminationTest, AFailedCloseReleasesItsChannelSoTheClosingGoesOn)
+{
+    Harness h(false, false);
+    h.openOutput(1, "first");
+    h.openOutput(2, "second");
+    h.openOutput(3, "third");
+    // Calls counted from here: channel 1's buffer cannot be written; channel 2's close fails
+    // after its write.
+    h.files.reset();
+    h.files.failCall(FaultyHostFiles::Call::Write, 1, ENOSPC);
+    h.files.failCall(FaultyHostFiles::Call::Close, 2, EIO);
+
+    ChannelTable& channels = h.runtime.channels();
+    EXPECT_TRUE(raisesError(ErrDiskFull, [&] { channels.closeAll(); }));
+    EXPECT_EQ(channels.findChannel(1), nullptr);
+    ASSERT_NE(channels.findChannel(2), nullptr);
+    EXPECT_TRUE(raisesError(ErrDeviceIoError, [&] { channels.closeAll(); }));
+    EXPECT_EQ(channels.findChannel(2), nullptr);
+    ASSERT_NE(channels.findChannel(3), nullptr);
+    channels.closeAll();
+    EXPECT_EQ(channels.findChannel(3), nullptr);
+    // Every descriptor closed once: no channel met twice.
+    EXPECT_EQ(h.files.callCount(FaultyHostFiles::Call::Close), 3);
+    EXPECT_EQ(h.directory.read("OUT1.DAT"), "");
+    EXPECT_EQ(h.directory.read("OUT2.DAT"), "second");
+    EXPECT_EQ(h.directory.read("OUT3.DAT"), "third");
+}
+
+TEST_F(TerminationTest, EachFailedCloseGivesOneReportAtTheSamePlace)
+{
+    Harness h(false, false);
+    int status = Termination::runProgram(h.runtime, [&] {
+        h.openOutput(1, "first");
+        h.openOutput(2, "second");
+        h.files.reset();
+        h.files.failCall(FaultyHostFiles::Call::Write, 1, ENOSPC);
+        h.files.failCall(FaultyHostFiles::Call::Close, 2, EIO);
+        h.runtime.setLocation(stepLocation(DriverCall::EndProgram));
+        Termination::endProgram(h.runtime);
+    });
+    EXPECT_EQ(status, ErrDeviceIoError);
+    std::uint16_t place = stepLocation(DriverCall::EndProgram);
+    EXPECT_EQ(h.streams.output(),
+        ErrorReport::reportBytes(ErrDiskFull, place)
+            + ErrorReport::reportBytes(ErrDeviceIoError, place));
+    EXPECT_EQ(h.files.callCount(FaultyHostFiles::Call::Close), 2);
+}
+
+// Host files whose reads give at most 110 bytes, and the second read of which brings a SIGTERM.
+class SignalOnSecondRead final : public HostFiles {
+public:
+    explicit SignalOnSecondRead(HostFiles& host)
+        : m_host(host)
+    {
+    }
+    int open(const std::string& path, Access access) override { return m_host.open(path, access); }
+    int create(const std::string& path) override { return m_host.create(path); }
+    long read(int fd, std::span<std::uint8_t> buffer) override
+    {
+        if (++m_reads == 2)
+            Signals::requestStop(SIGTERM);
+        return m_host.read(fd, buffer.first(std::min<std::size_t>(buffer.size(), 110)));
+    }
+    long write(int fd, std::span<const std::uint8_t> bytes) override
+    {
+        return m_host.write(fd, bytes);
+    }
+    int truncateHere(int fd) override { return m_host.truncateHere(fd); }
+    int close(int fd) override { return m_host.close(fd); }
+    int status(int fd, Status& status) override { return m_host.status(fd, status); }
+    int statusOfPath(const std::string& path, Status& status) override
+    {
+        return m_host.statusOfPath(path, status);
+    }
+    int listDirectory(const std::string& path, std::vector<std::string>& names) override
+    {
+        return m_host.listDirectory(path, names);
+    }
+
+private:
+    HostFiles& m_host;
+    int m_reads = 0;
+};
+
+TEST_F(TerminationTest, StopSignalEndsTheConversionAfterTheRecordInProgress)
+{
+    // Twenty records of 20 bytes; the second read starts inside record 6.
+    std::string input;
+    std::string expected;
+    for (int i = 0; i < 20; ++i) {
+        std::string number = std::to_string(1000 + i);
+        input += number + ",b,c,d,e,f,g,h\r\n";
+        const std::string fields[8] = {number, "b", "c", "d", "e", "f", "g", "h"};
+        for (std::size_t slot = 0; slot < 8; ++slot) {
+            std::string line = fields[slot];
+            line.resize(FieldLayout::Widths[slot], ' ');
+            expected += line + "\r\n";
+        }
+    }
+    TempDirectory directory;
+    directory.write("IN.CSV", input);
+    MemoryStandardStreams streams("IN.CSV\rOUT\r", false, false);
+    PosixHostFiles posixFiles;
+    SignalOnSecondRead files(posixFiles);
+    ManualClock clock;
+    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, directory.path()});
+    ConversionDriver driver(runtime);
+
+    int status = Termination::runProgram(runtime, [&] { driver.run(); });
+
+    EXPECT_EQ(status, 128 + SIGTERM);
+    EXPECT_EQ(directory.read("OUT.DAT"), expected.substr(0, 6 * FieldLayout::RecordBytes));
+    EXPECT_EQ(streams.output().find(" in module "), std::string::npos);
+}
+
+} // namespace
+} // namespace tidemark

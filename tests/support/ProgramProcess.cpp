@@ -1,0 +1,298 @@
+#include "support/ProgramProcess.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tidemark::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remainingMs(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Sets the soft file size limit for the spawn only: the child takes the limit along.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long long limit)
+    {
+        if (limit < 0)
+            return;
+        if (getrlimit(RLIMIT_FSIZE, &m_saved) != 0)
+            throw std::runtime_error("getrlimit failed");
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = static_cast<rlim_t>(limit);
+        if (setrlimit(RLIMIT_FSIZE, &lowered) != 0)
+            throw std::runtime_error("setrlimit failed");
+        m_active = true;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_active)
+            setrlimit(RLIMIT_FSIZE, &m_saved);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    bool m_active = false;
+};
+
+bool syscallIs(pid_t pid, std::initializer_list<long> numbers)
+{
+    std::optional<long> current = blockedSyscall(pid);
+    if (!current)
+        return false;
+    for (long number : numbers) {
+        if (*current == number)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ProgramProcess::ProgramProcess(Options options)
+    : m_options(std::move(options))
+{
+    int inputPipe[2] = {-1, -1};
+    int outputPipe[2] = {-1, -1};
+    if (pipe2(inputPipe, O_CLOEXEC) != 0 || pipe2(outputPipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe2 failed");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, m_options.startDirectory.c_str());
+    posix_spawn_file_actions_adddup2(&actions, inputPipe[0], 0);
+    if (m_options.stdoutFile.empty())
+        posix_spawn_file_actions_adddup2(&actions, outputPipe[1], 1);
+    else
+        posix_spawn_file_actions_addopen(
+            &actions, 1, m_options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+    char* argv[] = {const_cast<char*>(TIDEMARK_EXE), nullptr};
+    int spawned = 0;
+    {
+        FileSizeLimit limit(m_options.fileSizeLimit);
+        spawned = posix_spawn(&m_pid, TIDEMARK_EXE, &actions, &attributes, argv, environ);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(inputPipe[0]);
+    ::close(outputPipe[1]);
+    m_input = inputPipe[1];
+    m_outputPipe = outputPipe[0];
+    if (spawned != 0) {
+        m_pid = -1;
+        throw std::runtime_error("posix_spawn failed");
+    }
+    fcntl(m_outputPipe, F_SETFL, fcntl(m_outputPipe, F_GETFL) | O_NONBLOCK);
+
+    std::string_view bytes = m_options.input;
+    while (!bytes.empty()) {
+        ssize_t written = ::write(m_input, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (!m_options.keepInputOpen)
+        closeInput();
+}
+
+ProgramProcess::~ProgramProcess()
+{
+    if (m_pid > 0 && !m_reaped) {
+        ::kill(m_pid, SIGKILL);
+        reap(true);
+    }
+    closeInput();
+    if (m_outputPipe >= 0)
+        ::close(m_outputPipe);
+}
+
+void ProgramProcess::closeInput()
+{
+    if (m_input >= 0)
+        ::close(m_input);
+    m_input = -1;
+}
+
+bool ProgramProcess::pump(int timeoutMs)
+{
+    if (m_outputPipe < 0)
+        return false;
+    pollfd fd{m_outputPipe, POLLIN, 0};
+    if (::poll(&fd, 1, timeoutMs) <= 0)
+        return true;
+    char buffer[65536];
+    for (;;) {
+        ssize_t count = ::read(m_outputPipe, buffer, sizeof buffer);
+        if (count > 0) {
+            m_output.append(buffer, static_cast<std::size_t>(count));
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && errno == EAGAIN)
+            return true;
+        ::close(m_outputPipe);
+        m_outputPipe = -1;
+        return false;
+    }
+}
+
+bool ProgramProcess::reap(bool block)
+{
+    if (m_reaped || m_pid <= 0)
+        return m_reaped;
+    int status = 0;
+    pid_t done = -1;
+    do
+        done = waitpid(m_pid, &status, block ? 0 : WNOHANG);
+    while (done < 0 && errno == EINTR);
+    if (done != m_pid)
+        return false;
+    m_reaped = true;
+    if (WIFEXITED(status)) {
+        m_exit.exited = true;
+        m_exit.code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        m_exit.signal = WTERMSIG(status);
+    }
+    return true;
+}
+
+bool ProgramProcess::running()
+{
+    return !reap(false);
+}
+
+bool ProgramProcess::waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (Clock::now() >= deadline || !running())
+            return condition();
+        // Short steps: the condition may be about files or the process's state, not output.
+        if (!pump(std::min(5, remainingMs(deadline)))) {
+            pollfd none{};
+            ::poll(&none, 0, 1);
+        }
+    }
+    return true;
+}
+
+bool ProgramProcess::waitForOutput(std::string_view text, int timeoutMs)
+{
+    return waitFor([&] { return m_output.find(text) != std::string::npos; }, timeoutMs);
+}
+
+bool ProgramProcess::waitUntilReadingInput(int timeoutMs)
+{
+    return waitFor([&] { return blockedInRead(m_pid); }, timeoutMs);
+}
+
+void ProgramProcess::kill(int signal)
+{
+    if (m_pid > 0 && !m_reaped)
+        ::kill(m_pid, signal);
+}
+
+ProgramExit ProgramProcess::wait(int timeoutMs)
+{
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!reap(false) && Clock::now() < deadline) {
+        if (!pump(std::min(20, remainingMs(deadline)))) {
+            pollfd none{};
+            ::poll(&none, 0, 2);
+        }
+    }
+    while (pump(0)) {
+        pollfd fd{m_outputPipe, POLLIN, 0};
+        if (m_outputPipe < 0 || ::poll(&fd, 1, 0) <= 0)
+            break;
+    }
+    return m_exit;
+}
+
+ProgramExit runProgramToEnd(const std::string& startDirectory, std::string_view answers,
+    std::string* output, long long fileSizeLimit)
+{
+    ProgramProcess::Options options;
+    options.startDirectory = startDirectory;
+    options.input = std::string(answers);
+    options.fileSizeLimit = fileSizeLimit;
+    ProgramProcess process(options);
+    ProgramExit exit = process.wait();
+    if (output)
+        *output = process.output();
+    return exit;
+}
+
+std::optional<long> blockedSyscall(pid_t pid)
+{
+    std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (!file)
+        return std::nullopt;
+    long number = -1;
+    int fields = std::fscanf(file, "%ld", &number);
+    std::fclose(file);
+    // "running" has no number.
+    if (fields != 1 || number < 0)
+        return std::nullopt;
+    return number;
+}
+
+bool blockedInPoll(pid_t pid)
+{
+#ifdef SYS_poll
+    return syscallIs(pid, {SYS_poll, SYS_ppoll});
+#else
+    return syscallIs(pid, {SYS_ppoll});
+#endif
+}
+
+bool blockedInRead(pid_t pid)
+{
+    return syscallIs(pid, {SYS_read});
+}
+
+bool blockedInSleep(pid_t pid)
+{
+#ifdef SYS_nanosleep
+    return syscallIs(pid, {SYS_nanosleep, SYS_clock_nanosleep});
+#else
+    return syscallIs(pid, {SYS_clock_nanosleep});
+#endif
+}
+
+} // namespace tidemark::test
