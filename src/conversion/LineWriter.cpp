@@ -25,15 +25,17 @@ void LineWriter::beginWrite(int number)
 
 void LineWriter::printLine(std::string_view text)
 {
+    // Every line of the conversion's output passes here: a disk file takes it whole.
+    StatementState& statement = m_runtime.statement();
+    if (FileChannel* channel = statement.printChannel; channel && channel->takesWholeLines()) {
+        statement.printChannel = nullptr;
+        channel->writeLine(text);
+        return;
+    }
     makeRoom(text.size());
     OutputTarget& target = m_runtime.outputTarget();
-    if (!text.empty()) {
-        // Every byte of the conversion's output passes here: a channel takes it in blocks.
-        if (FileChannel* channel = m_runtime.statement().printChannel)
-            channel->writeBytes(text);
-        else
-            target.targetPutString(text);
-    }
+    if (!text.empty())
+        target.targetPutString(text);
     target.targetLineEnd();
     endPrint();
 }

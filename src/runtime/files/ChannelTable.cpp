@@ -18,8 +18,6 @@ namespace tidemark {
 
 namespace {
 
-constexpr int HighestNumber = 255;
-
 // A host descriptor that is closed unless it was handed on to a channel.
 class HostDescriptor {
 public:
@@ -99,14 +97,6 @@ void ChannelTable::openChannel(std::string_view name, ChannelMode mode, int, int
     slot.reset();
     slot
         = code == DeviceCode::File ? openFile(std::move(path), mode) : openDevice(code, name, mode);
-}
-
-FileChannel* ChannelTable::findChannel(int number)
-{
-    if (number <= 0 || number > HighestNumber)
-        return nullptr;
-    FileChannel* channel = m_channels[static_cast<std::size_t>(number)].get();
-    return channel && !channel->isRemoved() ? channel : nullptr;
 }
 
 void ChannelTable::closeChannel(int number)

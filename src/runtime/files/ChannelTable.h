@@ -20,6 +20,8 @@ class Terminal;
 // colon, and files under the start directory, which is drive C:.
 class ChannelTable {
 public:
+    static constexpr int HighestNumber = 255;
+
     // The bytes of KYBD: and CON come from `terminal` when standard input is not redirected and
     // there is a terminal, else from standard input.
     ChannelTable(HostFiles& files, Screen& screen, StandardStreams& streams, Terminal* terminal,
@@ -29,7 +31,13 @@ public:
     // file. Only the default record length (-1) exists.
     void openChannel(std::string_view name, ChannelMode mode, int recordLength, int number);
     // The open channel of a file number, or nullptr.
-    FileChannel* findChannel(int number);
+    FileChannel* findChannel(int number)
+    {
+        if (number <= 0 || number > HighestNumber)
+            return nullptr;
+        FileChannel* channel = m_channels[static_cast<std::size_t>(number)].get();
+        return channel && !channel->isRemoved() ? channel : nullptr;
+    }
     // Flushes, closes and removes one channel; it is removed also when closing raises.
     void closeChannel(int number);
     // Closes every channel; the first failure is raised after its channel was removed, so that a

@@ -34,7 +34,7 @@ FileChannel::FileChannel(HostFiles& files, int fd, ChannelMode mode, std::string
     , m_hostOpen(true)
 {
     // A character device moves one byte per host call, so that nothing waits in a buffer.
-    m_bufferSize = isDevice() ? 1 : BufferSize;
+    m_bufferSize = isDevice() ? 1 : mode == ChannelMode::Input ? InputBufferSize : BufferSize;
     m_buffer.resize(m_bufferSize);
     m_fastRead = mode == ChannelMode::Input;
     m_fastWrite = mode == ChannelMode::Output && !isDevice();

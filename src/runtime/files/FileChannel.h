@@ -42,6 +42,9 @@ public:
     static constexpr int EndOfData = -1;
     // Disk files move to and from the host in blocks of this size.
     static constexpr std::size_t BufferSize = 512;
+    // Nothing observable depends on the size of a host read, so a disk file is read in larger
+    // blocks than it is written.
+    static constexpr std::size_t InputBufferSize = 65536;
 
     // The host file `fd` (already open, of identity `device`/`inode`) under the DOS path `path`.
     FileChannel(HostFiles& files, int fd, ChannelMode mode, std::string path, std::uint8_t flags,
@@ -108,38 +111,18 @@ public:
         return {m_buffer.data() + m_position, m_fillCount - m_position};
     }
     void consumeInput(std::size_t count) { m_position += count; }
-    // targetPutString with block copies into the buffer of a disk file: the same bytes, the same
-    // write-outs at the same points, the same column counter.
-    void writeBytes(std::string_view bytes)
+    // Whether a print statement may hand its whole line to writeLine: a disk file of width 255,
+    // which never gets an extra line end and is not flushed at the end of a statement.
+    bool takesWholeLines() const { return m_fastWrite && m_width == 255; }
+    // The bytes of a line and CR LF into the buffer of a disk file, in block copies: the same
+    // bytes and the same write-outs at the same points as writeByte for each. The column is 0
+    // after the line end.
+    void writeLine(std::string_view text)
     {
-        if (!m_fastWrite) {
-            targetPutString(bytes);
-            return;
-        }
-        while (!bytes.empty()) {
-            if (m_position == m_bufferSize) {
-                writeByte(static_cast<std::uint8_t>(bytes.front()));
-                bytes.remove_prefix(1);
-                continue;
-            }
-            std::size_t count = std::min(bytes.size(), m_bufferSize - m_position);
-            std::memcpy(m_buffer.data() + m_position, bytes.data(), count);
-            m_position += count;
-            // The column restarts at the last CR and counts the bytes of 20h or more after it.
-            std::string_view block = bytes.substr(0, count);
-            bytes.remove_prefix(count);
-            if (std::memchr(block.data(), '\r', block.size()) != nullptr) {
-                std::size_t lastCr = block.rfind('\r');
-                m_column = 0;
-                block.remove_prefix(lastCr + 1);
-            }
-            // The counter wraps at 256, so a byte-wide sum is exact.
-            std::uint8_t printable = 0;
-            for (char c : block)
-                printable = static_cast<std::uint8_t>(
-                    printable + (static_cast<std::uint8_t>(c) >= 0x20 ? 1 : 0));
-            m_column = static_cast<std::uint8_t>(m_column + printable);
-        }
+        constexpr char LineEnd[] = {'\r', '\n'};
+        appendToBuffer(text);
+        appendToBuffer(std::string_view(LineEnd, 2));
+        m_column = 0;
     }
     // Writes the waiting output bytes to the host. A short write gives the channel up: its host
     // file is closed, it is removed, and "Disk full" (on a character device "Device I/O error")
@@ -162,6 +145,18 @@ protected:
         unsigned width, std::uint8_t flags = 0);
 
     virtual int readByteSlow();
+    void appendToBuffer(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            // A full buffer goes out when the next byte arrives, never earlier.
+            if (m_position == m_bufferSize)
+                flushBuffer();
+            std::size_t count = std::min(bytes.size(), m_bufferSize - m_position);
+            std::memcpy(m_buffer.data() + m_position, bytes.data(), count);
+            m_position += count;
+            bytes.remove_prefix(count);
+        }
+    }
     virtual void unreadByteSlow();
     virtual void writeByteSlow(std::uint8_t byte);
 
