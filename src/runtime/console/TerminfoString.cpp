@@ -196,7 +196,7 @@ private:
     // %[[:]flags][width[.precision]][doxXs]
     void formatNumber()
     {
-        std::string spec = "%";
+        std::string format = "%";
         if (m_position < m_format.size() && m_format[m_position] == ':')
             ++m_position;
         while (m_position < m_format.size()) {
@@ -205,15 +205,15 @@ private:
                 || (c >= '0' && c <= '9');
             if (!accepted)
                 break;
-            spec += c;
+            format += c;
             ++m_position;
         }
         char conversion = next();
         if (conversion != 'd' && conversion != 'o' && conversion != 'x' && conversion != 'X')
             return;
-        spec += conversion;
+        format += conversion;
         std::array<char, 64> buffer{};
-        int length = std::snprintf(buffer.data(), buffer.size(), spec.c_str(), pop());
+        int length = std::snprintf(buffer.data(), buffer.size(), format.c_str(), pop());
         if (length > 0)
             m_out.append(buffer.data(),
                 static_cast<std::size_t>(length) < buffer.size() ? static_cast<std::size_t>(length)
