@@ -31,8 +31,8 @@ struct StatementState {
 class Runtime {
 public:
     struct Platform {
-        Terminal* terminal
-            = nullptr; // nullptr: no controlling terminal, the screen lives in memory
+        // nullptr: no controlling terminal, the screen lives in memory.
+        Terminal* terminal = nullptr;
         StandardStreams& streams;
         HostFiles& files;
         Clock& clock;
