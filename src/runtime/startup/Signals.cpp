@@ -3,7 +3,9 @@
 #include "runtime/errors/ProgramEnd.h"
 
 #include <array>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <initializer_list>
 #include <signal.h>
 #include <unistd.h>
@@ -18,6 +20,8 @@ volatile std::sig_atomic_t stopSignal = 0;
 volatile std::sig_atomic_t interruptSeen = 0;
 Signals::Hook volatile wakeHook = nullptr;
 Signals::Hook volatile emergencyHook = nullptr;
+volatile std::sig_atomic_t wakeReadFd = -1;
+volatile std::sig_atomic_t wakeWriteFd = -1;
 
 constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 // Room for the fatal handler when the fault was a stack overflow.
@@ -25,6 +29,13 @@ alignas(16) std::array<unsigned char, 64 * 1024> alternateStack{};
 
 void wake()
 {
+    if (int fd = wakeWriteFd; fd >= 0) {
+        int savedErrno = errno;
+        char byte = 1;
+        // A full pipe already holds a wake-up.
+        [[maybe_unused]] ssize_t written = ::write(fd, &byte, 1);
+        errno = savedErrno;
+    }
     if (Signals::Hook hook = wakeHook)
         hook();
 }
@@ -64,6 +75,13 @@ void installHandler(int signalNumber, void (*handler)(int), int flags)
 
 void Signals::install()
 {
+    // The pipe exists before any handler can run: a signal still pending from before the start
+    // arrives as soon as it is unblocked below.
+    if (std::array<int, 2> fds{};
+        wakeReadFd < 0 && pipe2(fds.data(), O_CLOEXEC | O_NONBLOCK) == 0) {
+        wakeReadFd = fds[0];
+        wakeWriteFd = fds[1];
+    }
     stack_t alternate{};
     alternate.ss_sp = alternateStack.data();
     alternate.ss_size = alternateStack.size();
@@ -89,6 +107,11 @@ void Signals::install()
 void Signals::setWakeHook(Hook hook)
 {
     wakeHook = hook;
+}
+
+int Signals::wakeFd()
+{
+    return wakeReadFd;
 }
 
 void Signals::setEmergencyRestore(Hook hook)

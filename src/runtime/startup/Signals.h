@@ -9,8 +9,9 @@ namespace tidemark {
 // registered emergency function and then end the process by the same signal. SIGPIPE and SIGXFSZ
 // are ignored, so that a reader gone away or a file size limit come back as write errors.
 //
-// Every handler is installed without SA_RESTART: a blocking read of standard input returns
-// EINTR, and the key wait sees the signal at once.
+// Every handler is installed without SA_RESTART, and the handlers of SIGTERM, SIGHUP and SIGINT
+// also write a byte into a wake pipe: a wait that polls the pipe beside its input ends on a
+// signal that came at any time before it, not only on one that interrupts it.
 class Signals {
 public:
     // An async-signal-safe function without arguments.
@@ -20,6 +21,9 @@ public:
     static void install();
     // Called by the handlers of SIGTERM, SIGHUP and SIGINT: wakes a key wait in progress.
     static void setWakeHook(Hook hook);
+    // The reading end of the wake pipe (non-blocking), or -1 before install. Its one reader
+    // drains it when it wakes.
+    static int wakeFd();
     // Called by the fatal-signal handler before the process dies: puts the terminal back.
     static void setEmergencyRestore(Hook hook);
 

@@ -55,7 +55,7 @@ int main()
     Signals::install();
 
     try {
-        PosixStandardStreams streams;
+        PosixStandardStreams streams(Signals::wakeFd());
         PosixHostFiles files;
         SystemClock clock;
         // The display is the controlling terminal, also when standard output is redirected;
