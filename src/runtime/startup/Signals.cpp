@@ -20,6 +20,7 @@ volatile std::sig_atomic_t stopSignal = 0;
 volatile std::sig_atomic_t interruptSeen = 0;
 Signals::Hook volatile wakeHook = nullptr;
 Signals::Hook volatile emergencyHook = nullptr;
+Signals::Hook volatile continueHook = nullptr;
 volatile std::sig_atomic_t wakeReadFd = -1;
 volatile std::sig_atomic_t wakeWriteFd = -1;
 
@@ -71,6 +72,33 @@ void installHandler(int signalNumber, void (*handler)(int), int flags)
     sigaction(signalNumber, &action, nullptr);
 }
 
+extern "C" void onContinue(int)
+{
+    int savedErrno = errno;
+    if (Signals::Hook hook = continueHook)
+        hook();
+    errno = savedErrno;
+}
+
+// The terminal goes back to the shell as it was found, the process stops by the default action,
+// and once it goes on (or at once, where the system discards the stop of an orphaned process
+// group) the terminal is taken over again.
+extern "C" void onSuspend(int signalNumber)
+{
+    int savedErrno = errno;
+    if (Signals::Hook hook = emergencyHook)
+        hook();
+    installHandler(signalNumber, SIG_DFL, 0);
+    sigset_t suspend;
+    sigemptyset(&suspend);
+    sigaddset(&suspend, signalNumber);
+    sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+    raise(signalNumber);
+    installHandler(signalNumber, onSuspend, SA_RESTART);
+    errno = savedErrno;
+    onContinue(SIGCONT);
+}
+
 } // namespace
 
 void Signals::install()
@@ -92,6 +120,8 @@ void Signals::install()
     installHandler(SIGTERM, onStop, 0);
     installHandler(SIGHUP, onStop, 0);
     installHandler(SIGINT, onInterrupt, 0);
+    installHandler(SIGTSTP, onSuspend, SA_RESTART);
+    installHandler(SIGCONT, onContinue, SA_RESTART);
     for (int signalNumber : FatalSignals)
         installHandler(signalNumber, onFatal, static_cast<int>(SA_RESETHAND | SA_ONSTACK));
 
@@ -107,6 +137,11 @@ void Signals::install()
 void Signals::setWakeHook(Hook hook)
 {
     wakeHook = hook;
+}
+
+void Signals::setContinueHook(Hook hook)
+{
+    continueHook = hook;
 }
 
 int Signals::wakeFd()

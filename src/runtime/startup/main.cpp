@@ -69,6 +69,11 @@ int main()
             terminal->setEmergencyRestore(display->restoreSequence());
             Signals::setWakeHook(&PosixTerminal::notifySignal);
             Signals::setEmergencyRestore(&PosixTerminal::emergencyRestore);
+            // After a stop: raw mode again and the whole screen painted again.
+            Signals::setContinueHook(+[] {
+                PosixTerminal::noteContinued();
+                ResizeSignal::notePending();
+            });
             ResizeSignal::install();
         }
         Runtime runtime(Runtime::Platform{terminal.get(), streams, files, clock, startDirectory()});
