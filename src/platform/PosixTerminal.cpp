@@ -88,6 +88,7 @@ volatile std::sig_atomic_t wakeWriteFd = -1;
 volatile std::sig_atomic_t restoreFd = -1;
 volatile std::sig_atomic_t restoreModeSaved = 0;
 volatile std::sig_atomic_t restoreLength = 0;
+volatile std::sig_atomic_t continuedAfterStop = 0;
 struct termios restoreTermios { };
 std::array<char, 256> restoreBytes{};
 
@@ -176,6 +177,11 @@ void PosixTerminal::notifySignal()
         [[maybe_unused]] ssize_t written = ::write(fd, &byte, 1);
     }
     errno = savedErrno;
+}
+
+void PosixTerminal::noteContinued()
+{
+    continuedAfterStop = 1;
 }
 
 void PosixTerminal::emergencyRestore()
@@ -274,6 +280,10 @@ Terminal::Size PosixTerminal::size()
 void PosixTerminal::enterRawMode()
 {
     Handles& h = *m_handles;
+    if (continuedAfterStop) {
+        continuedAfterStop = 0;
+        h.raw = false;
+    }
     if (h.raw || !restoreModeSaved)
         return;
     struct termios raw = h.saved;

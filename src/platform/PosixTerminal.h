@@ -22,6 +22,9 @@ public:
     // Wakes a readByte in progress, which then returns Interrupted. Async-signal-safe: for the
     // handlers of SIGINT, SIGTERM, SIGHUP, SIGWINCH and SIGCONT.
     static void notifySignal();
+    // Notes that the process goes on after a stop, during which the shell may have set its own
+    // mode: the next enterRawMode sets raw mode again. Async-signal-safe.
+    static void noteContinued();
     // For fatal-signal handlers: writes the bytes given to setEmergencyRestore and puts back the
     // mode found at start, with write and tcsetattr only. Async-signal-safe.
     static void emergencyRestore();

@@ -217,7 +217,7 @@ bool ProgramProcess::waitForOutput(std::string_view text, int timeoutMs)
 
 bool ProgramProcess::waitUntilReadingInput(int timeoutMs)
 {
-    return waitFor([&] { return blockedInRead(m_pid); }, timeoutMs);
+    return waitFor([&] { return blockedInRead(m_pid) || blockedInPoll(m_pid); }, timeoutMs);
 }
 
 void ProgramProcess::kill(int signal)

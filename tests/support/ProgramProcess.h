@@ -44,7 +44,8 @@ public:
     // without it.
     bool waitFor(const std::function<bool()>& condition, int timeoutMs = DefaultTimeoutMs);
     bool waitForOutput(std::string_view text, int timeoutMs = DefaultTimeoutMs);
-    // Waits until the program is blocked in a read of standard input.
+    // Waits until the program is blocked waiting for standard input: in a read, or in a poll of
+    // it together with the signals' wake pipe.
     bool waitUntilReadingInput(int timeoutMs = DefaultTimeoutMs);
     void kill(int signal);
     void closeInput();

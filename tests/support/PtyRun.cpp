@@ -298,4 +298,9 @@ termios PtyRun::modesNow() const
     return modes;
 }
 
+void PtyRun::setModes(const termios& modes)
+{
+    tcsetattr(m_master, TCSANOW, &modes);
+}
+
 } // namespace tidemark

@@ -70,6 +70,8 @@ public:
     const termios& modesBefore() const { return m_before; }
     termios modesNow() const;
     const termios& modesAfter() const { return m_after; }
+    // Sets the terminal's modes as a shell does while the child is stopped.
+    void setModes(const termios& modes);
 
 private:
     void spawn(const std::function<void()>& childBody);

@@ -87,6 +87,10 @@ void LineInput::endStatement()
 std::string_view LineInput::editLine()
 {
     m_editor.begin();
+    // SIGINT is Ctrl-Break only while a prompt waits: one that came before (during the start-up,
+    // say) is forgotten here.
+    if (m_stopRequest)
+        m_stopRequest->takeInterrupt();
     for (;;) {
         KeyRead read = waitForKey();
         if (read.status != KeyRead::Status::Key) {
@@ -112,6 +116,9 @@ KeyRead LineInput::waitForKey()
         // cannot tell, so there they wait for a full group or a key that is not a character.
         if (!m_screen.inputRedirected() && m_editor.pendingCount() > 0 && !m_keys.keyWaiting())
             m_editor.enterPendingGroup();
+        // A terminating signal that came before any wait could notice it ends the program here.
+        if (m_stopRequest)
+            m_stopRequest->endIfTerminating();
         showCursor(m_editor.line().insertMode ? CursorShape::Block : CursorShape::Underline);
         m_screen.flush();
         KeyRead read = m_keys.readEditorKey();

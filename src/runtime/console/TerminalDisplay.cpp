@@ -32,9 +32,12 @@ void TerminalDisplay::begin()
 
 std::string TerminalDisplay::paint(const ScreenFrame& frame)
 {
-    // A resized terminal may have reflowed or dropped what it showed: paint it all again.
-    if (ResizeSignal::takePending())
+    // A resized terminal may have reflowed or dropped what it showed, and after a stop the shell
+    // has had it: set the mode again (only a changed one is set) and paint it all again.
+    if (ResizeSignal::takePending()) {
+        m_terminal.enterRawMode();
         m_painter.invalidate();
+    }
     std::string bytes = m_painter.paint(frame, m_terminal.size());
     if (m_bellPending) {
         bytes += m_bell;

@@ -130,9 +130,13 @@ std::string TerminalPainter::paint(const ScreenFrame& frame, Terminal::Size size
     if (size.rows != m_size.rows || size.columns != m_size.columns)
         resize(size);
 
+    // A terminal smaller than the screen shows the part that holds the cursor.
     int top = frame.cursorRow > m_size.rows ? frame.cursorRow - m_size.rows : 0;
-    if (top != m_top) {
+    int shownColumn = std::min(frame.cursorColumn, frame.columns);
+    int left = shownColumn > m_size.columns ? shownColumn - m_size.columns : 0;
+    if (top != m_top || left != m_left) {
         m_top = top;
+        m_left = left;
         invalidate();
     }
 
@@ -154,13 +158,12 @@ std::string TerminalPainter::paint(const ScreenFrame& frame, Terminal::Size size
     }
 
     int rows = std::min(frame.rows - m_top, m_size.rows);
-    int columns = std::min(frame.columns, m_size.columns);
+    int columns = std::min(frame.columns - m_left, m_size.columns);
     for (int row = 0; row < rows; ++row)
         paintRow(out, frame, m_top + row + 1, row, columns);
 
     int cursorRow = std::clamp(frame.cursorRow - 1 - m_top, 0, m_size.rows - 1);
-    int cursorColumn
-        = std::clamp(std::min(frame.cursorColumn, frame.columns) - 1, 0, m_size.columns - 1);
+    int cursorColumn = std::clamp(shownColumn - 1 - m_left, 0, m_size.columns - 1);
     moveTo(out, cursorRow, cursorColumn);
     paintShape(out, frame.cursorShape);
     return out;
@@ -171,7 +174,8 @@ void TerminalPainter::paintRow(
 {
     std::array<int, ScreenFrame::MaxColumns> wanted{};
     for (int column = 0; column < columns; ++column)
-        wanted[static_cast<std::size_t>(column)] = shownByte(frame.cell(modelRow, column + 1));
+        wanted[static_cast<std::size_t>(column)]
+            = shownByte(frame.cell(modelRow, m_left + column + 1));
     auto differs = [&](int column) {
         return !skipsCell(row, column)
             && painted(row, column) != wanted[static_cast<std::size_t>(column)];

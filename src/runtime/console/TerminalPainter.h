@@ -48,7 +48,9 @@ public:
     TerminalPainter(Capabilities capabilities, bool utf8);
 
     // The bytes that show `frame` on a terminal of `size` (a size of 0 counts as 24x80). A size
-    // change repaints everything. Empty when the terminal already shows the frame.
+    // change repaints everything. A terminal smaller than the frame shows the rows and columns
+    // that end at the cursor while it lies beyond the terminal's edge. Empty when the terminal
+    // already shows the frame.
     std::string paint(const ScreenFrame& frame, Terminal::Size size);
     // Forgets what the terminal shows: the next paint clears and repaints all of it.
     void invalidate();
@@ -80,7 +82,9 @@ private:
     bool m_utf8 = true;
     Terminal::Size m_size;
     bool m_fullRepaint = true;
+    // The screen's row and column shown in the terminal's first row and column, 0-based.
     int m_top = 0;
+    int m_left = 0;
     std::vector<int> m_painted;
     int m_cursorRow = Unknown;
     int m_cursorColumn = Unknown;

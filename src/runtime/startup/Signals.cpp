@@ -3,7 +3,9 @@
 #include "runtime/errors/ProgramEnd.h"
 
 #include <array>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <initializer_list>
 #include <signal.h>
 #include <unistd.h>
@@ -18,6 +20,9 @@ volatile std::sig_atomic_t stopSignal = 0;
 volatile std::sig_atomic_t interruptSeen = 0;
 Signals::Hook volatile wakeHook = nullptr;
 Signals::Hook volatile emergencyHook = nullptr;
+Signals::Hook volatile continueHook = nullptr;
+volatile std::sig_atomic_t wakeReadFd = -1;
+volatile std::sig_atomic_t wakeWriteFd = -1;
 
 constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 // Room for the fatal handler when the fault was a stack overflow.
@@ -25,6 +30,13 @@ alignas(16) std::array<unsigned char, 64 * 1024> alternateStack{};
 
 void wake()
 {
+    if (int fd = wakeWriteFd; fd >= 0) {
+        int savedErrno = errno;
+        char byte = 1;
+        // A full pipe already holds a wake-up.
+        [[maybe_unused]] ssize_t written = ::write(fd, &byte, 1);
+        errno = savedErrno;
+    }
     if (Signals::Hook hook = wakeHook)
         hook();
 }
@@ -60,10 +72,44 @@ void installHandler(int signalNumber, void (*handler)(int), int flags)
     sigaction(signalNumber, &action, nullptr);
 }
 
+extern "C" void onContinue(int)
+{
+    int savedErrno = errno;
+    if (Signals::Hook hook = continueHook)
+        hook();
+    errno = savedErrno;
+}
+
+// The terminal goes back to the shell as it was found, the process stops by the default action,
+// and once it goes on (or at once, where the system discards the stop of an orphaned process
+// group) the terminal is taken over again.
+extern "C" void onSuspend(int signalNumber)
+{
+    int savedErrno = errno;
+    if (Signals::Hook hook = emergencyHook)
+        hook();
+    installHandler(signalNumber, SIG_DFL, 0);
+    sigset_t suspend;
+    sigemptyset(&suspend);
+    sigaddset(&suspend, signalNumber);
+    sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+    raise(signalNumber);
+    installHandler(signalNumber, onSuspend, SA_RESTART);
+    errno = savedErrno;
+    onContinue(SIGCONT);
+}
+
 } // namespace
 
 void Signals::install()
 {
+    // The pipe exists before any handler can run: a signal still pending from before the start
+    // arrives as soon as it is unblocked below.
+    if (std::array<int, 2> fds{};
+        wakeReadFd < 0 && pipe2(fds.data(), O_CLOEXEC | O_NONBLOCK) == 0) {
+        wakeReadFd = fds[0];
+        wakeWriteFd = fds[1];
+    }
     stack_t alternate{};
     alternate.ss_sp = alternateStack.data();
     alternate.ss_size = alternateStack.size();
@@ -74,6 +120,8 @@ void Signals::install()
     installHandler(SIGTERM, onStop, 0);
     installHandler(SIGHUP, onStop, 0);
     installHandler(SIGINT, onInterrupt, 0);
+    installHandler(SIGTSTP, onSuspend, SA_RESTART);
+    installHandler(SIGCONT, onContinue, SA_RESTART);
     for (int signalNumber : FatalSignals)
         installHandler(signalNumber, onFatal, static_cast<int>(SA_RESETHAND | SA_ONSTACK));
 
@@ -89,6 +137,16 @@ void Signals::install()
 void Signals::setWakeHook(Hook hook)
 {
     wakeHook = hook;
+}
+
+void Signals::setContinueHook(Hook hook)
+{
+    continueHook = hook;
+}
+
+int Signals::wakeFd()
+{
+    return wakeReadFd;
 }
 
 void Signals::setEmergencyRestore(Hook hook)

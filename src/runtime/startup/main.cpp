@@ -55,7 +55,7 @@ int main()
     Signals::install();
 
     try {
-        PosixStandardStreams streams;
+        PosixStandardStreams streams(Signals::wakeFd());
         PosixHostFiles files;
         SystemClock clock;
         // The display is the controlling terminal, also when standard output is redirected;
@@ -69,6 +69,11 @@ int main()
             terminal->setEmergencyRestore(display->restoreSequence());
             Signals::setWakeHook(&PosixTerminal::notifySignal);
             Signals::setEmergencyRestore(&PosixTerminal::emergencyRestore);
+            // After a stop: raw mode again and the whole screen painted again.
+            Signals::setContinueHook(+[] {
+                PosixTerminal::noteContinued();
+                ResizeSignal::notePending();
+            });
             ResizeSignal::install();
         }
         Runtime runtime(Runtime::Platform{terminal.get(), streams, files, clock, startDirectory()});

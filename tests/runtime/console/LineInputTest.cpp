@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,8 @@ public:
         while (!row.empty() && row.back() == ' ')
             row.pop_back();
         shown.push_back({frame.cursorShape, row});
+        if (onShow)
+            onShow();
     }
     void bell() override { ++bells; }
     void begin() override { }
@@ -52,6 +55,8 @@ public:
 
     std::vector<Shown> shown;
     int bells = 0;
+    // Runs at every show, that is right before every key wait.
+    std::function<void()> onShow;
 };
 
 class FakeStopRequest final : public StopRequest {
@@ -231,15 +236,36 @@ TEST(LineInput, SignalsAtThePrompt)
         EXPECT_EQ(console.ask(Prompt1), "abc");
     }
     {
-        SCOPED_TRACE("SIGINT is Ctrl-Break");
+        SCOPED_TRACE("SIGINT while the prompt waits is Ctrl-Break");
         Console console(true, true);
         FakeStopRequest stop;
         console.lineInput.setStopRequest(&stop);
+        console.display.onShow = [&] { stop.interrupt = true; };
         console.type("ab");
         console.terminal.queueResult(Terminal::Interrupted);
-        stop.interrupt = true;
         EXPECT_THROW(console.ask(Prompt1), ProgramEnd);
         EXPECT_EQ(console.row(17), Indent + Prompt1 + "? ab*Break*");
+    }
+    {
+        SCOPED_TRACE("a SIGINT from before the prompt is no Ctrl-Break, not even at a later wake");
+        Console console(true, true);
+        FakeStopRequest stop;
+        console.lineInput.setStopRequest(&stop);
+        stop.interrupt = true;
+        console.type("ab");
+        console.terminal.queueResult(Terminal::Interrupted); // a resize, for instance
+        console.type("c\r");
+        EXPECT_EQ(console.ask(Prompt1), "abc");
+    }
+    {
+        SCOPED_TRACE("a terminating signal from before the prompt ends it before any key");
+        Console console(true, true);
+        FakeStopRequest stop;
+        console.lineInput.setStopRequest(&stop);
+        stop.terminatingSignal = SIGTERM;
+        console.type("ab\r");
+        EXPECT_THROW(console.ask(Prompt1), ProgramEnd);
+        EXPECT_EQ(console.row(17), Indent + Prompt1 + "?");
     }
     {
         SCOPED_TRACE("a terminating signal ends the program");

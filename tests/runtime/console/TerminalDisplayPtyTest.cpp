@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <termios.h>
@@ -230,6 +231,34 @@ TEST_F(ProgramInTerminal, AResizeRepaintsTheWholeScreen)
         texts[6].text += "typed";
         EXPECT_EQ(differences(run.screen(), texts), "");
     }
+}
+
+TEST_F(ProgramInTerminal, AfterAStopTheProgramTakesTheTerminalOverAgain)
+{
+    PtyRun run(options());
+    run.start({TIDEMARK_EXE});
+    ASSERT_TRUE(waitForFirstPrompt(run)) << run.screen().text();
+    run.send("ab");
+    ASSERT_TRUE(run.waitForCursor(17, 60));
+
+    // While the program is stopped the shell sets its own modes and writes over the screen: the
+    // program paints all of it again.
+    run.kill(SIGSTOP);
+    run.setModes(run.modesBefore());
+    std::size_t seen = run.output().size();
+    run.kill(SIGCONT);
+    ASSERT_TRUE(run.waitFor([&](const VtermScreen& s) {
+        return run.output().find("\x1b[H\x1b[2J", seen) != std::string::npos && cursorAt(s, 17, 60)
+            && s.contains("***** CTRL-BREAK to exit *****");
+    })) << run.screen().text();
+    std::vector<Text> texts = titleScreen();
+    texts[6].text += "ab";
+    EXPECT_EQ(differences(run.screen(), texts), "");
+    EXPECT_EQ(run.modesNow().c_lflag & (ICANON | ECHO | ISIG), 0U) << "raw again";
+
+    // Enter is a carriage return again, not the line feed the shell's modes make of it.
+    run.send("c\r");
+    EXPECT_TRUE(run.waitForCursor(19, 55)) << run.screen().text();
 }
 
 TEST_F(ProgramInTerminal, WithStandardOutputInAFileTheDisplayStillPaints)

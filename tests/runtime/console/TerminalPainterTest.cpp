@@ -34,16 +34,18 @@ TerminalPainter::Capabilities xtermCapabilities()
     return TerminalPainter::Capabilities::fromTerminal(terminal, "xterm-256color");
 }
 
-// Rows and cursor that differ between the frame (through a viewport from `top`) and the screen.
-std::string differences(const ScreenFrame& frame, const VtermScreen& screen, int top, bool utf8)
+// Rows and cursor that differ between the frame (through a viewport from row `top` and column
+// `left`, both 0-based) and the screen.
+std::string differences(
+    const ScreenFrame& frame, const VtermScreen& screen, int top, bool utf8, int left = 0)
 {
     std::string report;
     int rows = std::min(screen.rows(), frame.rows - top);
-    int columns = std::min(screen.columns(), frame.columns);
+    int columns = std::min(screen.columns(), frame.columns - left);
     for (int row = 1; row <= rows; ++row) {
         std::string wanted;
         for (int column = 1; column <= columns; ++column) {
-            std::uint8_t byte = frame.cell(top + row, column);
+            std::uint8_t byte = frame.cell(top + row, left + column);
             char32_t glyph = Cp437::toUnicode(byte);
             if (!utf8 && byte != 0 && (byte < 0x20 || byte >= 0x7F))
                 glyph = U'?';
@@ -57,7 +59,8 @@ std::string differences(const ScreenFrame& frame, const VtermScreen& screen, int
                 + "]\n";
     }
     int wantedRow = frame.cursorRow - top;
-    int wantedColumn = std::min({frame.cursorColumn, frame.columns, screen.columns()});
+    int wantedColumn
+        = std::min({frame.cursorColumn, frame.columns, screen.columns() + left}) - left;
     if (screen.cursorRow() != wantedRow || screen.cursorColumn() != wantedColumn)
         report += "cursor at " + std::to_string(screen.cursorRow()) + ","
             + std::to_string(screen.cursorColumn()) + ", want " + std::to_string(wantedRow) + ","
@@ -97,10 +100,10 @@ protected:
         return bytes;
     }
     // Paints and checks that the screen shows the frame; returns the bytes.
-    std::string paintAndCheck(const ScreenFrame& frame, int top = 0)
+    std::string paintAndCheck(const ScreenFrame& frame, int top = 0, int left = 0)
     {
         std::string bytes = paint(frame);
-        EXPECT_EQ(differences(frame, *m_screen, top, m_utf8), "") << m_screen->text();
+        EXPECT_EQ(differences(frame, *m_screen, top, m_utf8, left), "") << m_screen->text();
         return bytes;
     }
 
@@ -267,6 +270,30 @@ TEST_F(PainterOnVterm, ViewportFollowsTheCursorOnAShortTerminal)
     EXPECT_EQ(m_screen->trimmedRow(1), "row 1");
     EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos) << "a new view repaints all";
     EXPECT_EQ(m_screen->scrolledLines(), 0);
+}
+
+TEST_F(PainterOnVterm, ViewportFollowsTheCursorOnANarrowTerminal)
+{
+    // A terminal made narrower than the screen while a prompt waits: what is typed past its
+    // right edge stays in sight, and the view goes back once the cursor does.
+    useScreen(25, 60);
+    ScreenFrame frame = blankFrame();
+    std::string digits;
+    for (int column = 1; column <= 80; ++column)
+        digits += static_cast<char>('0' + column % 10);
+    for (int row = 1; row <= 25; ++row)
+        putText(frame, row, 1, digits);
+    const struct {
+        int cursorColumn;
+        int left;
+    } steps[] = {{60, 0}, {61, 1}, {75, 15}, {81, 20}, {30, 0}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE("cursor in column " + std::to_string(step.cursorColumn));
+        frame.cursorRow = 17;
+        frame.cursorColumn = step.cursorColumn;
+        paintAndCheck(frame, 0, step.left);
+        EXPECT_EQ(m_screen->scrolledLines(), 0);
+    }
 }
 
 TEST_F(PainterOnVterm, NarrowAndWideTerminals)
