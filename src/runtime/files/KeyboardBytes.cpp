@@ -13,8 +13,15 @@ KeyboardBytes::KeyboardBytes(StandardStreams& streams, Terminal* terminal)
 
 int KeyboardBytes::readByte()
 {
-    int byte = m_terminal ? m_terminal->readByte(-1) : m_streams.readInputByte();
-    return byte >= 0 ? byte : EndOfInput;
+    for (;;) {
+        int byte = m_terminal ? m_terminal->readByte(-1) : m_streams.readInputByte();
+        if (byte >= 0)
+            return byte;
+        // A signal only interrupts the wait: SIGINT is ignored here, and SIGTERM and SIGHUP end
+        // the conversion at the next record boundary.
+        if (byte != Terminal::Interrupted && byte != StandardStreams::Interrupted)
+            return EndOfInput;
+    }
 }
 
 } // namespace tidemark
