@@ -1,6 +1,7 @@
 #include "platform/PosixHostFiles.h"
 
 #include <cerrno>
+#include <memory>
 #include <string_view>
 
 #include <dirent.h>
@@ -106,13 +107,14 @@ int PosixHostFiles::statusOfPath(const std::string& path, Status& status)
 int PosixHostFiles::listDirectory(const std::string& path, std::vector<std::string>& names)
 {
     names.clear();
-    DIR* directory = ::opendir(path.c_str());
+    // Closed also when a name cannot be stored for want of memory.
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(path.c_str()), &::closedir);
     if (!directory)
         return -errno;
     int error = 0;
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(directory);
+        const dirent* entry = ::readdir(directory.get());
         if (!entry) {
             error = errno;
             break;
@@ -121,7 +123,7 @@ int PosixHostFiles::listDirectory(const std::string& path, std::vector<std::stri
         if (name != "." && name != "..")
             names.emplace_back(name);
     }
-    ::closedir(directory);
+    directory.reset();
     if (error != 0) {
         names.clear();
         return -error;

@@ -22,6 +22,7 @@ struct Target {
 constexpr Target Targets[] = {
     {"reader", test::checkFieldReader},
     {"conversion", test::checkConversion},
+    {"path", test::checkPathBuilder},
 };
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path)

@@ -8,6 +8,7 @@
 #include "runtime/Runtime.h"
 #include "runtime/console/ValueExtractor.h"
 #include "runtime/errors/RuntimeError.h"
+#include "runtime/files/DosPath.h"
 #include "runtime/startup/Termination.h"
 #include "support/MemoryHostFiles.h"
 
@@ -306,6 +307,64 @@ std::string checkConversion(std::span<const std::uint8_t> input)
             return "the result depends on how the host splits the reads";
     }
     return roundTrip(data);
+}
+
+namespace {
+
+// What a built path may hold: the shape that every later step (the host names, the device names,
+// the same-file check) takes for granted.
+std::string checkBuiltPath(std::string_view path)
+{
+    if (path.size() > DosPath::MaxLength)
+        return "a path longer than 129 characters";
+    if (path.size() < 3 || path.substr(0, 2) != "C:" || (path[2] != '\\' && path[2] != '/'))
+        return "a path that does not start with C: and a separator";
+    constexpr std::string_view Refused = "\"+,:;<=>[]|";
+    for (char c : path.substr(2)) {
+        if (c >= 'a' && c <= 'z')
+            return "a lower-case letter in the path";
+        if (static_cast<unsigned char>(c) < 0x20 || Refused.find(c) != std::string_view::npos)
+            return "a refused byte after C:";
+    }
+    std::string_view rest = path.substr(3);
+    for (;;) {
+        std::size_t end = rest.find_first_of("\\/");
+        std::string_view component = rest.substr(0, end);
+        if (component == "." || component == "..")
+            return "a . or .. component in the path";
+        if (end == std::string_view::npos)
+            return {};
+        rest.remove_prefix(end + 1);
+    }
+}
+
+} // namespace
+
+std::string checkPathBuilder(std::span<const std::uint8_t> input)
+{
+    std::string_view name(reinterpret_cast<const char*>(input.data()), input.size());
+    DosPath built;
+    try {
+        built = buildPath(name);
+    } catch (const RuntimeError& error) {
+        if (error.code() != ErrBadFileNameOrNumber && error.code() != ErrBadFileName
+            && error.code() != ErrDeviceUnavailable)
+            return "the builder raised error " + std::to_string(error.code());
+        return {};
+    }
+    if (std::string failure = checkBuiltPath(built.path); !failure.empty())
+        return failure;
+    try {
+        DosPath again = buildPath(built.path);
+        if (again.path != built.path)
+            return "building the built path gives another path";
+        // A wildcard in the characters that the cut dropped marks only the typed name.
+        if (again.lastComponentIsWildcard && !built.lastComponentIsWildcard)
+            return "building the built path finds a wildcard the name did not have";
+    } catch (const RuntimeError& error) {
+        return "building the built path raises error " + std::to_string(error.code());
+    }
+    return {};
 }
 
 } // namespace tidemark::test

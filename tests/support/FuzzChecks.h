@@ -25,4 +25,10 @@ std::string checkFieldReader(std::span<const std::uint8_t> input);
 // to the width or padded with blanks.
 std::string checkConversion(std::span<const std::uint8_t> input);
 
+// The path builder over the whole input as a typed name: it gives a path or raises 52, 64 or 68;
+// a path has at most 129 characters, starts with C: and a separator, holds no a-z, no "." or ".."
+// component, and after C: no byte below 20h and none that a name refuses; building it again
+// gives the same path, with no wildcard that the name lacked.
+std::string checkPathBuilder(std::span<const std::uint8_t> input);
+
 } // namespace tidemark::test

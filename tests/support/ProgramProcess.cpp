@@ -80,12 +80,31 @@ ProgramProcess::ProgramProcess(Options options)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, m_options.startDirectory.c_str());
-    posix_spawn_file_actions_adddup2(&actions, inputPipe[0], 0);
-    if (m_options.stdoutFile.empty())
+    switch (m_options.standardInput) {
+    case Stream::Closed:
+        posix_spawn_file_actions_addclose(&actions, 0);
+        break;
+    case Stream::DevNull:
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        break;
+    case Stream::Pipe:
+    case Stream::PipeWithoutReader:
+        posix_spawn_file_actions_adddup2(&actions, inputPipe[0], 0);
+        break;
+    }
+    if (m_options.standardOutput == Stream::Closed)
+        posix_spawn_file_actions_addclose(&actions, 1);
+    else if (m_options.standardOutput == Stream::DevNull)
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    else if (m_options.stdoutFile.empty())
         posix_spawn_file_actions_adddup2(&actions, outputPipe[1], 1);
     else
         posix_spawn_file_actions_addopen(
             &actions, 1, m_options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (m_options.standardOutput == Stream::PipeWithoutReader) {
+        ::close(outputPipe[0]);
+        outputPipe[0] = -1;
+    }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t all;
@@ -112,9 +131,13 @@ ProgramProcess::ProgramProcess(Options options)
         m_pid = -1;
         throw std::runtime_error("posix_spawn failed");
     }
-    fcntl(m_outputPipe, F_SETFL, fcntl(m_outputPipe, F_GETFL) | O_NONBLOCK);
+    if (m_outputPipe >= 0)
+        fcntl(m_outputPipe, F_SETFL, fcntl(m_outputPipe, F_GETFL) | O_NONBLOCK);
 
+    // Answers go only into a pipe that the program reads.
     std::string_view bytes = m_options.input;
+    if (m_options.standardInput != Stream::Pipe)
+        bytes = {};
     while (!bytes.empty()) {
         ssize_t written = ::write(m_input, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
@@ -175,12 +198,14 @@ bool ProgramProcess::reap(bool block)
         return m_reaped;
     int status = 0;
     pid_t done = -1;
+    rusage usage{};
     do
-        done = waitpid(m_pid, &status, block ? 0 : WNOHANG);
+        done = wait4(m_pid, &status, block ? 0 : WNOHANG, &usage);
     while (done < 0 && errno == EINTR);
     if (done != m_pid)
         return false;
     m_reaped = true;
+    m_exit.maxResidentKb = usage.ru_maxrss;
     if (WIFEXITED(status)) {
         m_exit.exited = true;
         m_exit.code = WEXITSTATUS(status);

@@ -13,6 +13,7 @@ struct ProgramExit {
     bool exited = false; // false: killed by `signal`, or still running when the wait gave up
     int code = -1;
     int signal = 0;
+    long maxResidentKb = 0; // the child's peak resident set, from wait4
 
     // The shell's view: the exit code, or 128 + the signal's number; -1 while still running.
     int status() const { return exited ? code : (signal != 0 ? 128 + signal : -1); }
@@ -25,8 +26,17 @@ struct ProgramExit {
 // Waits have deadlines and poll; nothing sleeps for a fixed time.
 class ProgramProcess {
 public:
+    // What a standard stream of the program is, when not the usual pipe.
+    enum class Stream {
+        Pipe,
+        Closed, // not open at all when the program starts
+        DevNull,
+        PipeWithoutReader, // standard output only: a pipe whose read end is already closed
+    };
     struct Options {
         std::string startDirectory;
+        Stream standardInput = Stream::Pipe;
+        Stream standardOutput = Stream::Pipe;
         std::string input; // written to standard input
         bool keepInputOpen = false; // the pipe stays open after `input`, as a terminal would
         std::string stdoutFile; // non-empty: standard output goes to this file instead of a pipe

@@ -12,7 +12,9 @@
 #include "runtime/startup/Signals.h"
 #include "runtime/startup/Termination.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -48,10 +50,25 @@ int startupFailure(std::uint16_t code)
     return StartupFailureStatus;
 }
 
+// A standard descriptor that was closed at the start is opened on the null device, so that no
+// file the program opens later takes its number: the screen's bytes would land in that file.
+void reserveStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number is `fd`, since every lower one is open by now.
+        int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd)
+            ::close(opened);
+    }
+}
+
 } // namespace
 
 int main()
 {
+    reserveStandardDescriptors();
     Signals::install();
 
     try {

@@ -1,0 +1,830 @@
+// The program under host faults, refusals, closed streams and hostile input. Each case compares
+// the output file with the output of an unfaulted run on the same input, byte for byte, and the
+// report lines with the exact report of the error at the step in progress.
+
+#include "conversion/ConversionDriver.h"
+#include "conversion/FieldLayout.h"
+#include "conversion/StepLocation.h"
+#include "platform/FaultyHostFiles.h"
+#include "platform/ManualClock.h"
+#include "platform/MemoryStandardStreams.h"
+#include "platform/PosixHostFiles.h"
+#include "runtime/Runtime.h"
+#include "runtime/errors/ErrorReport.h"
+#include "runtime/errors/RuntimeError.h"
+#include "runtime/files/FileChannel.h"
+#include "runtime/startup/Signals.h"
+#include "runtime/startup/Termination.h"
+#include "support/ProgramProcess.h"
+#include "support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace tidemark {
+namespace {
+
+using Call = FaultyHostFiles::Call;
+using test::ProgramExit;
+using test::ProgramProcess;
+using test::TempDirectory;
+
+constexpr std::size_t Block = FileChannel::BufferSize;
+constexpr std::size_t RecordBytes = FieldLayout::RecordBytes;
+constexpr std::string_view InModule = " in module TIDEMARK at address ";
+
+// Record lines of one length, every field unquoted and distinct.
+std::string records(std::size_t count)
+{
+    std::string text;
+    for (std::size_t r = 0; r < count; ++r) {
+        std::string n = std::to_string(100000 + r);
+        text += "N" + n + ",P" + n + ",c,Street " + n + ",City,ST,Job " + n + ",Note " + n + "\r\n";
+    }
+    return text;
+}
+const std::size_t LineLength = records(1).size();
+
+struct ConversionResult {
+    int status = -1;
+    std::string stdoutBytes;
+};
+
+ConversionResult convert(HostFiles& files, const std::string& directory, const std::string& answers)
+{
+    MemoryStandardStreams streams(answers, false, false);
+    ManualClock clock;
+    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, directory});
+    ConversionDriver driver(runtime);
+    ConversionResult run;
+    run.status = Termination::runProgram(runtime, [&] { driver.run(); });
+    run.stdoutBytes = streams.output();
+    return run;
+}
+
+// The output of an unfaulted run on `input`.
+std::string reference(const std::string& input)
+{
+    TempDirectory dir;
+    dir.write("IN.CSV", input);
+    PosixHostFiles posix;
+    EXPECT_EQ(convert(posix, dir.path(), "IN.CSV\rOUT\r").status, 0);
+    return dir.read("OUT.DAT");
+}
+
+std::string report(std::uint16_t code, DriverCall call)
+{
+    return ErrorReport::reportBytes(code, stepLocation(call));
+}
+
+std::size_t countOf(std::string_view text, std::string_view part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos;
+         at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Standard output ends with exactly these reports and holds no other.
+void expectReports(const std::string& output, const std::string& reports)
+{
+    EXPECT_EQ(countOf(output, InModule), countOf(reports, InModule)) << output;
+    ASSERT_GE(output.size(), reports.size());
+    EXPECT_EQ(output.substr(output.size() - reports.size()), reports);
+}
+
+// The print step whose byte `offset` of the output makes the buffer go out.
+DriverCall printCallOfOffset(std::size_t offset)
+{
+    std::size_t inRecord = offset % RecordBytes;
+    std::size_t slot = 0;
+    for (std::size_t start = 0; slot + 1 < FieldLayout::SlotCount; ++slot) {
+        start += FieldLayout::Widths[slot] + 2u;
+        if (inRecord < start)
+            break;
+    }
+    return slotCall(DriverCall::PrintSlot1, slot, 3);
+}
+
+// The step that needs input byte `offset` first: the loop's end test at a line's start, else the
+// read of the field that holds it (the line end belongs to the last field).
+DriverCall readCallOfOffset(const std::string& input, std::size_t offset)
+{
+    std::size_t inLine = offset % LineLength;
+    if (inLine == 0)
+        return DriverCall::AtEnd;
+    std::string_view line = std::string_view(input).substr(offset - inLine, inLine);
+    return slotCall(DriverCall::ReadSlot1, countOf(line, ","), 1);
+}
+
+// A host file layer that runs a hook before chosen calls and passes every call on.
+class HookedHostFiles final : public HostFiles {
+public:
+    explicit HookedHostFiles(HostFiles& host)
+        : m_host(host)
+    {
+    }
+    std::function<void(int readNumber)> beforeRead;
+    std::function<void(int writeNumber)> beforeWrite;
+    std::size_t bytesRead = 0;
+
+    int open(const std::string& path, Access access) override { return m_host.open(path, access); }
+    int create(const std::string& path) override { return m_host.create(path); }
+    long read(int fd, std::span<std::uint8_t> buffer) override
+    {
+        if (beforeRead)
+            beforeRead(++m_reads);
+        long count = m_host.read(fd, buffer);
+        if (count > 0)
+            bytesRead += static_cast<std::size_t>(count);
+        return count;
+    }
+    long write(int fd, std::span<const std::uint8_t> bytes) override
+    {
+        if (beforeWrite)
+            beforeWrite(++m_writes);
+        return m_host.write(fd, bytes);
+    }
+    int truncateHere(int fd) override { return m_host.truncateHere(fd); }
+    int close(int fd) override { return m_host.close(fd); }
+    int status(int fd, Status& status) override { return m_host.status(fd, status); }
+    int statusOfPath(const std::string& path, Status& status) override
+    {
+        return m_host.statusOfPath(path, status);
+    }
+    int listDirectory(const std::string& path, std::vector<std::string>& names) override
+    {
+        return m_host.listDirectory(path, names);
+    }
+
+private:
+    HostFiles& m_host;
+    int m_reads = 0;
+    int m_writes = 0;
+};
+
+// Write-out k of the output meets the fault: the run ends with its error at the print that
+// filled the buffer (or at the END step for the last write-out, at the close), the file holds
+// the k - 1 whole write-outs before it (and the bytes of a short write), each file is closed
+// once, and after a full disk the channel is neither written nor closed again.
+TEST(Reliability, WriteFaultAtEveryWriteOut)
+{
+    const std::string input = records(7); // 1197 output bytes: write-outs of 512, 512 and 173
+    const std::string ref = reference(input);
+    ASSERT_EQ(ref.size(), 7 * RecordBytes);
+    const int writeOuts = static_cast<int>((ref.size() + Block - 1) / Block);
+    const struct {
+        const char* name;
+        int errorNumber; // 0: a short write of `shortCount` bytes
+        std::size_t shortCount;
+        bool fromThenOn; // every later write fails too, and so does the close of the output
+        std::uint16_t code;
+    } rows[] = {
+        {"A1 ENOSPC", ENOSPC, 0, false, ErrDiskFull},
+        {"A1 EDQUOT", EDQUOT, 0, false, ErrDiskFull},
+        {"A3 EFBIG", EFBIG, 0, false, ErrDiskFull},
+        {"A2 short write", 0, 100, false, ErrDiskFull},
+        {"A2 nothing written", 0, 0, false, ErrDiskFull},
+        {"A5 EIO", EIO, 0, false, ErrDeviceIoError},
+        {"A6 EIO from then on, close fails", EIO, 0, true, ErrDeviceIoError},
+        {"A8 ENXIO", ENXIO, 0, false, ErrDiskNotReady},
+        {"A8 ENODEV", ENODEV, 0, false, ErrDiskNotReady},
+        {"errno outside the table", EUCLEAN, 0, false, ErrPathFileAccess},
+    };
+    for (const auto& row : rows) {
+        for (int k = 1; k <= writeOuts; ++k) {
+            SCOPED_TRACE(std::string(row.name) + " at write-out " + std::to_string(k));
+            TempDirectory dir;
+            dir.write("IN.CSV", input);
+            dir.write("OUT.DAT", std::string(10240, 'o'));
+            PosixHostFiles posix;
+            FaultyHostFiles faulty(posix);
+            auto repeat = row.fromThenOn ? FaultyHostFiles::Repeat::FromThenOn
+                                         : FaultyHostFiles::Repeat::Once;
+            if (row.errorNumber != 0)
+                faulty.failCall(Call::Write, k, row.errorNumber, repeat);
+            else
+                faulty.shortenCall(Call::Write, k, row.shortCount, repeat);
+            // Close 1 is the input's, close 2 the output's.
+            if (row.fromThenOn)
+                faulty.failCall(Call::Close, 2, EIO);
+            ConversionResult run = convert(faulty, dir.path(), "IN.CSV\rOUT\r");
+
+            EXPECT_EQ(run.status, row.code);
+            std::size_t kept = Block * static_cast<std::size_t>(k - 1) + row.shortCount;
+            EXPECT_EQ(dir.read("OUT.DAT"), ref.substr(0, kept));
+            EXPECT_EQ(dir.read("IN.CSV"), input);
+            bool atClose = k == writeOuts;
+            DriverCall call = atClose ? DriverCall::EndProgram
+                                      : printCallOfOffset(Block * static_cast<std::size_t>(k));
+            std::string reports = report(row.code, call);
+            // A failed flush at the close ends that close; the host file is still released.
+            if (row.fromThenOn && !atClose)
+                reports += report(ErrDeviceIoError, call);
+            expectReports(run.stdoutBytes, reports);
+            EXPECT_EQ(faulty.callCount(Call::Write), k);
+            EXPECT_EQ(faulty.callCount(Call::Close), 2);
+        }
+    }
+}
+
+// A7, A4: the close of a complete output fails; reported at the END step, never retried.
+TEST(Reliability, CloseOfACompleteOutputFails)
+{
+    const std::string input = records(3);
+    const std::string ref = reference(input);
+    const struct {
+        int errorNumber;
+        std::uint16_t code;
+    } rows[] = {{EIO, ErrDeviceIoError}, {ENOSPC, ErrDiskFull}, {EDQUOT, ErrDiskFull}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.errorNumber);
+        TempDirectory dir;
+        dir.write("IN.CSV", input);
+        dir.write("OUT.DAT", "old");
+        PosixHostFiles posix;
+        FaultyHostFiles faulty(posix);
+        faulty.failCall(Call::Close, 2, row.errorNumber);
+        ConversionResult run = convert(faulty, dir.path(), "IN.CSV\rOUT\r");
+        EXPECT_EQ(run.status, row.code);
+        EXPECT_EQ(dir.read("OUT.DAT"), ref);
+        expectReports(run.stdoutBytes, report(row.code, DriverCall::EndProgram));
+        EXPECT_EQ(faulty.callCount(Call::Close), 2);
+    }
+}
+
+// A9: a full character device takes nothing: 57 at the first print of record 1, never a cut.
+TEST(Reliability, FullCharacterDeviceAsTheOutput)
+{
+    TempDirectory dir;
+    dir.write("IN.CSV", records(3));
+    ASSERT_EQ(::symlink("/dev/full", dir.file("FULL.DAT").c_str()), 0);
+    PosixHostFiles posix;
+    FaultyHostFiles faulty(posix);
+    ConversionResult run = convert(faulty, dir.path(), "IN.CSV\rFULL\r");
+    EXPECT_EQ(run.status, ErrDeviceIoError);
+    expectReports(run.stdoutBytes, report(ErrDeviceIoError, DriverCall::PrintSlot1));
+    EXPECT_EQ(faulty.callCount(Call::Truncate), 0);
+    EXPECT_EQ(faulty.callCount(Call::Write), 1);
+}
+
+// Read r of the input fails, or finds the file cut short at that point: the error of the read at
+// the step that needed the byte, and every record read whole before it in the output file.
+TEST(Reliability, ReadFaultAtEveryRead)
+{
+    const std::size_t count = 4000; // about 188,000 bytes: three full reads and a short one
+    const std::string input = records(count);
+    const std::string ref = reference(input);
+    const std::size_t readSize = FileChannel::InputBufferSize;
+    const int reads = static_cast<int>(input.size() / readSize) + 2; // the last one gives 0
+    const struct {
+        const char* name;
+        int errorNumber; // 0: the file shrinks to the bytes read so far (B4)
+        std::uint16_t code;
+    } rows[] = {
+        {"B1 EIO", EIO, ErrDeviceIoError},
+        {"ENXIO", ENXIO, ErrDiskNotReady},
+        {"errno outside the table", EUCLEAN, ErrPathFileAccess},
+        {"B4 input shrinks", 0, ErrInputPastEnd},
+    };
+    for (const auto& row : rows) {
+        for (int r = 1; r <= reads; ++r) {
+            SCOPED_TRACE(std::string(row.name) + " at read " + std::to_string(r));
+            TempDirectory dir;
+            dir.write("IN.CSV", input);
+            PosixHostFiles posix;
+            FaultyHostFiles faulty(posix);
+            HookedHostFiles hooked(faulty);
+            std::size_t readBefore
+                = std::min(readSize * static_cast<std::size_t>(r - 1), input.size());
+            if (row.errorNumber != 0) {
+                faulty.failCall(Call::Read, r, row.errorNumber);
+            } else {
+                hooked.beforeRead = [&](int number) {
+                    if (number == r) {
+                        EXPECT_EQ(
+                            ::truncate(dir.file("IN.CSV").c_str(), static_cast<off_t>(readBefore)),
+                            0);
+                    }
+                };
+            }
+            ConversionResult run = convert(hooked, dir.path(), "IN.CSV\rOUT\r");
+
+            std::size_t whole = readBefore / LineLength;
+            EXPECT_EQ(dir.read("OUT.DAT"), ref.substr(0, whole * RecordBytes));
+            bool atLineStart = readBefore % LineLength == 0;
+            if (row.errorNumber == 0 && atLineStart) {
+                // Cut at a record's end: the data simply ends there.
+                EXPECT_EQ(run.status, 0);
+                EXPECT_EQ(countOf(run.stdoutBytes, InModule), 0u);
+                continue;
+            }
+            EXPECT_EQ(run.status, row.code);
+            expectReports(run.stdoutBytes, report(row.code, readCallOfOffset(input, readBefore)));
+        }
+    }
+}
+
+// B2: a host that hands out one byte per read changes nothing.
+TEST(Reliability, OneByteReadsGiveTheSameOutput)
+{
+    const std::string input = records(5);
+    TempDirectory dir;
+    dir.write("IN.CSV", input);
+    PosixHostFiles posix;
+    FaultyHostFiles faulty(posix);
+    faulty.shortenCall(Call::Read, 1, 1, FaultyHostFiles::Repeat::FromThenOn);
+    ConversionResult run = convert(faulty, dir.path(), "IN.CSV\rOUT\r");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.read("OUT.DAT"), reference(input));
+    EXPECT_EQ(faulty.callCount(Call::Read), static_cast<int>(input.size()) + 1);
+}
+
+// D3: a stop signal that arrives during write-out k ends the run after the record in print.
+TEST(Reliability, StopSignalAtEveryWriteOut)
+{
+    const std::string input = records(12);
+    const std::string ref = reference(input);
+    const int writeOuts = static_cast<int>((ref.size() + Block - 1) / Block);
+    for (int k = 1; k < writeOuts; ++k) {
+        SCOPED_TRACE("write-out " + std::to_string(k));
+        TempDirectory dir;
+        dir.write("IN.CSV", input);
+        PosixHostFiles posix;
+        HookedHostFiles hooked(posix);
+        hooked.beforeWrite = [&](int number) {
+            if (number == k)
+                Signals::requestStop(SIGTERM);
+        };
+        ConversionResult run = convert(hooked, dir.path(), "IN.CSV\rOUT\r");
+        Signals::clearStopRequest();
+        EXPECT_EQ(run.status, 128 + SIGTERM);
+        std::size_t printed
+            = (Block * static_cast<std::size_t>(k) + 1 + RecordBytes - 1) / RecordBytes;
+        EXPECT_EQ(dir.read("OUT.DAT"), ref.substr(0, printed * RecordBytes));
+        EXPECT_EQ(countOf(run.stdoutBytes, InModule), 0u);
+    }
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[65536];
+    ssize_t count = 0;
+    while ((count = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    ::close(fd);
+    return count == 0;
+}
+
+std::vector<std::string> namesIn(const TempDirectory& dir)
+{
+    std::vector<std::string> names;
+    PosixHostFiles posix;
+    posix.listDirectory(dir.path(), names);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct FileState {
+    std::string bytes;
+    timespec modified{};
+};
+
+std::optional<FileState> fileState(const std::string& path)
+{
+    struct stat status { };
+    if (::lstat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    FileState state;
+    if (S_ISREG(status.st_mode))
+        readWholeFile(path, state.bytes);
+    state.modified = status.st_mtim;
+    return state;
+}
+
+void expectSameFile(const std::optional<FileState>& before, const std::string& path)
+{
+    std::optional<FileState> after = fileState(path);
+    ASSERT_EQ(before.has_value(), after.has_value()) << path;
+    if (!before)
+        return;
+    EXPECT_EQ(after->bytes, before->bytes) << path;
+    EXPECT_EQ(after->modified.tv_sec, before->modified.tv_sec) << path;
+    EXPECT_EQ(after->modified.tv_nsec, before->modified.tv_nsec) << path;
+}
+
+// Sets a file's times far into the past, so that any later change to it shows.
+void ageFile(const std::string& path)
+{
+    timespec times[2] = {{946684800, 0}, {946684800, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// An open that fails touches nothing: the old output keeps its bytes and its time, the input
+// stays as it was, no file is made; the error is the one of its host condition at that open.
+// An output opened and then ended without a record is empty (C8).
+TEST(Reliability, OpenRefusalsTouchNothing)
+{
+    const std::string old(10240, 'o');
+    const std::string one = records(1);
+    const struct {
+        const char* name;
+        std::function<void(const TempDirectory&)> setUp;
+        const char* answers;
+        int failOpen; // errno for the second open (the output's), or 0
+        int status;
+        DriverCall call;
+        std::optional<std::string> output = std::nullopt; // OUT.DAT afterwards; none: unchanged
+    } rows[] = {
+        {"C1 input missing", nullptr, "MISSING.CSV\rOUT\r", 0, 53, DriverCall::OpenInput},
+        {"C1 directory missing", nullptr, "NODIR\\IN.CSV\rOUT\r", 0, 76, DriverCall::OpenInput},
+        {"C1 component is a file", nullptr, "IN.CSV\\X\rOUT\r", 0, 76, DriverCall::OpenInput},
+        {"B3 input is a directory", [](const TempDirectory& d) { d.makeDirectory("SUB"); },
+            "SUB\rOUT\r", 0, 75, DriverCall::OpenInput},
+        {"C3 output is a directory", [](const TempDirectory& d) { d.makeDirectory("DIRO.DAT"); },
+            "IN.CSV\rDIRO\r", 0, 75, DriverCall::OpenOutput},
+        {"C6 output is the input in other case", nullptr, "x.dat\rx\r", 0, 55,
+            DriverCall::OpenOutput},
+        {"C6 output a symbolic link to the input", nullptr, "x.dat\rLINK\r", 0, 55,
+            DriverCall::OpenOutput},
+        {"C6 output a hard link to the input", nullptr, "X.DAT\rhard\r", 0, 55,
+            DriverCall::OpenOutput},
+        {"C7 output a symlink loop",
+            [](const TempDirectory& d) { ::symlink("LOOP.DAT", d.file("LOOP.DAT").c_str()); },
+            "IN.CSV\rLOOP\r", 0, 64, DriverCall::OpenOutput},
+        {"C7 EMFILE at the output open", nullptr, "IN.CSV\rOUT\r", EMFILE, 67,
+            DriverCall::OpenOutput},
+        {"C7 ENFILE at the output open", nullptr, "IN.CSV\rOUT\r", ENFILE, 67,
+            DriverCall::OpenOutput},
+        {"errno outside the table at the output open", nullptr, "IN.CSV\rOUT\r", EUCLEAN, 67,
+            DriverCall::OpenOutput},
+        {"C8 ends with 62 in record 1", [](const TempDirectory& d) { d.write("BAD.CSV", "a,b"); },
+            "BAD.CSV\rOUT\r", 0, 62, slotCall(DriverCall::ReadSlot1, 2, 1), std::string()},
+        {"C8 empty input", [](const TempDirectory& d) { d.write("EMPTY.CSV", ""); },
+            "EMPTY.CSV\rOUT\r", 0, 0, DriverCall::EndProgram, std::string()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDirectory dir;
+        dir.write("IN.CSV", one);
+        dir.write("OUT.DAT", old);
+        // The input under other names for the C6 rows.
+        dir.write("X.DAT", one);
+        ASSERT_EQ(::symlink("X.DAT", dir.file("LINK.DAT").c_str()), 0);
+        ASSERT_EQ(::link(dir.file("X.DAT").c_str(), dir.file("HARD.DAT").c_str()), 0);
+        if (row.setUp)
+            row.setUp(dir);
+        for (const char* name : {"OUT.DAT", "IN.CSV", "X.DAT"})
+            ageFile(dir.file(name));
+        auto outBefore = fileState(dir.file("OUT.DAT"));
+        auto inBefore = fileState(dir.file("IN.CSV"));
+        auto xBefore = fileState(dir.file("X.DAT"));
+        std::vector<std::string> names = namesIn(dir);
+        PosixHostFiles posix;
+        FaultyHostFiles faulty(posix);
+        if (row.failOpen != 0)
+            faulty.failCall(Call::Open, 2, row.failOpen);
+        ConversionResult run = convert(faulty, dir.path(), row.answers);
+        EXPECT_EQ(run.status, row.status);
+        if (row.status != 0)
+            expectReports(
+                run.stdoutBytes, report(static_cast<std::uint16_t>(row.status), row.call));
+        else
+            EXPECT_EQ(countOf(run.stdoutBytes, InModule), 0u);
+        expectSameFile(inBefore, dir.file("IN.CSV"));
+        expectSameFile(xBefore, dir.file("X.DAT"));
+        EXPECT_EQ(namesIn(dir), names);
+        if (row.output)
+            EXPECT_EQ(dir.read("OUT.DAT"), *row.output);
+        else
+            expectSameFile(outBefore, dir.file("OUT.DAT"));
+    }
+}
+
+// C5: the output is a program that is running.
+TEST(Reliability, OutputThatIsARunningProgramGives70)
+{
+    TempDirectory dir;
+    dir.write("IN.CSV", records(1));
+    {
+        std::string program;
+        ASSERT_TRUE(readWholeFile("/bin/sleep", program));
+        dir.write("RUN.DAT", program);
+        ASSERT_EQ(::chmod(dir.file("RUN.DAT").c_str(), 0755), 0);
+    }
+    auto before = fileState(dir.file("RUN.DAT"));
+    std::string path = dir.file("RUN.DAT");
+    char* argv[] = {path.data(), const_cast<char*>("30"), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
+    // The program's text is busy once it runs; before that a write open would still succeed.
+    for (int i = 0; i < 2000; ++i) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ETXTBSY)
+            break;
+        if (fd >= 0)
+            ::close(fd);
+        ::usleep(1000);
+    }
+    PosixHostFiles posix;
+    ConversionResult run = convert(posix, dir.path(), "IN.CSV\rRUN\r");
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(run.status, ErrPermissionDenied);
+    expectReports(run.stdoutBytes, report(ErrPermissionDenied, DriverCall::OpenOutput));
+    expectSameFile(before, dir.file("RUN.DAT"));
+}
+
+// Runs `body` in a child process and gives its exit status (128 + n for a death by signal n).
+int inChild(const std::function<int()>& body)
+{
+    pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(body());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool dropFileCapabilities()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        data[0].effective &= ~(1u << cap);
+        data[0].permitted &= ~(1u << cap);
+    }
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// C2 and C3, the refusals that hold for root: an input of mode 000 without the capabilities
+// that pass over it, and an immutable output.
+TEST(Reliability, RootProofRefusalsGive75AndTouchNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    TempDirectory dir;
+    dir.write("IN.CSV", records(1));
+    dir.write("OUT.DAT", "old output");
+    ageFile(dir.file("OUT.DAT"));
+    auto outBefore = fileState(dir.file("OUT.DAT"));
+    ASSERT_EQ(::chmod(dir.file("IN.CSV").c_str(), 0), 0);
+    int status = inChild([&] {
+        if (!dropFileCapabilities())
+            return 254;
+        PosixHostFiles posix;
+        return convert(posix, dir.path(), "IN.CSV\rOUT\r").status;
+    });
+    ::chmod(dir.file("IN.CSV").c_str(), 0644);
+    EXPECT_EQ(status, ErrPathFileAccess) << "C2";
+    expectSameFile(outBefore, dir.file("OUT.DAT"));
+
+    // The immutable flag is undone however the test ends.
+    struct Immutable {
+        std::string path;
+        bool set = false;
+        explicit Immutable(std::string file)
+            : path(std::move(file))
+        {
+            int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags |= FS_IMMUTABLE_FL;
+                set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+        ~Immutable()
+        {
+            int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } immutable(dir.file("OUT.DAT"));
+    if (!immutable.set)
+        GTEST_SKIP() << "the file system has no immutable flag";
+    PosixHostFiles posix;
+    ConversionResult run = convert(posix, dir.path(), "IN.CSV\rOUT\r");
+    EXPECT_EQ(run.status, ErrPathFileAccess) << "C3";
+    expectReports(run.stdoutBytes, report(ErrPathFileAccess, DriverCall::OpenOutput));
+    expectSameFile(outBefore, dir.file("OUT.DAT"));
+}
+
+// E2, E5: every byte but 00h (dropped), 1Ah and the quote in a quoted field comes through
+// unchanged, and so do high bytes, broken UTF-8 and a byte order mark in unquoted fields.
+TEST(Reliability, EveryByteIsCopiedUnchanged)
+{
+    auto expected = [](const std::vector<std::string>& fields) {
+        std::string out;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            std::string line = fields[i];
+            line.resize(FieldLayout::Widths[i % FieldLayout::SlotCount], ' ');
+            out += line + "\r\n";
+        }
+        return out;
+    };
+    // E5: bytes 01h-FFh without 1Ah and 22h, in quoted fields of at most their slot's width.
+    std::string bytes;
+    for (int b = 1; b <= 0xFF; ++b) {
+        if (b != 0x1A && b != 0x22)
+            bytes += static_cast<char>(b);
+    }
+    std::vector<std::string> fields;
+    std::string quoted;
+    for (std::size_t at = 0, slot = 0; at < bytes.size() || slot % 8 != 0; ++slot) {
+        std::string field = bytes.substr(
+            std::min(at, bytes.size()), FieldLayout::Widths[slot % FieldLayout::SlotCount]);
+        at += field.size();
+        fields.push_back(field);
+        // A 00h inside the quotes is dropped.
+        std::string typed = field.size() > 1 ? field.substr(0, 1) + '\0' + field.substr(1) : field;
+        quoted += (slot % 8 == 0 ? "" : ",") + ("\"" + typed + "\"");
+        if (slot % 8 == 7)
+            quoted += "\r\n";
+    }
+    // E2: unquoted fields of high bytes and broken UTF-8; the byte order mark starts field 1.
+    const std::vector<std::string> raw = {"\xEF\xBB\xBF"
+                                          "first",
+        "\xC3\x28", "\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF8\xF9\xFA\xFB", "\xFC\xFD\xFE\xFF",
+        "\xE9t\xE9"};
+    std::string unquoted;
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        unquoted += (i == 0 ? "" : ",") + raw[i];
+    unquoted += "\r\n";
+    const struct {
+        const char* name;
+        std::string input;
+        std::string output;
+    } rows[] = {
+        {"E5 quoted", quoted, expected(fields)},
+        {"E2 unquoted", unquoted, expected(raw)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDirectory dir;
+        dir.write("IN.CSV", row.input);
+        PosixHostFiles posix;
+        ConversionResult run = convert(posix, dir.path(), "IN.CSV\rOUT\r");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(dir.read("OUT.DAT") == row.output);
+    }
+}
+
+// E3: a field of 1 GB (40,000 letters, then 00h bytes that the reader drops) is refused with 5
+// once it passes 32,766 bytes, after one host read; E1: a gigabyte of 00h is one empty field and
+// then the end of the data within the record. Both files are sparse.
+TEST(Reliability, GigabyteInputsEndEarlyOrInBoundedMemory)
+{
+    const struct {
+        const char* name;
+        std::string head;
+        std::uint16_t code;
+        DriverCall call;
+        bool readsWholeFile;
+    } rows[] = {
+        {"E3 1 GB field", std::string(40000, 'a'), ErrIllegalFunctionCall, DriverCall::ReadSlot1,
+            false},
+        {"E1 1 GB of 00h", "", ErrInputPastEnd, DriverCall::ReadSlot2, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDirectory dir;
+        dir.write("IN.CSV", row.head);
+        ASSERT_EQ(::truncate(dir.file("IN.CSV").c_str(), off_t{1} << 30), 0);
+        if (!row.readsWholeFile) {
+            PosixHostFiles posix;
+            HookedHostFiles hooked(posix);
+            ConversionResult run = convert(hooked, dir.path(), "IN.CSV\rOUT\r");
+            EXPECT_EQ(run.status, row.code);
+            expectReports(run.stdoutBytes, report(row.code, row.call));
+            EXPECT_LE(hooked.bytesRead, FileChannel::InputBufferSize);
+            EXPECT_EQ(dir.read("OUT.DAT"), "");
+            continue;
+        }
+        // The real program, for its peak memory.
+        ProgramProcess::Options options;
+        options.startDirectory = dir.path();
+        options.input = "IN.CSV\rOUT\r";
+        ProgramProcess process(options);
+        ProgramExit exit = process.wait(110000);
+        EXPECT_EQ(exit.status(), row.code);
+        expectReports(process.output(), report(row.code, row.call));
+        EXPECT_EQ(dir.read("OUT.DAT"), "");
+        EXPECT_LT(exit.maxResidentKb, 256 * 1024);
+    }
+}
+
+// E4: one 10 MB line of one-letter fields and no line end: 171 bytes for every eight fields.
+TEST(Reliability, TenMegabyteLine)
+{
+    const std::size_t fields = 10 * 1024 * 1024 / 2; // a multiple of 8
+    std::string input;
+    input.reserve(2 * fields);
+    for (std::size_t i = 0; i < fields; ++i)
+        input += i == 0 ? "a" : ",a";
+    std::string record;
+    for (std::uint16_t width : FieldLayout::Widths)
+        record += "a" + std::string(width - 1u, ' ') + "\r\n";
+    TempDirectory dir;
+    dir.write("IN.CSV", input);
+    input.clear();
+    PosixHostFiles posix;
+    ConversionResult run = convert(posix, dir.path(), "IN.CSV\rOUT\r");
+    EXPECT_EQ(run.status, 0);
+    std::string out = dir.read("OUT.DAT");
+    ASSERT_EQ(out.size(), fields / 8 * RecordBytes);
+    std::size_t wrong = 0;
+    for (std::size_t at = 0; at < out.size(); at += RecordBytes)
+        wrong += out.compare(at, RecordBytes, record) != 0;
+    EXPECT_EQ(wrong, 0u);
+}
+
+// D6, D7: the real program with a standard stream that is closed, the null device, or a pipe
+// nobody reads. The output file is the one of a run with both streams as usual.
+TEST(Reliability, ClosedAndDeadStandardStreams)
+{
+    using Stream = ProgramProcess::Stream;
+    const std::string two = records(2);
+    const struct {
+        const char* name;
+        std::string input; // IN.CSV
+        std::string answers;
+        Stream in;
+        Stream out;
+        int status;
+    } rows[] = {
+        {"D6 stdout without a reader, ending in 62", two + "1,2,3", "IN.CSV\rOUT\r", Stream::Pipe,
+            Stream::PipeWithoutReader, 62},
+        {"D7 stdout closed", two, "IN.CSV\rOUT\r", Stream::Pipe, Stream::Closed, 0},
+        // The data from standard input: the output file is the first file opened.
+        {"D7 stdout closed, data from CON", "", "CON\rOUT\r" + records(1) + "a,b\r", Stream::Pipe,
+            Stream::Closed, 62},
+        {"D7 stdin closed", two, "", Stream::Closed, Stream::Pipe, 62},
+        {"D7 stdin the null device", two, "", Stream::DevNull, Stream::Pipe, 62},
+        {"D7 both closed", two, "", Stream::Closed, Stream::Closed, 62},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto runWith = [&](Stream in, Stream out, TempDirectory& dir) {
+            if (!row.input.empty())
+                dir.write("IN.CSV", row.input);
+            ProgramProcess::Options options;
+            options.startDirectory = dir.path();
+            options.input = row.answers;
+            options.standardInput = in;
+            options.standardOutput = out;
+            ProgramProcess process(options);
+            ProgramExit exit = process.wait();
+            return std::make_pair(exit, process.output());
+        };
+        TempDirectory plain;
+        auto [refExit, refOutput] = runWith(Stream::Pipe, Stream::Pipe, plain);
+        TempDirectory dir;
+        auto [exit, output] = runWith(row.in, row.out, dir);
+        EXPECT_TRUE(exit.exited);
+        EXPECT_EQ(exit.status(), row.status);
+        EXPECT_EQ(dir.exists("OUT.DAT"), plain.exists("OUT.DAT"));
+        EXPECT_EQ(dir.read("OUT.DAT"), plain.read("OUT.DAT"));
+        if (row.in == Stream::Pipe) {
+            EXPECT_EQ(refExit.status(), row.status);
+        }
+        if (row.out == Stream::Pipe) {
+            constexpr std::string_view Prompt = "Enter DELIMITED file name including extension ? ";
+            expectReports(output, report(ErrInputPastEnd, DriverCall::InputPrompt1));
+            EXPECT_NE(output.find(Prompt), std::string::npos);
+        }
+    }
+}
+
+} // namespace
+} // namespace tidemark
