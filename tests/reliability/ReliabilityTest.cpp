@@ -15,6 +15,7 @@
 #include "runtime/files/FileChannel.h"
 #include "runtime/startup/Signals.h"
 #include "runtime/startup/Termination.h"
+#include "support/ForwardingHostFiles.h"
 #include "support/ProgramProcess.h"
 #include "support/TempDirectory.h"
 
@@ -137,18 +138,16 @@ DriverCall readCallOfOffset(const std::string& input, std::size_t offset)
 }
 
 // A host file layer that runs a hook before chosen calls and passes every call on.
-class HookedHostFiles final : public HostFiles {
+class HookedHostFiles final : public test::ForwardingHostFiles {
 public:
     explicit HookedHostFiles(HostFiles& host)
-        : m_host(host)
+        : ForwardingHostFiles(host)
     {
     }
     std::function<void(int readNumber)> beforeRead;
     std::function<void(int writeNumber)> beforeWrite;
     std::size_t bytesRead = 0;
 
-    int open(const std::string& path, Access access) override { return m_host.open(path, access); }
-    int create(const std::string& path) override { return m_host.create(path); }
     long read(int fd, std::span<std::uint8_t> buffer) override
     {
         if (beforeRead)
@@ -164,20 +163,8 @@ public:
             beforeWrite(++m_writes);
         return m_host.write(fd, bytes);
     }
-    int truncateHere(int fd) override { return m_host.truncateHere(fd); }
-    int close(int fd) override { return m_host.close(fd); }
-    int status(int fd, Status& status) override { return m_host.status(fd, status); }
-    int statusOfPath(const std::string& path, Status& status) override
-    {
-        return m_host.statusOfPath(path, status);
-    }
-    int listDirectory(const std::string& path, std::vector<std::string>& names) override
-    {
-        return m_host.listDirectory(path, names);
-    }
 
 private:
-    HostFiles& m_host;
     int m_reads = 0;
     int m_writes = 0;
 };

@@ -9,6 +9,7 @@
 #include "runtime/Runtime.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/startup/Termination.h"
+#include "support/ForwardingHostFiles.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,10 @@ namespace tidemark {
 namespace {
 
 // Host files that pass everything on and write down the calls on descriptors opened for writing.
-class RecordingHostFiles final : public HostFiles {
+class RecordingHostFiles final : public test::ForwardingHostFiles {
 public:
     explicit RecordingHostFiles(HostFiles& host)
-        : m_host(host)
+        : ForwardingHostFiles(host)
     {
     }
 
@@ -41,8 +42,6 @@ public:
         }
         return fd;
     }
-    int create(const std::string& path) override { return m_host.create(path); }
-    long read(int fd, std::span<std::uint8_t> buffer) override { return m_host.read(fd, buffer); }
     long write(int fd, std::span<const std::uint8_t> bytes) override
     {
         if (m_writers.count(fd))
@@ -61,18 +60,8 @@ public:
             calls.push_back("close");
         return m_host.close(fd);
     }
-    int status(int fd, Status& status) override { return m_host.status(fd, status); }
-    int statusOfPath(const std::string& path, Status& status) override
-    {
-        return m_host.statusOfPath(path, status);
-    }
-    int listDirectory(const std::string& path, std::vector<std::string>& names) override
-    {
-        return m_host.listDirectory(path, names);
-    }
 
 private:
-    HostFiles& m_host;
     std::set<int> m_writers;
 };
 

@@ -14,6 +14,7 @@
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/startup/Signals.h"
+#include "support/ForwardingHostFiles.h"
 #include "support/RaisesError.h"
 #include "support/TempDirectory.h"
 
@@ -399,38 +400,20 @@ TEST_F(TerminationTest, EachFailedCloseGivesOneReportAtTheSamePlace)
 }
 
 // Host files whose reads give at most 110 bytes, and the second read of which brings a SIGTERM.
-class SignalOnSecondRead final : public HostFiles {
+class SignalOnSecondRead final : public test::ForwardingHostFiles {
 public:
     explicit SignalOnSecondRead(HostFiles& host)
-        : m_host(host)
+        : ForwardingHostFiles(host)
     {
     }
-    int open(const std::string& path, Access access) override { return m_host.open(path, access); }
-    int create(const std::string& path) override { return m_host.create(path); }
     long read(int fd, std::span<std::uint8_t> buffer) override
     {
         if (++m_reads == 2)
             Signals::requestStop(SIGTERM);
         return m_host.read(fd, buffer.first(std::min<std::size_t>(buffer.size(), 110)));
     }
-    long write(int fd, std::span<const std::uint8_t> bytes) override
-    {
-        return m_host.write(fd, bytes);
-    }
-    int truncateHere(int fd) override { return m_host.truncateHere(fd); }
-    int close(int fd) override { return m_host.close(fd); }
-    int status(int fd, Status& status) override { return m_host.status(fd, status); }
-    int statusOfPath(const std::string& path, Status& status) override
-    {
-        return m_host.statusOfPath(path, status);
-    }
-    int listDirectory(const std::string& path, std::vector<std::string>& names) override
-    {
-        return m_host.listDirectory(path, names);
-    }
 
 private:
-    HostFiles& m_host;
     int m_reads = 0;
 };
 
