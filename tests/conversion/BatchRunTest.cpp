@@ -1,6 +1,7 @@
 // The real program in batch mode: answers piped into standard input, standard output captured.
 
 #include "support/ProgramRun.h"
+#include "support/SourceFile.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -11,31 +12,17 @@
 namespace tidemark {
 namespace {
 
-std::string sourceFile(const std::string& relative)
-{
-    std::string bytes;
-    FILE* file = std::fopen((std::string(TIDEMARK_SOURCE_DIR) + "/" + relative).c_str(), "rb");
-    if (!file)
-        return bytes;
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, count);
-    std::fclose(file);
-    return bytes;
-}
-
 TEST(BatchRun, TheSampleConvertsByteForByte)
 {
     test::TempDirectory dir;
-    dir.write("CUSTOMER.CSV", sourceFile("examples/CUSTOMER.CSV"));
+    dir.write("CUSTOMER.CSV", test::sourceFile("examples/CUSTOMER.CSV"));
     test::ProgramRun run = test::runProgram(dir.path(), "CUSTOMER.CSV\rOUT\r");
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.output, sourceFile("tests/data/CUSTOMER.stdout"));
+    EXPECT_EQ(run.output, test::sourceFile("tests/data/CUSTOMER.stdout"));
     std::string bytes;
     ASSERT_TRUE(dir.exists("OUT.DAT"));
     bytes = dir.read("OUT.DAT");
-    EXPECT_EQ(bytes, sourceFile("tests/data/CUSTOMER.DAT"));
+    EXPECT_EQ(bytes, test::sourceFile("tests/data/CUSTOMER.DAT"));
     EXPECT_EQ(bytes.size(), 20u * 171u);
 }
 

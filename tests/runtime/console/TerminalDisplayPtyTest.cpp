@@ -9,24 +9,11 @@
 #include <vector>
 
 #include "support/PtyRun.h"
+#include "support/SourceFile.h"
 #include "support/TempDirectory.h"
 
 namespace tidemark {
 namespace {
-
-std::string sourceFile(const std::string& relative)
-{
-    std::string bytes;
-    FILE* file = std::fopen((std::string(TIDEMARK_SOURCE_DIR) + "/" + relative).c_str(), "rb");
-    if (!file)
-        return bytes;
-    char buffer[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, count);
-    std::fclose(file);
-    return bytes;
-}
 
 struct Text {
     int row;
@@ -77,7 +64,7 @@ class ProgramInTerminal : public ::testing::Test {
 protected:
     PtyRun::Options options(int rows = 25, int columns = 80)
     {
-        m_directory.write("CUSTOMER.CSV", sourceFile("examples/CUSTOMER.CSV"));
+        m_directory.write("CUSTOMER.CSV", test::sourceFile("examples/CUSTOMER.CSV"));
         PtyRun::Options result;
         result.rows = rows;
         result.columns = columns;
@@ -277,8 +264,8 @@ TEST_F(ProgramInTerminal, WithStandardOutputInAFileTheDisplayStillPaints)
 
     // The display shows only what was typed, where the locates put the cursor.
     EXPECT_EQ(differences(run.screen(), {{17, 10, "CUSTOMER.CSV"}, {19, 10, "OUT"}}), "");
-    EXPECT_EQ(m_directory.read("stdout"), sourceFile("tests/data/CUSTOMER.stdout"));
-    EXPECT_EQ(m_directory.read("OUT.DAT"), sourceFile("tests/data/CUSTOMER.DAT"));
+    EXPECT_EQ(m_directory.read("stdout"), test::sourceFile("tests/data/CUSTOMER.stdout"));
+    EXPECT_EQ(m_directory.read("OUT.DAT"), test::sourceFile("tests/data/CUSTOMER.DAT"));
 }
 
 } // namespace
