@@ -35,6 +35,21 @@ bool discardTypedKeys(Terminal& terminal)
     }
 }
 
+// Reports the exception in flight: a run-time error by its number, a failed allocation as "Out of
+// memory", anything unforeseen as an internal error.
+void reportCurrentException(Runtime& runtime) noexcept
+{
+    try {
+        throw;
+    } catch (const RuntimeError& error) {
+        Termination::reportError(runtime, error.code());
+    } catch (const std::bad_alloc&) {
+        Termination::reportError(runtime, ErrOutOfMemory);
+    } catch (...) {
+        Termination::reportError(runtime, ErrInternalError);
+    }
+}
+
 void awaitKey(Terminal& terminal)
 {
     for (;;) {
@@ -61,12 +76,8 @@ int Termination::runProgram(Runtime& runtime, const std::function<void()>& mainS
     } catch (const ProgramEnd& end) {
         runtime.errorState().pendingCode = end.pendingCode();
         runtime.errorState().signalNumber = end.signalNumber();
-    } catch (const RuntimeError& error) {
-        reportError(runtime, error.code());
-    } catch (const std::bad_alloc&) {
-        reportError(runtime, ErrOutOfMemory);
     } catch (...) {
-        reportError(runtime, ErrInternalError);
+        reportCurrentException(runtime);
     }
     return terminate(runtime);
 }
@@ -105,12 +116,8 @@ int Termination::terminate(Runtime& runtime) noexcept
         try {
             runtime.channels().closeAll();
             break;
-        } catch (const RuntimeError& error) {
-            reportError(runtime, error.code());
-        } catch (const std::bad_alloc&) {
-            reportError(runtime, ErrOutOfMemory);
         } catch (...) {
-            reportError(runtime, ErrInternalError);
+            reportCurrentException(runtime);
         }
     }
     if (state.pendingCode < CodeStartupFirst) {
