@@ -33,11 +33,6 @@ ConversionDriver::ConversionDriver(Runtime& runtime)
 {
 }
 
-void ConversionDriver::at(DriverCall call)
-{
-    m_runtime.setLocation(stepLocation(call));
-}
-
 void ConversionDriver::titleLine(DriverCall locateCall, int row, int column, std::string_view text)
 {
     at(locateCall);

@@ -5,13 +5,12 @@
 #include "conversion/FixedField.h"
 #include "conversion/LineWriter.h"
 #include "conversion/StepLocation.h"
+#include "runtime/Runtime.h"
 
 #include <array>
 #include <string>
 
 namespace tidemark {
-
-class Runtime;
 
 // The program's own main sequence, the module TIDEMARK: shows the explanation, asks for the two
 // names, opens the input and the output, and copies the input record by record into fixed-width
@@ -25,7 +24,7 @@ public:
     [[noreturn]] void run();
 
 private:
-    void at(DriverCall call);
+    void at(DriverCall call) { m_runtime.setLocation(stepLocation(call)); }
     void titleLine(DriverCall locateCall, int row, int column, std::string_view text);
     void askName(DriverCall locateCall, int row, std::string_view prompt, std::string& answer);
     void readRecord();

@@ -179,6 +179,26 @@ std::string_view DelimitedReader::scanField(FileChannel& channel)
         return m_fieldText;
     };
 
+    // Most fields stand whole in the channel's buffer: no leading blank, no quote, no byte to
+    // drop, and a comma or a carriage return behind them. Their text is the run itself, handed
+    // out from the buffer without a copy; it stays valid until the next read from the channel.
+    if (std::span<const std::uint8_t> buffered = channel.bufferedInput();
+        !buffered.empty() && buffered[0] != Blank && buffered[0] != Quote) {
+        std::size_t length = runLength(buffered, UnquotedStops);
+        if (length + 1 < buffered.size() && length <= MaxFieldText) {
+            std::uint8_t delimiter = buffered[length];
+            std::string_view text(reinterpret_cast<const char*>(buffered.data()), length);
+            if (delimiter == Comma) {
+                channel.consumeInput(length + 1);
+                return text;
+            }
+            if (delimiter == CarriageReturn && channel.deviceCode() == DeviceCode::File) {
+                channel.consumeInput(length + (buffered[length + 1] == LineFeed ? 2 : 1));
+                return text;
+            }
+        }
+    }
+
     // Leading blanks; the data may not end before the field's first byte.
     int byte = channel.readByte();
     while (byte == Blank)

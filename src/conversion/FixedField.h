@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +24,12 @@ public:
     }
 
     // Left-justified: a longer value is cut on the right, a shorter one padded with blanks.
-    void store(std::string_view value);
+    void store(std::string_view value)
+    {
+        std::size_t n = std::min(value.size(), m_bytes.size());
+        std::memcpy(m_bytes.data(), value.data(), n);
+        std::memset(m_bytes.data() + n, ' ', m_bytes.size() - n);
+    }
 
 private:
     std::vector<std::uint8_t> m_bytes;

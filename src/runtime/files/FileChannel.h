@@ -121,7 +121,12 @@ public:
     {
         constexpr char LineEnd[] = {'\r', '\n'};
         appendToBuffer(text);
-        appendToBuffer(std::string_view(LineEnd, 2));
+        if (m_bufferSize - m_position >= 2) {
+            m_buffer[m_position++] = '\r';
+            m_buffer[m_position++] = '\n';
+        } else {
+            appendToBuffer(std::string_view(LineEnd, 2));
+        }
         m_column = 0;
     }
     // Writes the waiting output bytes to the host. A short write gives the channel up: its host
