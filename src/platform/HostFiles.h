@@ -19,6 +19,7 @@ public:
         bool isCharacterDevice = false;
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
+        std::uint64_t size = 0; // in bytes
     };
 
     virtual ~HostFiles() = default;

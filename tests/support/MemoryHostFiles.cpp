@@ -110,6 +110,7 @@ int MemoryHostFiles::statusOfPath(const std::string& path, Status& status)
     status = Status{};
     status.device = 1;
     status.inode = m_inodes[path];
+    status.size = found->second.size();
     return 0;
 }
 

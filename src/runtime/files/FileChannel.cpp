@@ -122,8 +122,15 @@ void FileChannel::flushBuffer()
     m_position = 0;
     if (hasFlag(ChannelFlags::TruncatePending)) {
         m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::TruncatePending);
-        if (int result = hostTruncate(); result < 0)
+        // Cutting an empty file changes nothing, while some file systems write a file that was
+        // cut out in full at its close: only a file with content is cut.
+        HostFiles::Status status;
+        if (int result = m_files.status(m_fd, status); result < 0)
             raiseIoError(result);
+        if (status.size > 0) {
+            if (int result = hostTruncate(); result < 0)
+                raiseIoError(result);
+        }
     }
     if (waiting == 0)
         return;

@@ -127,6 +127,20 @@ TEST(OutputFault, WriteOutsAre512BytesAfterOneCutAndTheLastAtClose)
     const std::vector<std::string> twelve = {
         "open", "truncate", "write 512", "write 512", "write 512", "write 512", "write 4", "close"};
     EXPECT_EQ(recording.calls, twelve);
+
+    // A new file, and an old one that is empty, have nothing to cut.
+    for (bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "an empty old file" : "a new file");
+        test::TempDirectory fresh;
+        fresh.write("IN.CSV", text);
+        if (existing)
+            fresh.write("OUT.DAT", "");
+        recording.calls.clear();
+        EXPECT_EQ(runConversion(recording, fresh.path(), "IN.CSV\rOUT\r").exitStatus, 0);
+        const std::vector<std::string> uncut = {"open", "write 512", "write 1", "close"};
+        EXPECT_EQ(recording.calls, uncut);
+        EXPECT_EQ(fresh.read("OUT.DAT"), dir.read("OUT.DAT").substr(0, 513));
+    }
 }
 
 // Every write-out in turn meets a full disk, as ENOSPC or as a short count: the run ends with 61,
