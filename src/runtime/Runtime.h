@@ -66,6 +66,9 @@ public:
     void checkStopRequest();
 
 private:
+    // The terminal's size is asked once, so that rows and columns come from the same answer.
+    Runtime(const Platform& platform, Screen::Geometry geometry);
+
     Terminal* m_terminal = nullptr;
     StandardStreams& m_streams;
     Clock& m_clock;
