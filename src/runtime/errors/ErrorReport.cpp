@@ -32,12 +32,6 @@ void ReportText::append(std::string_view bytes)
     m_size += count;
 }
 
-std::string ErrorReport::hex4(std::uint16_t value)
-{
-    std::array<char, 4> digits = hexDigits(value);
-    return std::string(digits.data(), digits.size());
-}
-
 ReportText ErrorReport::report(std::uint16_t code, std::uint16_t location)
 {
     ReportText out;
