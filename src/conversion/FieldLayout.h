@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <numeric>
 
 namespace tidemark {
 
@@ -9,8 +11,9 @@ namespace tidemark {
 struct FieldLayout {
     static constexpr std::array<std::uint16_t, 8> Widths = {25, 15, 8, 20, 15, 2, 20, 50};
     static constexpr std::size_t SlotCount = Widths.size();
-    // 155 bytes of fields and a CR LF after each of the eight lines.
-    static constexpr std::size_t RecordBytes = 171;
+    // The fields and a CR LF after each of the eight lines: 171 bytes.
+    static constexpr std::size_t RecordBytes
+        = std::accumulate(Widths.begin(), Widths.end(), std::size_t{0}) + 2 * SlotCount;
 };
 
 } // namespace tidemark

@@ -13,8 +13,6 @@ constexpr std::size_t MaxStringLength = 32767;
 
 void LineWriter::beginWrite(int number)
 {
-    if (number <= 0 || number > 255)
-        raiseError(ErrBadFileNameOrNumber);
     FileChannel* channel = m_runtime.channels().findChannel(number);
     if (!channel)
         raiseError(ErrBadFileNameOrNumber);

@@ -9,9 +9,10 @@ namespace tidemark {
 // report prints the location of the call in progress, so each call has a number of its own, and
 // the numbers grow along the sequence.
 enum class DriverCall : std::uint8_t {
-    ClearScreen, // step 1
+    ClearScreen,
+    // The explanation: a locate and a print for each of its six lines.
     LocateTitle1,
-    PrintTitle1, // steps 2 to 7: the explanation
+    PrintTitle1,
     LocateTitle2,
     PrintTitle2,
     LocateTitle3,
@@ -22,19 +23,24 @@ enum class DriverCall : std::uint8_t {
     PrintTitle5,
     LocateTitle6,
     PrintTitle6,
+    // The input file name.
     LocatePrompt1,
     InputPrompt1,
     ReadPrompt1,
-    EndPrompt1, // step 8: the input file name
+    EndPrompt1,
+    // The output base name.
     LocatePrompt2,
     InputPrompt2,
     ReadPrompt2,
-    EndPrompt2, // step 9: the output base name
-    OpenInput, // step 10
+    EndPrompt2,
+    // The two opens.
+    OpenInput,
     FormOutputName,
-    OpenOutput, // step 11
-    AtEnd, // step 12: the loop test
-    BeginRead, // step 13: one record
+    OpenOutput,
+    // The loop test.
+    AtEnd,
+    // The read of one record.
+    BeginRead,
     ReadSlot1,
     ReadSlot2,
     ReadSlot3,
@@ -44,9 +50,10 @@ enum class DriverCall : std::uint8_t {
     ReadSlot7,
     ReadSlot8,
     EndRead,
+    // The eight lines of the record.
     BeginWrite1,
     TextSlot1,
-    PrintSlot1, // step 14: the eight lines of the record
+    PrintSlot1,
     BeginWrite2,
     TextSlot2,
     PrintSlot2,
@@ -68,7 +75,8 @@ enum class DriverCall : std::uint8_t {
     BeginWrite8,
     TextSlot8,
     PrintSlot8,
-    EndProgram, // step 16
+    // The end of the program, after the last record.
+    EndProgram,
 };
 
 // The calls of one slot follow each other: ReadSlot1 + i, and BeginWrite1 + 3 i, TextSlot1 + 3 i,

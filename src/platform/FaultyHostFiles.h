@@ -60,7 +60,7 @@ private:
         std::optional<std::size_t> shortCount = std::nullopt;
     };
 
-    static constexpr std::size_t CallKinds = 9;
+    static constexpr std::size_t CallKinds = static_cast<std::size_t>(Call::ListDirectory) + 1;
 
     // Counts the call and returns the fault it meets, if any.
     const Fault* countCall(Call call);

@@ -27,7 +27,6 @@ public:
     void writeOutput(std::string_view bytes) override { m_output.append(bytes); }
 
     const std::string& output() const { return m_output; }
-    void clearOutput() { m_output.clear(); }
 
 private:
     std::string m_input;

@@ -17,7 +17,7 @@ public:
     // Whether the handle is the console (a terminal), found once at start.
     virtual bool inputIsConsole() const = 0;
     virtual bool outputIsConsole() const = 0;
-    // The next byte of standard input, or EndOfInput (also for a read error).
+    // The next byte of standard input, EndOfInput (also for a read error), or Interrupted.
     virtual int readInputByte() = 0;
     // Writes the bytes to standard output; failures are ignored.
     virtual void writeOutput(std::string_view bytes) = 0;

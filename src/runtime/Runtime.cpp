@@ -21,11 +21,15 @@ Screen::Geometry startGeometry(Terminal* terminal)
 } // namespace
 
 Runtime::Runtime(const Platform& platform)
+    : Runtime(platform, startGeometry(platform.terminal))
+{
+}
+
+Runtime::Runtime(const Platform& platform, Screen::Geometry geometry)
     : m_terminal(platform.terminal)
     , m_streams(platform.streams)
     , m_clock(platform.clock)
-    , m_screen(platform.streams, startGeometry(platform.terminal).columns,
-          startGeometry(platform.terminal).rows)
+    , m_screen(platform.streams, geometry.columns, geometry.rows)
     , m_keySource(
           platform.terminal, platform.streams, platform.clock, !platform.streams.inputIsConsole())
     , m_lineInput(m_screen, m_keySource)

@@ -42,7 +42,6 @@ public:
     explicit Runtime(const Platform& platform);
 
     Screen& screen() { return m_screen; }
-    KeySource& keySource() { return m_keySource; }
     LineInput& lineInput() { return m_lineInput; }
     ChannelTable& channels() { return m_channels; }
     ErrorState& errorState() { return m_errorState; }
@@ -66,6 +65,9 @@ public:
     void checkStopRequest();
 
 private:
+    // The terminal's size is asked once, so that rows and columns come from the same answer.
+    Runtime(const Platform& platform, Screen::Geometry geometry);
+
     Terminal* m_terminal = nullptr;
     StandardStreams& m_streams;
     Clock& m_clock;

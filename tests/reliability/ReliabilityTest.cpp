@@ -2,19 +2,15 @@
 // the output file with the output of an unfaulted run on the same input, byte for byte, and the
 // report lines with the exact report of the error at the step in progress.
 
-#include "conversion/ConversionDriver.h"
 #include "conversion/FieldLayout.h"
 #include "conversion/StepLocation.h"
 #include "platform/FaultyHostFiles.h"
-#include "platform/ManualClock.h"
-#include "platform/MemoryStandardStreams.h"
 #include "platform/PosixHostFiles.h"
-#include "runtime/Runtime.h"
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/FileChannel.h"
 #include "runtime/startup/Signals.h"
-#include "runtime/startup/Termination.h"
+#include "support/DriverRun.h"
 #include "support/ForwardingHostFiles.h"
 #include "support/ProgramProcess.h"
 #include "support/TempDirectory.h"
@@ -44,8 +40,10 @@ namespace tidemark {
 namespace {
 
 using Call = FaultyHostFiles::Call;
+using test::DriverRun;
 using test::ProgramExit;
 using test::ProgramProcess;
+using test::runDriver;
 using test::TempDirectory;
 
 constexpr std::size_t Block = FileChannel::BufferSize;
@@ -64,30 +62,13 @@ std::string records(std::size_t count)
 }
 const std::size_t LineLength = records(1).size();
 
-struct ConversionResult {
-    int status = -1;
-    std::string stdoutBytes;
-};
-
-ConversionResult convert(HostFiles& files, const std::string& directory, const std::string& answers)
-{
-    MemoryStandardStreams streams(answers, false, false);
-    ManualClock clock;
-    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, directory});
-    ConversionDriver driver(runtime);
-    ConversionResult run;
-    run.status = Termination::runProgram(runtime, [&] { driver.run(); });
-    run.stdoutBytes = streams.output();
-    return run;
-}
-
 // The output of an unfaulted run on `input`.
 std::string reference(const std::string& input)
 {
     TempDirectory dir;
     dir.write("IN.CSV", input);
     PosixHostFiles posix;
-    EXPECT_EQ(convert(posix, dir.path(), "IN.CSV\rOUT\r").status, 0);
+    EXPECT_EQ(runDriver(posix, dir.path(), "IN.CSV\rOUT\r").exitStatus, 0);
     return dir.read("OUT.DAT");
 }
 
@@ -214,9 +195,9 @@ TEST(Reliability, WriteFaultAtEveryWriteOut)
             // Close 1 is the input's, close 2 the output's.
             if (row.fromThenOn)
                 faulty.failCall(Call::Close, 2, EIO);
-            ConversionResult run = convert(faulty, dir.path(), "IN.CSV\rOUT\r");
+            DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
 
-            EXPECT_EQ(run.status, row.code);
+            EXPECT_EQ(run.exitStatus, row.code);
             std::size_t kept = Block * static_cast<std::size_t>(k - 1) + row.shortCount;
             EXPECT_EQ(dir.read("OUT.DAT"), ref.substr(0, kept));
             EXPECT_EQ(dir.read("IN.CSV"), input);
@@ -227,7 +208,7 @@ TEST(Reliability, WriteFaultAtEveryWriteOut)
             // A failed flush at the close ends that close; the host file is still released.
             if (row.fromThenOn && !atClose)
                 reports += report(ErrDeviceIoError, call);
-            expectReports(run.stdoutBytes, reports);
+            expectReports(run.output, reports);
             EXPECT_EQ(faulty.callCount(Call::Write), k);
             EXPECT_EQ(faulty.callCount(Call::Close), 2);
         }
@@ -251,10 +232,10 @@ TEST(Reliability, CloseOfACompleteOutputFails)
         PosixHostFiles posix;
         FaultyHostFiles faulty(posix);
         faulty.failCall(Call::Close, 2, row.errorNumber);
-        ConversionResult run = convert(faulty, dir.path(), "IN.CSV\rOUT\r");
-        EXPECT_EQ(run.status, row.code);
+        DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
+        EXPECT_EQ(run.exitStatus, row.code);
         EXPECT_EQ(dir.read("OUT.DAT"), ref);
-        expectReports(run.stdoutBytes, report(row.code, DriverCall::EndProgram));
+        expectReports(run.output, report(row.code, DriverCall::EndProgram));
         EXPECT_EQ(faulty.callCount(Call::Close), 2);
     }
 }
@@ -267,9 +248,9 @@ TEST(Reliability, FullCharacterDeviceAsTheOutput)
     ASSERT_EQ(::symlink("/dev/full", dir.file("FULL.DAT").c_str()), 0);
     PosixHostFiles posix;
     FaultyHostFiles faulty(posix);
-    ConversionResult run = convert(faulty, dir.path(), "IN.CSV\rFULL\r");
-    EXPECT_EQ(run.status, ErrDeviceIoError);
-    expectReports(run.stdoutBytes, report(ErrDeviceIoError, DriverCall::PrintSlot1));
+    DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rFULL\r");
+    EXPECT_EQ(run.exitStatus, ErrDeviceIoError);
+    expectReports(run.output, report(ErrDeviceIoError, DriverCall::PrintSlot1));
     EXPECT_EQ(faulty.callCount(Call::Truncate), 0);
     EXPECT_EQ(faulty.callCount(Call::Write), 1);
 }
@@ -314,19 +295,19 @@ TEST(Reliability, ReadFaultAtEveryRead)
                     }
                 };
             }
-            ConversionResult run = convert(hooked, dir.path(), "IN.CSV\rOUT\r");
+            DriverRun run = runDriver(hooked, dir.path(), "IN.CSV\rOUT\r");
 
             std::size_t whole = readBefore / LineLength;
             EXPECT_EQ(dir.read("OUT.DAT"), ref.substr(0, whole * RecordBytes));
             bool atLineStart = readBefore % LineLength == 0;
             if (row.errorNumber == 0 && atLineStart) {
                 // Cut at a record's end: the data simply ends there.
-                EXPECT_EQ(run.status, 0);
-                EXPECT_EQ(countOf(run.stdoutBytes, InModule), 0u);
+                EXPECT_EQ(run.exitStatus, 0);
+                EXPECT_EQ(countOf(run.output, InModule), 0u);
                 continue;
             }
-            EXPECT_EQ(run.status, row.code);
-            expectReports(run.stdoutBytes, report(row.code, readCallOfOffset(input, readBefore)));
+            EXPECT_EQ(run.exitStatus, row.code);
+            expectReports(run.output, report(row.code, readCallOfOffset(input, readBefore)));
         }
     }
 }
@@ -340,8 +321,8 @@ TEST(Reliability, OneByteReadsGiveTheSameOutput)
     PosixHostFiles posix;
     FaultyHostFiles faulty(posix);
     faulty.shortenCall(Call::Read, 1, 1, FaultyHostFiles::Repeat::FromThenOn);
-    ConversionResult run = convert(faulty, dir.path(), "IN.CSV\rOUT\r");
-    EXPECT_EQ(run.status, 0);
+    DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
+    EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(dir.read("OUT.DAT"), reference(input));
     EXPECT_EQ(faulty.callCount(Call::Read), static_cast<int>(input.size()) + 1);
 }
@@ -362,13 +343,13 @@ TEST(Reliability, StopSignalAtEveryWriteOut)
             if (number == k)
                 Signals::requestStop(SIGTERM);
         };
-        ConversionResult run = convert(hooked, dir.path(), "IN.CSV\rOUT\r");
+        DriverRun run = runDriver(hooked, dir.path(), "IN.CSV\rOUT\r");
         Signals::clearStopRequest();
-        EXPECT_EQ(run.status, 128 + SIGTERM);
+        EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
         std::size_t printed
             = (Block * static_cast<std::size_t>(k) + 1 + RecordBytes - 1) / RecordBytes;
         EXPECT_EQ(dir.read("OUT.DAT"), ref.substr(0, printed * RecordBytes));
-        EXPECT_EQ(countOf(run.stdoutBytes, InModule), 0u);
+        EXPECT_EQ(countOf(run.output, InModule), 0u);
     }
 }
 
@@ -493,13 +474,12 @@ TEST(Reliability, OpenRefusalsTouchNothing)
         FaultyHostFiles faulty(posix);
         if (row.failOpen != 0)
             faulty.failCall(Call::Open, 2, row.failOpen);
-        ConversionResult run = convert(faulty, dir.path(), row.answers);
-        EXPECT_EQ(run.status, row.status);
+        DriverRun run = runDriver(faulty, dir.path(), row.answers);
+        EXPECT_EQ(run.exitStatus, row.status);
         if (row.status != 0)
-            expectReports(
-                run.stdoutBytes, report(static_cast<std::uint16_t>(row.status), row.call));
+            expectReports(run.output, report(static_cast<std::uint16_t>(row.status), row.call));
         else
-            EXPECT_EQ(countOf(run.stdoutBytes, InModule), 0u);
+            EXPECT_EQ(countOf(run.output, InModule), 0u);
         expectSameFile(inBefore, dir.file("IN.CSV"));
         expectSameFile(xBefore, dir.file("X.DAT"));
         EXPECT_EQ(namesIn(dir), names);
@@ -536,11 +516,11 @@ TEST(Reliability, OutputThatIsARunningProgramGives70)
         ::usleep(1000);
     }
     PosixHostFiles posix;
-    ConversionResult run = convert(posix, dir.path(), "IN.CSV\rRUN\r");
+    DriverRun run = runDriver(posix, dir.path(), "IN.CSV\rRUN\r");
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    EXPECT_EQ(run.status, ErrPermissionDenied);
-    expectReports(run.stdoutBytes, report(ErrPermissionDenied, DriverCall::OpenOutput));
+    EXPECT_EQ(run.exitStatus, ErrPermissionDenied);
+    expectReports(run.output, report(ErrPermissionDenied, DriverCall::OpenOutput));
     expectSameFile(before, dir.file("RUN.DAT"));
 }
 
@@ -584,7 +564,7 @@ TEST(Reliability, RootProofRefusalsGive75AndTouchNothing)
         if (!dropFileCapabilities())
             return 254;
         PosixHostFiles posix;
-        return convert(posix, dir.path(), "IN.CSV\rOUT\r").status;
+        return runDriver(posix, dir.path(), "IN.CSV\rOUT\r").exitStatus;
     });
     ::chmod(dir.file("IN.CSV").c_str(), 0644);
     EXPECT_EQ(status, ErrPathFileAccess) << "C2";
@@ -621,9 +601,9 @@ TEST(Reliability, RootProofRefusalsGive75AndTouchNothing)
     if (!immutable.set)
         GTEST_SKIP() << "the file system has no immutable flag";
     PosixHostFiles posix;
-    ConversionResult run = convert(posix, dir.path(), "IN.CSV\rOUT\r");
-    EXPECT_EQ(run.status, ErrPathFileAccess) << "C3";
-    expectReports(run.stdoutBytes, report(ErrPathFileAccess, DriverCall::OpenOutput));
+    DriverRun run = runDriver(posix, dir.path(), "IN.CSV\rOUT\r");
+    EXPECT_EQ(run.exitStatus, ErrPathFileAccess) << "C3";
+    expectReports(run.output, report(ErrPathFileAccess, DriverCall::OpenOutput));
     expectSameFile(outBefore, dir.file("OUT.DAT"));
 }
 
@@ -681,8 +661,8 @@ TEST(Reliability, EveryByteIsCopiedUnchanged)
         TempDirectory dir;
         dir.write("IN.CSV", row.input);
         PosixHostFiles posix;
-        ConversionResult run = convert(posix, dir.path(), "IN.CSV\rOUT\r");
-        EXPECT_EQ(run.status, 0);
+        DriverRun run = runDriver(posix, dir.path(), "IN.CSV\rOUT\r");
+        EXPECT_EQ(run.exitStatus, 0);
         EXPECT_TRUE(dir.read("OUT.DAT") == row.output);
     }
 }
@@ -711,9 +691,9 @@ TEST(Reliability, GigabyteInputsEndEarlyOrInBoundedMemory)
         if (!row.readsWholeFile) {
             PosixHostFiles posix;
             HookedHostFiles hooked(posix);
-            ConversionResult run = convert(hooked, dir.path(), "IN.CSV\rOUT\r");
-            EXPECT_EQ(run.status, row.code);
-            expectReports(run.stdoutBytes, report(row.code, row.call));
+            DriverRun run = runDriver(hooked, dir.path(), "IN.CSV\rOUT\r");
+            EXPECT_EQ(run.exitStatus, row.code);
+            expectReports(run.output, report(row.code, row.call));
             EXPECT_LE(hooked.bytesRead, FileChannel::InputBufferSize);
             EXPECT_EQ(dir.read("OUT.DAT"), "");
             continue;
@@ -746,8 +726,8 @@ TEST(Reliability, TenMegabyteLine)
     dir.write("IN.CSV", input);
     input.clear();
     PosixHostFiles posix;
-    ConversionResult run = convert(posix, dir.path(), "IN.CSV\rOUT\r");
-    EXPECT_EQ(run.status, 0);
+    DriverRun run = runDriver(posix, dir.path(), "IN.CSV\rOUT\r");
+    EXPECT_EQ(run.exitStatus, 0);
     std::string out = dir.read("OUT.DAT");
     ASSERT_EQ(out.size(), fields / 8 * RecordBytes);
     std::size_t wrong = 0;

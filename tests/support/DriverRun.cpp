@@ -12,8 +12,14 @@ namespace tidemark::test {
 DriverRun runDriver(
     const std::string& startDirectory, std::string_view answers, bool outputIsConsole)
 {
-    MemoryStandardStreams streams(std::string(answers), false, outputIsConsole);
     PosixHostFiles files;
+    return runDriver(files, startDirectory, answers, outputIsConsole);
+}
+
+DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::string_view answers,
+    bool outputIsConsole)
+{
+    MemoryStandardStreams streams(std::string(answers), false, outputIsConsole);
     ManualClock clock;
     Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, startDirectory});
     ConversionDriver driver(runtime);

@@ -3,6 +3,10 @@
 #include <string>
 #include <string_view>
 
+namespace tidemark {
+class HostFiles;
+}
+
 namespace tidemark::test {
 
 // One whole run of the main sequence inside the test process: the answers come from a scripted
@@ -14,5 +18,8 @@ struct DriverRun {
 
 DriverRun runDriver(
     const std::string& startDirectory, std::string_view answers, bool outputIsConsole = false);
+// The same run on other host files, for a test that watches or disturbs the host calls.
+DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::string_view answers,
+    bool outputIsConsole = false);
 
 } // namespace tidemark::test

@@ -54,7 +54,6 @@ public:
     int screenWidth() const { return m_frame.columns; }
     int screenRows() const { return m_frame.rows; }
 
-    void setEditorActive(bool on) { m_editorActive = on; }
     void setEditorEcho(bool on) { m_editorEcho = on; }
     bool editorEcho() const { return m_editorEcho; }
     void setCursorShape(CursorShape shape) { m_frame.cursorShape = shape; }
@@ -99,7 +98,6 @@ private:
     ScreenFrame m_frame;
     bool m_inputRedirected = false;
     bool m_outputRedirected = false;
-    bool m_editorActive = false;
     bool m_editorEcho = false;
     bool m_keyLabels = false;
     bool m_inUse = false;

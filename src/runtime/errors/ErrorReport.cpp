@@ -12,15 +12,16 @@ namespace {
 constexpr std::string_view LineEnd = "\r\n";
 constexpr std::uint16_t LowLevelFatalFirst = 0x9A00;
 
-std::array<char, 4> hexDigits(std::uint16_t value)
+// Four upper-case hexadecimal digits.
+void appendHex4(ReportText& out, std::uint16_t value)
 {
     constexpr std::string_view Digits = "0123456789ABCDEF";
-    std::array<char, 4> out{};
+    std::array<char, 4> digits{};
     for (int i = 3; i >= 0; --i) {
-        out[static_cast<std::size_t>(i)] = Digits[value & 0xF];
+        digits[static_cast<std::size_t>(i)] = Digits[value & 0xF];
         value = static_cast<std::uint16_t>(value >> 4);
     }
-    return out;
+    out.append(std::string_view(digits.data(), digits.size()));
 }
 
 } // namespace
@@ -30,12 +31,6 @@ void ReportText::append(std::string_view bytes)
     std::size_t count = std::min(bytes.size(), Capacity - m_size);
     std::memcpy(m_bytes.data() + m_size, bytes.data(), count);
     m_size += count;
-}
-
-std::string ErrorReport::hex4(std::uint16_t value)
-{
-    std::array<char, 4> digits = hexDigits(value);
-    return std::string(digits.data(), digits.size());
 }
 
 ReportText ErrorReport::report(std::uint16_t code, std::uint16_t location)
@@ -49,11 +44,9 @@ ReportText ErrorReport::report(std::uint16_t code, std::uint16_t location)
         out.append(*MessageTable::messageText(MessageTable::Module));
         out.append(ModuleName);
         out.append(*MessageTable::messageText(MessageTable::AtAddress));
-        std::array<char, 4> base = hexDigits(CodeBase);
-        out.append(std::string_view(base.data(), base.size()));
+        appendHex4(out, CodeBase);
         out.append(":");
-        std::array<char, 4> place = hexDigits(location);
-        out.append(std::string_view(place.data(), place.size()));
+        appendHex4(out, location);
     }
     out.append(LineEnd);
     return out;

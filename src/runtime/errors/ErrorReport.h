@@ -37,8 +37,6 @@ public:
     // of 9A00h + `number` (for R6002, number 2), whose lines end in CR LF.
     static ReportText lowLevelFatal(std::uint16_t number);
     static std::string lowLevelFatalBytes(std::uint16_t number);
-    // Four upper-case hexadecimal digits.
-    static std::string hex4(std::uint16_t value);
 };
 
 } // namespace tidemark

@@ -8,7 +8,7 @@ namespace tidemark {
 namespace {
 
 struct Message {
-    std::uint16_t number;
+    std::uint16_t number = 0;
     std::string_view text;
 };
 

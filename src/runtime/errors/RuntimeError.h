@@ -30,14 +30,9 @@ private:
 
 // The error numbers that this program raises.
 constexpr std::uint16_t ErrIllegalFunctionCall = 5;
-constexpr std::uint16_t ErrOverflow = 6;
 constexpr std::uint16_t ErrOutOfMemory = 7;
-constexpr std::uint16_t ErrDivisionByZero = 11;
 constexpr std::uint16_t ErrOutOfStringSpace = 14;
-constexpr std::uint16_t ErrStringFormulaTooComplex = 16;
 constexpr std::uint16_t ErrDeviceTimeout = 24;
-constexpr std::uint16_t ErrDeviceFault = 25;
-constexpr std::uint16_t ErrOutOfPaper = 27;
 constexpr std::uint16_t ErrInternalError = 51;
 constexpr std::uint16_t ErrBadFileNameOrNumber = 52;
 constexpr std::uint16_t ErrFileNotFound = 53;
@@ -51,7 +46,6 @@ constexpr std::uint16_t ErrTooManyFiles = 67;
 constexpr std::uint16_t ErrDeviceUnavailable = 68;
 constexpr std::uint16_t ErrPermissionDenied = 70;
 constexpr std::uint16_t ErrDiskNotReady = 71;
-constexpr std::uint16_t ErrDiskMediaError = 72;
 constexpr std::uint16_t ErrPathFileAccess = 75;
 constexpr std::uint16_t ErrPathNotFound = 76;
 

@@ -56,8 +56,8 @@ bool isPrinterOptionText(std::string_view text)
         return true;
     if (text.size() != 3)
         return false;
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    return upper(text[0]) == 'B' && upper(text[1]) == 'I' && upper(text[2]) == 'N';
+    return upperCaseLetter(text[0]) == 'B' && upperCaseLetter(text[1]) == 'I'
+        && upperCaseLetter(text[2]) == 'N';
 }
 
 bool isSameFile(const HostFiles::Status& a, const HostFiles::Status& b)

@@ -56,7 +56,7 @@ private:
     StandardStreams& m_streams;
     Terminal* m_terminal = nullptr;
     HostNames m_hostNames;
-    std::array<std::unique_ptr<FileChannel>, 256> m_channels{};
+    std::array<std::unique_ptr<FileChannel>, HighestNumber + 1> m_channels{};
 };
 
 } // namespace tidemark

@@ -10,19 +10,6 @@ namespace tidemark {
 
 namespace {
 
-constexpr std::size_t MaxNameLength = 8;
-constexpr std::size_t MaxExtensionLength = 3;
-
-bool isSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
-
-char upperCase(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Bytes below 20h and these eleven can never stand in a DOS file name.
 bool isRefused(char c)
 {
@@ -56,16 +43,16 @@ std::string dosComponent(std::string_view typed, bool& isWildcard)
             continue;
         }
         if (!inExtension) {
-            if (nameLength < MaxNameLength) {
-                component += upperCase(c);
+            if (nameLength < DosPath::MaxNameLength) {
+                component += upperCaseLetter(c);
                 ++nameLength;
                 continue;
             }
             inExtension = true;
             component += '.';
         }
-        if (extensionLength < MaxExtensionLength) {
-            component += upperCase(c);
+        if (extensionLength < DosPath::MaxExtensionLength) {
+            component += upperCaseLetter(c);
             ++extensionLength;
         }
     }
@@ -78,14 +65,14 @@ DosPath buildPath(std::string_view name)
 {
     std::string_view rest = name;
     if (name.size() >= 2 && name[1] == ':') {
-        if (upperCase(name[0]) != 'C')
+        if (upperCaseLetter(name[0]) != 'C')
             raiseError(ErrDeviceUnavailable);
         rest.remove_prefix(2);
     }
 
     DosPath result;
     result.path = "C:";
-    if (!rest.empty() && isSeparator(rest.front())) {
+    if (!rest.empty() && isPathSeparator(rest.front())) {
         result.path += rest.front();
         rest.remove_prefix(1);
     } else {
@@ -137,7 +124,7 @@ DeviceCode deviceCodeOfName(std::string_view name)
         return DeviceCode::File;
     std::string prefix;
     for (char c : name.substr(0, 4))
-        prefix += upperCase(c);
+        prefix += upperCaseLetter(c);
     for (const auto& [deviceName, code] : Devices) {
         if (prefix == deviceName)
             return code;
@@ -167,7 +154,7 @@ DosDevice dosDeviceOfPath(std::string_view path)
     last = last.substr(0, last.find('.'));
     std::string stem;
     for (char c : last)
-        stem += upperCase(c);
+        stem += upperCaseLetter(c);
     for (const auto& [deviceName, device] : Devices) {
         if (stem == deviceName)
             return device;

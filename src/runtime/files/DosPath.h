@@ -17,10 +17,24 @@ namespace tidemark {
 // MaxLength characters.
 struct DosPath {
     static constexpr std::size_t MaxLength = 129;
+    // The 8.3 form of one component: a name part and an extension after a dot.
+    static constexpr std::size_t MaxNameLength = 8;
+    static constexpr std::size_t MaxExtensionLength = 3;
 
     std::string path;
     bool lastComponentIsWildcard = false;
 };
+
+// DOS folds the case of a-z only, in file names and in device options alike.
+constexpr char upperCaseLetter(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+constexpr bool isPathSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
 
 // Builds the full path of a typed file name under the DOS name rules: raises 68 for a drive other
 // than C:, and 64 for a refused character, a component that climbs above the root or starts with

@@ -15,11 +15,13 @@ namespace tidemark {
 
 class HostFiles;
 
+// The direction a channel was opened for.
 enum class ChannelMode : std::uint8_t {
     Input = 1,
     Output = 2,
 };
 
+// The bits of a channel's state.
 struct ChannelFlags {
     static constexpr std::uint8_t IsDevice = 0x80; // the host file is a character device
     static constexpr std::uint8_t TruncatePending = 0x40; // output not yet cut to zero length

@@ -15,26 +15,14 @@ namespace tidemark {
 
 namespace {
 
-constexpr std::size_t MaxNameLength = 8;
-constexpr std::size_t MaxExtensionLength = 3;
 constexpr std::size_t MaxAliasStemLength = 6;
-
-bool isSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
-
-char upperCase(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 std::string upperCase(std::string_view text)
 {
     std::string result;
     result.reserve(text.size());
     for (char c : text)
-        result += upperCase(c);
+        result += upperCaseLetter(c);
     return result;
 }
 
@@ -111,7 +99,7 @@ std::optional<char> acceptedByte(char32_t codePoint)
     const auto c = static_cast<char>(*byte);
     if (NotInNames.find(c) != std::string_view::npos)
         return std::nullopt;
-    return upperCase(c);
+    return upperCaseLetter(c);
 }
 
 // The accepted characters of some text, at most `limit` of them.
@@ -143,8 +131,9 @@ bool isShortName(std::string_view hostName)
             return false;
         ++(inExtension ? extensionLength : nameLength);
     }
-    return nameLength >= 1 && nameLength <= MaxNameLength
-        && (inExtension ? extensionLength >= 1 && extensionLength <= MaxExtensionLength : true);
+    return nameLength >= 1 && nameLength <= DosPath::MaxNameLength
+        && (inExtension ? extensionLength >= 1 && extensionLength <= DosPath::MaxExtensionLength
+                        : true);
 }
 
 // The indices of the names in byte order.
@@ -189,13 +178,14 @@ std::vector<std::string> HostNames::aliasesOf(std::span<const std::string> hostN
         const bool hasExtension = lastDot != std::string_view::npos && lastDot > 0;
         const std::string stem
             = acceptedPart(hasExtension ? name.substr(0, lastDot) : name, MaxAliasStemLength);
-        const std::string extension
-            = hasExtension ? acceptedPart(name.substr(lastDot + 1), MaxExtensionLength) : "";
+        const std::string extension = hasExtension
+            ? acceptedPart(name.substr(lastDot + 1), DosPath::MaxExtensionLength)
+            : "";
         const std::string tail = "~" + std::to_string(++stemCounts[stem]);
-        if (tail.size() > MaxNameLength)
+        if (tail.size() > DosPath::MaxNameLength)
             continue;
         std::string& alias = aliases[index];
-        alias = stem.substr(0, std::min(stem.size(), MaxNameLength - tail.size())) + tail;
+        alias = stem.substr(0, std::min(stem.size(), DosPath::MaxNameLength - tail.size())) + tail;
         if (!extension.empty())
             alias += "." + extension;
     }
@@ -230,7 +220,7 @@ HostNames::Resolved HostNames::resolve(std::string_view dosPath, OpenStep step) 
     std::string_view rest = dosPath;
     if (rest.size() >= 2 && rest[1] == ':')
         rest.remove_prefix(2);
-    if (!rest.empty() && isSeparator(rest.front()))
+    if (!rest.empty() && isPathSeparator(rest.front()))
         rest.remove_prefix(1);
 
     std::vector<std::string_view> components;

@@ -14,7 +14,8 @@ public:
 
     KeyboardBytes(StandardStreams& streams, Terminal* terminal);
 
-    // The next byte, or EndOfInput when the input ended, failed or was interrupted.
+    // The next byte, or EndOfInput when the input ended or failed; a signal does not end the
+    // wait.
     int readByte();
 
 private:

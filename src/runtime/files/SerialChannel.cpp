@@ -7,6 +7,7 @@
 #include "platform/HostFiles.h"
 #include "platform/PortInput.h"
 #include "runtime/errors/RuntimeError.h"
+#include "runtime/files/DosPath.h"
 #include "runtime/files/HostErrors.h"
 
 namespace tidemark {
@@ -25,11 +26,6 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-char upperCase(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::optional<unsigned> number(std::string_view text)
 {
     if (text.empty() || text.size() > 6)
@@ -45,8 +41,8 @@ std::optional<unsigned> number(std::string_view text)
 
 bool isBin(std::string_view text)
 {
-    return text.size() == 3 && upperCase(text[0]) == 'B' && upperCase(text[1]) == 'I'
-        && upperCase(text[2]) == 'N';
+    return text.size() == 3 && upperCaseLetter(text[0]) == 'B' && upperCaseLetter(text[1]) == 'I'
+        && upperCaseLetter(text[2]) == 'N';
 }
 
 } // namespace
@@ -72,7 +68,7 @@ std::optional<SerialOptions> SerialOptions::parse(std::string_view text)
                     return std::nullopt;
                 options.speed = *speed;
             } else if (index == 1) {
-                char parity = part.size() == 1 ? upperCase(part[0]) : '\0';
+                char parity = part.size() == 1 ? upperCaseLetter(part[0]) : '\0';
                 if (std::string_view("NEOSM").find(parity) == std::string_view::npos
                     || parity == '\0')
                     return std::nullopt;

@@ -1,14 +1,10 @@
 // The output file under host faults, in process: the whole conversion runs on a run-time whose
 // host files fail or shorten a chosen write, or record every call on the output file.
 
-#include "conversion/ConversionDriver.h"
 #include "platform/FaultyHostFiles.h"
-#include "platform/ManualClock.h"
-#include "platform/MemoryStandardStreams.h"
 #include "platform/PosixHostFiles.h"
-#include "runtime/Runtime.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/startup/Termination.h"
+#include "support/DriverRun.h"
 #include "support/ForwardingHostFiles.h"
 #include "support/TempDirectory.h"
 
@@ -22,6 +18,9 @@
 
 namespace tidemark {
 namespace {
+
+using test::DriverRun;
+using test::runDriver;
 
 // Host files that pass everything on and write down the calls on descriptors opened for writing.
 class RecordingHostFiles final : public test::ForwardingHostFiles {
@@ -65,24 +64,6 @@ private:
     std::set<int> m_writers;
 };
 
-struct ConversionRun {
-    int exitStatus = -1;
-    std::string output; // standard output
-};
-
-ConversionRun runConversion(
-    HostFiles& files, const std::string& directory, const std::string& answers)
-{
-    MemoryStandardStreams streams(answers, false, false);
-    ManualClock clock;
-    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, directory});
-    ConversionDriver driver(runtime);
-    ConversionRun run;
-    run.exitStatus = Termination::runProgram(runtime, [&] { driver.run(); });
-    run.output = streams.output();
-    return run;
-}
-
 // Records of distinct text, 171 output bytes each.
 std::string input(int records)
 {
@@ -101,7 +82,7 @@ std::string reference(const std::string& inputText)
     test::TempDirectory dir;
     dir.write("IN.CSV", inputText);
     PosixHostFiles posix;
-    EXPECT_EQ(runConversion(posix, dir.path(), "IN.CSV\rOUT\r").exitStatus, 0);
+    EXPECT_EQ(runDriver(posix, dir.path(), "IN.CSV\rOUT\r").exitStatus, 0);
     return dir.read("OUT.DAT");
 }
 
@@ -113,7 +94,7 @@ TEST(OutputFault, WriteOutsAre512BytesAfterOneCutAndTheLastAtClose)
     dir.write("OUT.DAT", std::string(10000, 'o'));
     PosixHostFiles posix;
     RecordingHostFiles recording(posix);
-    ConversionRun run = runConversion(recording, dir.path(), "IN.CSV\rOUT\r");
+    DriverRun run = runDriver(recording, dir.path(), "IN.CSV\rOUT\r");
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(dir.read("OUT.DAT").size(), 513u);
     const std::vector<std::string> expected = {"open", "truncate", "write 512", "write 1", "close"};
@@ -121,7 +102,7 @@ TEST(OutputFault, WriteOutsAre512BytesAfterOneCutAndTheLastAtClose)
 
     recording.calls.clear();
     dir.write("IN.CSV", input(12));
-    run = runConversion(recording, dir.path(), "IN.CSV\rOUT\r");
+    run = runDriver(recording, dir.path(), "IN.CSV\rOUT\r");
     EXPECT_EQ(run.exitStatus, 0);
     // 12 records are 2052 bytes: four whole write-outs and four bytes at close.
     const std::vector<std::string> twelve = {
@@ -136,7 +117,7 @@ TEST(OutputFault, WriteOutsAre512BytesAfterOneCutAndTheLastAtClose)
         if (existing)
             fresh.write("OUT.DAT", "");
         recording.calls.clear();
-        EXPECT_EQ(runConversion(recording, fresh.path(), "IN.CSV\rOUT\r").exitStatus, 0);
+        EXPECT_EQ(runDriver(recording, fresh.path(), "IN.CSV\rOUT\r").exitStatus, 0);
         const std::vector<std::string> uncut = {"open", "write 512", "write 1", "close"};
         EXPECT_EQ(recording.calls, uncut);
         EXPECT_EQ(fresh.read("OUT.DAT"), dir.read("OUT.DAT").substr(0, 513));
@@ -167,7 +148,7 @@ TEST(OutputFault, FullDiskAtEveryWriteOut)
                 faulty.failCall(FaultyHostFiles::Call::Write, nth, fault.errorNumber);
             else
                 faulty.shortenCall(FaultyHostFiles::Call::Write, nth, fault.shortCount);
-            ConversionRun run = runConversion(faulty, dir.path(), "IN.CSV\rOUT\r");
+            DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
             EXPECT_EQ(run.exitStatus, ErrDiskFull);
             std::size_t kept = 512 * static_cast<std::size_t>(nth - 1)
                 + (fault.errorNumber ? 0 : fault.shortCount);
@@ -192,7 +173,7 @@ TEST(OutputFault, InputOutputErrorOnAWriteOutAndOnTheClose)
         PosixHostFiles posix;
         FaultyHostFiles faulty(posix);
         faulty.failCall(FaultyHostFiles::Call::Write, 2, EIO);
-        ConversionRun run = runConversion(faulty, dir.path(), "IN.CSV\rOUT\r");
+        DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
         EXPECT_EQ(run.exitStatus, ErrDeviceIoError);
         EXPECT_EQ(dir.read("OUT.DAT"), ref.substr(0, 512));
     }
@@ -203,7 +184,7 @@ TEST(OutputFault, InputOutputErrorOnAWriteOutAndOnTheClose)
         PosixHostFiles posix;
         FaultyHostFiles faulty(posix);
         faulty.failCall(FaultyHostFiles::Call::Close, 3, EIO);
-        ConversionRun run = runConversion(faulty, dir.path(), "IN.CSV\rOUT\r");
+        DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
         EXPECT_EQ(run.exitStatus, ErrDeviceIoError);
         EXPECT_EQ(dir.read("OUT.DAT"), ref);
         EXPECT_EQ(faulty.callCount(FaultyHostFiles::Call::Close), 3);
@@ -233,7 +214,7 @@ TEST(OutputFault, EveryHostCallFailedInTurn)
                 PosixHostFiles posix;
                 FaultyHostFiles faulty(posix);
                 faulty.failCall(call, nth, EIO);
-                ConversionRun run = runConversion(faulty, dir.path(), "IN.CSV\rOUT\r");
+                DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
                 if (faulty.faultsMet() == 0) {
                     EXPECT_EQ(run.exitStatus, 0);
                     EXPECT_EQ(dir.read("OUT.DAT"), ref);
@@ -262,7 +243,7 @@ TEST(OutputFault, FullCharacterDeviceGives57WithoutACut)
     ASSERT_EQ(::symlink("/dev/full", dir.file("FULL.DAT").c_str()), 0);
     PosixHostFiles posix;
     FaultyHostFiles faulty(posix);
-    ConversionRun run = runConversion(faulty, dir.path(), "IN.CSV\rFULL\r");
+    DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rFULL\r");
     EXPECT_EQ(run.exitStatus, ErrDeviceIoError);
     EXPECT_EQ(faulty.callCount(FaultyHostFiles::Call::Truncate), 0);
     EXPECT_EQ(faulty.callCount(FaultyHostFiles::Call::Write), 1);
@@ -275,7 +256,7 @@ TEST(OutputFault, CharacterDeviceTakesOneByteAPrintAndNever1Ah)
     ASSERT_EQ(::symlink("/dev/null", dir.file("DEV.DAT").c_str()), 0);
     PosixHostFiles posix;
     RecordingHostFiles recording(posix);
-    ConversionRun run = runConversion(recording, dir.path(), "IN.CSV\rDEV\r");
+    DriverRun run = runDriver(recording, dir.path(), "IN.CSV\rDEV\r");
     EXPECT_EQ(run.exitStatus, 0);
     // One record (the 1Ah ends the input's data), each of its bytes in a host call of its own.
     std::size_t writes = 0;

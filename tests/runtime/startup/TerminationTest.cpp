@@ -1,6 +1,5 @@
 #include "runtime/startup/Termination.h"
 
-#include "conversion/ConversionDriver.h"
 #include "conversion/FieldLayout.h"
 #include "conversion/StepLocation.h"
 #include "platform/FaultyHostFiles.h"
@@ -14,6 +13,7 @@
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/startup/Signals.h"
+#include "support/DriverRun.h"
 #include "support/ForwardingHostFiles.h"
 #include "support/RaisesError.h"
 #include "support/TempDirectory.h"
@@ -434,18 +434,14 @@ TEST_F(TerminationTest, StopSignalEndsTheConversionAfterTheRecordInProgress)
     }
     TempDirectory directory;
     directory.write("IN.CSV", input);
-    MemoryStandardStreams streams("IN.CSV\rOUT\r", false, false);
     PosixHostFiles posixFiles;
     SignalOnSecondRead files(posixFiles);
-    ManualClock clock;
-    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, directory.path()});
-    ConversionDriver driver(runtime);
 
-    int status = Termination::runProgram(runtime, [&] { driver.run(); });
+    test::DriverRun run = test::runDriver(files, directory.path(), "IN.CSV\rOUT\r");
 
-    EXPECT_EQ(status, 128 + SIGTERM);
+    EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
     EXPECT_EQ(directory.read("OUT.DAT"), expected.substr(0, 6 * FieldLayout::RecordBytes));
-    EXPECT_EQ(streams.output().find(" in module "), std::string::npos);
+    EXPECT_EQ(run.output.find(" in module "), std::string::npos);
 }
 
 } // namespace
