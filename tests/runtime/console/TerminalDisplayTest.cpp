@@ -129,6 +129,7 @@ TEST_F(DisplayOnMemoryTerminal, TheTitleScreenReadsBackCellForCell)
     }
     locate(m_screen, 17, 10);
     m_screen.putString("Enter DELIMITED file name including extension ? ");
+    m_screen.setEditorActive(true);
     m_screen.putString("\x01\x82\xC9\xB0"); // shown as their glyphs while the editor runs
     m_screen.setCursorShape(CursorShape::Underline);
     flush();
@@ -275,6 +276,7 @@ TEST_F(DisplayWithRedirectedOutput, TheDisplayStillPaintsClearLocateAndTheEcho)
     m_screen.clearScreen();
     locate(m_screen, 17, 10);
     m_screen.putString("Enter DELIMITED file name including extension ? ");
+    m_screen.setEditorActive(true);
     m_screen.setEditorEcho(true);
     m_screen.putString("NAME.CSV");
     flush();
