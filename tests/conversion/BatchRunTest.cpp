@@ -19,9 +19,8 @@ TEST(BatchRun, TheSampleConvertsByteForByte)
     test::ProgramRun run = test::runProgram(dir.path(), "CUSTOMER.CSV\rOUT\r");
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.output, test::sourceFile("tests/data/CUSTOMER.stdout"));
-    std::string bytes;
     ASSERT_TRUE(dir.exists("OUT.DAT"));
-    bytes = dir.read("OUT.DAT");
+    std::string bytes = dir.read("OUT.DAT");
     EXPECT_EQ(bytes, test::sourceFile("tests/data/CUSTOMER.DAT"));
     EXPECT_EQ(bytes.size(), 20u * 171u);
 }
@@ -51,8 +50,7 @@ TEST(BatchRun, ErrorsEndWithTheReportAndTheirNumber)
         std::string tail = "\r\n" + c.reportText + " in module TIDEMARK at address ";
         EXPECT_NE(run.output.find(tail), std::string::npos) << run.output;
         EXPECT_EQ(run.output.substr(run.output.size() - 2), "\r\n");
-        std::string bytes;
-        bytes = dir.read("OUT.DAT");
+        std::string bytes = dir.read("OUT.DAT");
         EXPECT_EQ(bytes.size(), c.outputBytes);
     }
 }

@@ -51,9 +51,8 @@ TEST(ConversionDriver, ConvertsRecordsIntoFixedWidthLines)
     test::DriverRun run = test::runDriver(dir.path(), "IN.CSV\rOUT\r");
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.output, TitleOutput + promptsOutput("IN.CSV", "OUT"));
-    std::string bytes;
     ASSERT_TRUE(dir.exists("OUT.DAT"));
-    bytes = dir.read("OUT.DAT");
+    std::string bytes = dir.read("OUT.DAT");
     ASSERT_EQ(bytes.size(), 513u);
     EXPECT_EQ(bytes,
         record({"Smith, John", "555-1234", "12345", "1 Main St", "Springfield", "IL", "Teacher",
@@ -71,9 +70,8 @@ TEST(ConversionDriver, FieldsLongerThanTheirSlotsAreCut)
         "IN.CSV", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123,2,ABCDEFGHIJ,4,5,ABC,7," + longField + "\r\n");
     test::DriverRun run = test::runDriver(dir.path(), "IN.CSV\rOUT\r");
     EXPECT_EQ(run.exitStatus, 0);
-    std::string bytes;
     ASSERT_TRUE(dir.exists("OUT.DAT"));
-    bytes = dir.read("OUT.DAT");
+    std::string bytes = dir.read("OUT.DAT");
     EXPECT_EQ(bytes,
         record({"ABCDEFGHIJKLMNOPQRSTUVWXY", "2", "ABCDEFGH", "4", "5", "AB", "7",
             std::string(50, 'L')}));
@@ -87,9 +85,8 @@ TEST(ConversionDriver, AnIncompleteLastRecordEndsWithError62AndKeepsTheOthers)
     EXPECT_EQ(run.exitStatus, 62);
     EXPECT_EQ(run.output,
         TitleOutput + promptsOutput("IN.CSV", "OUT") + reportLine(62, DriverCall::ReadSlot6));
-    std::string bytes;
     ASSERT_TRUE(dir.exists("OUT.DAT"));
-    bytes = dir.read("OUT.DAT");
+    std::string bytes = dir.read("OUT.DAT");
     EXPECT_EQ(bytes, record({"a", "b", "c", "d", "e", "f", "g", "h"}));
 }
 
@@ -110,9 +107,8 @@ TEST(ConversionDriver, AnEmptyInputCutsAnExistingOutputToNothing)
     dir.write("OUT.DAT", std::string(10000, 'o'));
     test::DriverRun run = test::runDriver(dir.path(), "IN.CSV\rout\r");
     EXPECT_EQ(run.exitStatus, 0);
-    std::string bytes;
     ASSERT_TRUE(dir.exists("OUT.DAT"));
-    bytes = dir.read("OUT.DAT");
+    std::string bytes = dir.read("OUT.DAT");
     EXPECT_EQ(bytes, "");
 }
 
@@ -125,9 +121,8 @@ TEST(ConversionDriver, TheOutputMayNotBeTheInput)
     EXPECT_EQ(run.exitStatus, 55);
     EXPECT_EQ(run.output,
         TitleOutput + promptsOutput("x.dat", "X") + reportLine(55, DriverCall::OpenOutput));
-    std::string bytes;
     ASSERT_TRUE(dir.exists("X.DAT"));
-    bytes = dir.read("X.DAT");
+    std::string bytes = dir.read("X.DAT");
     EXPECT_EQ(bytes, input);
 }
 

@@ -39,9 +39,8 @@ TEST_F(LineWriterFixture, AFileLineIsTheTextAndCrLfWithNoExtraLineEnd)
     // The selection lasts one statement: this line goes to the screen.
     m_writer.printLine("screen");
     m_runtime.channels().closeAll();
-    std::string bytes;
     ASSERT_TRUE(m_directory.exists("OUT.DAT"));
-    bytes = m_directory.read("OUT.DAT");
+    std::string bytes = m_directory.read("OUT.DAT");
     EXPECT_EQ(bytes, longText + "\r\n\r\n");
     EXPECT_EQ(m_runtime.screen().frame().cell(1, 1), 's');
 }
