@@ -1,6 +1,7 @@
 #include "runtime/errors/ErrorReport.h"
 
 #include "runtime/errors/MessageTable.h"
+#include "runtime/errors/RuntimeError.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,7 +39,7 @@ ReportText ErrorReport::report(std::uint16_t code, std::uint16_t location)
     ReportText out;
     out.append(LineEnd);
     out.append(MessageTable::errorText(code));
-    if (code < 0x9800) {
+    if (code < CodeStartupFirst) {
         if (code < 0x9400)
             out.append(*MessageTable::messageText(MessageTable::In));
         out.append(*MessageTable::messageText(MessageTable::Module));

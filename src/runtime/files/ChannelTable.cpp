@@ -54,10 +54,7 @@ bool isPrinterOptionText(std::string_view text)
         text.remove_suffix(1);
     if (text.empty())
         return true;
-    if (text.size() != 3)
-        return false;
-    return upperCaseLetter(text[0]) == 'B' && upperCaseLetter(text[1]) == 'I'
-        && upperCaseLetter(text[2]) == 'N';
+    return isBinOption(text);
 }
 
 bool isSameFile(const HostFiles::Status& a, const HostFiles::Status& b)

@@ -31,6 +31,13 @@ constexpr char upperCaseLetter(char c)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The option BIN of a printer or a serial port, in either case.
+constexpr bool isBinOption(std::string_view text)
+{
+    return text.size() == 3 && upperCaseLetter(text[0]) == 'B' && upperCaseLetter(text[1]) == 'I'
+        && upperCaseLetter(text[2]) == 'N';
+}
+
 constexpr bool isPathSeparator(char c)
 {
     return c == '\\' || c == '/';

@@ -39,12 +39,6 @@ std::optional<unsigned> number(std::string_view text)
     return value;
 }
 
-bool isBin(std::string_view text)
-{
-    return text.size() == 3 && upperCaseLetter(text[0]) == 'B' && upperCaseLetter(text[1]) == 'I'
-        && upperCaseLetter(text[2]) == 'N';
-}
-
 } // namespace
 
 std::optional<SerialOptions> SerialOptions::parse(std::string_view text)
@@ -57,8 +51,8 @@ std::optional<SerialOptions> SerialOptions::parse(std::string_view text)
         std::size_t comma = text.find(',');
         std::string_view part = trimmed(text.substr(0, comma));
         if (!part.empty()) {
-            if (index == 4 || (index < 4 && isBin(part))) {
-                if (!isBin(part) || options.binary)
+            if (index == 4 || (index < 4 && isBinOption(part))) {
+                if (!isBinOption(part) || options.binary)
                     return std::nullopt;
                 options.binary = true;
                 index = 4;
