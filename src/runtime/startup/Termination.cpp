@@ -1,14 +1,15 @@
 #include "runtime/startup/Termination.h"
 
 #include "platform/Clock.h"
+#include "platform/SignalSource.h"
 #include "platform/StandardStreams.h"
+#include "platform/StopSignalled.h"
 #include "platform/Terminal.h"
 #include "runtime/Runtime.h"
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/MessageTable.h"
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/startup/Signals.h"
 
 #include <new>
 
@@ -18,16 +19,22 @@ namespace {
 
 constexpr std::string_view LineEnd = "\r\n";
 
+int stopSignal(Runtime& runtime)
+{
+    const SignalSource* signals = runtime.signals();
+    return signals ? signals->stopSignal() : 0;
+}
+
 // Every key typed so far is dropped; false when a stop request or a terminal gone away ends the
 // pause instead.
-bool discardTypedKeys(Terminal& terminal)
+bool discardTypedKeys(Runtime& runtime, Terminal& terminal)
 {
     for (;;) {
         int result = terminal.readByte(0);
         if (result >= 0)
             continue;
         if (result == Terminal::Interrupted) {
-            if (Signals::stopRequest() != 0)
+            if (stopSignal(runtime) != 0)
                 return false;
             continue;
         }
@@ -36,11 +43,14 @@ bool discardTypedKeys(Terminal& terminal)
 }
 
 // Reports the exception in flight: a run-time error by its number, a failed allocation as "Out of
-// memory", anything unforeseen as an internal error.
+// memory", anything unforeseen as an internal error. A wait that a stop request ended is no
+// error: the program ends as the signal asked.
 void reportCurrentException(Runtime& runtime) noexcept
 {
     try {
         throw;
+    } catch (const StopSignalled& stop) {
+        runtime.errorState().signalNumber = stop.signalNumber();
     } catch (const RuntimeError& error) {
         Termination::reportError(runtime, error.code());
     } catch (const std::bad_alloc&) {
@@ -50,11 +60,11 @@ void reportCurrentException(Runtime& runtime) noexcept
     }
 }
 
-void awaitKey(Terminal& terminal)
+void awaitKey(Runtime& runtime, Terminal& terminal)
 {
     for (;;) {
         int result = terminal.readByte(-1);
-        if (result == Terminal::Interrupted && Signals::stopRequest() == 0)
+        if (result == Terminal::Interrupted && stopSignal(runtime) == 0)
             continue;
         return;
     }
@@ -126,7 +136,10 @@ int Termination::terminate(Runtime& runtime) noexcept
                 if (int signalNumber = returnPause(runtime); signalNumber != 0)
                     state.signalNumber = signalNumber;
             } catch (...) {
-                // The pause is a courtesy to the user; the ending goes on without it.
+                // The pause is a courtesy to the user; the ending goes on without it, also when
+                // a stop request cut it short.
+                if (int signalNumber = stopSignal(runtime); signalNumber != 0)
+                    state.signalNumber = signalNumber;
             }
         }
         if (runtime.screen().inUse()) {
@@ -147,7 +160,7 @@ int Termination::returnPause(Runtime& runtime)
     if (runtime.inputRedirected() || runtime.outputRedirected())
         return 0;
     // A program asked to stop does not wait for a key.
-    if (int signalNumber = Signals::stopRequest(); signalNumber != 0)
+    if (int signalNumber = stopSignal(runtime); signalNumber != 0)
         return signalNumber;
     Screen& screen = runtime.screen();
     screen.consoleOut(LineEnd);
@@ -156,15 +169,15 @@ int Termination::returnPause(Runtime& runtime)
     runtime.clock().sleepMs(PauseDelayMs);
     if (Terminal* terminal = runtime.terminal()) {
         terminal->enterRawMode();
-        if (discardTypedKeys(*terminal))
-            awaitKey(*terminal);
+        if (discardTypedKeys(runtime, *terminal))
+            awaitKey(runtime, *terminal);
     } else {
         // A console without a terminal to read keys from: standard input gives the key.
         while (runtime.streams().readInputByte() == StandardStreams::Interrupted
-            && Signals::stopRequest() == 0) { }
+            && stopSignal(runtime) == 0) { }
     }
     screen.consoleOut(LineEnd);
-    return Signals::stopRequest();
+    return stopSignal(runtime);
 }
 
 int Termination::exitStatus(const ErrorState& state)
