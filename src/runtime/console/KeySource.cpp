@@ -63,7 +63,7 @@ bool KeySource::keyWaiting()
         if (std::optional<BiosKey> pair = m_decoder.next(m_clock.nowMs())) {
             // One key per look, as the keyboard BIOS is asked: a dropped key is gone, and the
             // answer is no.
-            m_keyAhead = KeyTranslation::translateKeyboardKey(*pair, EnhancedKeyboard);
+            m_keyAhead = translateKeyboardKey(*pair, EnhancedKeyboard);
             return m_keyAhead.has_value();
         }
         int byte = m_terminal->readByte(0);
@@ -83,8 +83,7 @@ KeyRead KeySource::readRedirectedKey()
         return {KeyRead::Status::EndOfInput, {}};
     if (byte < 0)
         return {KeyRead::Status::Interrupted, {}};
-    return {
-        KeyRead::Status::Key, KeyTranslation::translateInputByte(static_cast<std::uint8_t>(byte))};
+    return {KeyRead::Status::Key, translateInputByte(static_cast<std::uint8_t>(byte))};
 }
 
 KeyRead KeySource::readTerminalKey()
@@ -92,7 +91,7 @@ KeyRead KeySource::readTerminalKey()
     while (true) {
         std::uint64_t nowMs = m_clock.nowMs();
         if (std::optional<BiosKey> pair = m_decoder.next(nowMs)) {
-            if (auto key = KeyTranslation::translateKeyboardKey(*pair, EnhancedKeyboard))
+            if (auto key = translateKeyboardKey(*pair, EnhancedKeyboard))
                 return {KeyRead::Status::Key, *key};
             continue;
         }

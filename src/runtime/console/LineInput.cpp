@@ -11,7 +11,7 @@ namespace tidemark {
 
 namespace {
 
-constexpr EditorKey BreakKey{KeyClass::EditCode, 0x03};
+constexpr EditorKey BreakKey = EditorKey::edit(EditCode::Break);
 
 } // namespace
 

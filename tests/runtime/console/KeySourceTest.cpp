@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <deque>
 #include <map>
 #include <string>
@@ -10,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/StandardStreams.h"
 #include "platform/Terminal.h"
+#include "support/EditorKeyText.h"
 
 namespace tidemark {
 namespace {
@@ -105,11 +105,7 @@ std::string describe(const KeyRead& read)
     case KeyRead::Status::Key:
         break;
     }
-    static constexpr const char* Names[] = {"character", "edit", "function", "refused"};
-    char text[32];
-    std::snprintf(
-        text, sizeof text, "%s %02Xh", Names[static_cast<int>(read.key.keyClass)], read.key.code);
-    return text;
+    return describeKey(read.key);
 }
 
 struct KeySourceTest : ::testing::Test {
