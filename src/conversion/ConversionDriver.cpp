@@ -9,6 +9,7 @@ namespace {
 constexpr int InputFile = 1;
 constexpr int OutputFile = 2;
 constexpr int DefaultRecordLength = -1;
+constexpr int PromptColumn = 10;
 
 constexpr std::string_view Title1 = "This program converts DELIMITED files to Basic random files.";
 constexpr std::string_view Title2 = "                 (BASIC SEQUENTIAL)";
@@ -35,9 +36,7 @@ ConversionDriver::ConversionDriver(Runtime& runtime)
 void ConversionDriver::titleLine(DriverCall locateCall, int row, int column, std::string_view text)
 {
     at(locateCall);
-    const std::uint16_t words[]
-        = {4, 1, static_cast<std::uint16_t>(row), 1, static_cast<std::uint16_t>(column)};
-    m_runtime.screen().locate(words);
+    m_runtime.screen().locate({.row = row, .column = column});
     at(static_cast<DriverCall>(static_cast<unsigned>(locateCall) + 1));
     m_writer.printLine(text);
 }
@@ -47,8 +46,7 @@ void ConversionDriver::askName(
 {
     auto call = static_cast<unsigned>(locateCall);
     at(locateCall);
-    const std::uint16_t words[] = {4, 1, static_cast<std::uint16_t>(row), 1, 10};
-    m_runtime.screen().locate(words);
+    m_runtime.screen().locate({.row = row, .column = PromptColumn});
     at(static_cast<DriverCall>(call + 1));
     m_runtime.lineInput().keyboardInput(prompt, InputDescription{});
     at(static_cast<DriverCall>(call + 2));
