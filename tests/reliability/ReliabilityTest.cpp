@@ -104,7 +104,7 @@ DriverCall printCallOfOffset(std::size_t offset)
         if (inRecord < start)
             break;
     }
-    return slotCall(DriverCall::PrintSlot1, slot, 3);
+    return SlotWrites[slot].print;
 }
 
 // The step that needs input byte `offset` first: the loop's end test at a line's start, else the
@@ -115,7 +115,7 @@ DriverCall readCallOfOffset(const std::string& input, std::size_t offset)
     if (inLine == 0)
         return DriverCall::AtEnd;
     std::string_view line = std::string_view(input).substr(offset - inLine, inLine);
-    return slotCall(DriverCall::ReadSlot1, countOf(line, ","), 1);
+    return SlotReadCalls[countOf(line, ",")];
 }
 
 // A host file layer that runs a hook before chosen calls and passes every call on.
@@ -449,7 +449,7 @@ TEST(Reliability, OpenRefusalsTouchNothing)
         {"errno outside the table at the output open", nullptr, "IN.CSV\rOUT\r", EUCLEAN, 67,
             DriverCall::OpenOutput},
         {"C8 ends with 62 in record 1", [](const TempDirectory& d) { d.write("BAD.CSV", "a,b"); },
-            "BAD.CSV\rOUT\r", 0, 62, slotCall(DriverCall::ReadSlot1, 2, 1), std::string()},
+            "BAD.CSV\rOUT\r", 0, 62, DriverCall::ReadSlot3, std::string()},
         {"C8 empty input", [](const TempDirectory& d) { d.write("EMPTY.CSV", ""); },
             "EMPTY.CSV\rOUT\r", 0, 0, DriverCall::EndProgram, std::string()},
     };
