@@ -1,7 +1,6 @@
 #include "conversion/ConversionDriver.h"
 
 #include "runtime/Runtime.h"
-#include "runtime/startup/Termination.h"
 
 namespace tidemark {
 
@@ -91,7 +90,7 @@ void ConversionDriver::run()
     }
 
     at(DriverCall::EndProgram);
-    Termination::endProgram(m_runtime);
+    m_runtime.endProgram();
 }
 
 void ConversionDriver::readRecord()

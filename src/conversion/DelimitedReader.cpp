@@ -2,7 +2,7 @@
 
 #include "conversion/FixedField.h"
 #include "runtime/Runtime.h"
-#include "runtime/console/ValueExtractor.h"
+#include "text/ValueExtractor.h"
 #include "runtime/errors/RuntimeError.h"
 
 #include <algorithm>

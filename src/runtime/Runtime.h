@@ -64,6 +64,8 @@ public:
     // Ends the program through the termination when SIGTERM or SIGHUP asked it to stop (throws
     // ProgramEnd); the conversion calls it between two records.
     void checkStopRequest();
+    // The END statement: a normal end through the termination sequence (throws ProgramEnd).
+    [[noreturn]] void endProgram();
 
 private:
     // The terminal's size is asked once, so that rows and columns come from the same answer.

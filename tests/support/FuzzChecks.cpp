@@ -6,11 +6,11 @@
 #include "platform/ManualClock.h"
 #include "platform/MemoryStandardStreams.h"
 #include "runtime/Runtime.h"
-#include "runtime/console/ValueExtractor.h"
+#include "text/ValueExtractor.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/DosPath.h"
 #include "runtime/startup/Termination.h"
-#include "support/MemoryHostFiles.h"
+#include "platform/MemoryHostFiles.h"
 
 #include <algorithm>
 #include <string_view>

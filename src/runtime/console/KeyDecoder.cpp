@@ -3,7 +3,7 @@
 #include <array>
 #include <cassert>
 
-#include "platform/Cp437.h"
+#include "text/Cp437.h"
 
 // Terminal facts this decoder relies on:
 // - Control keys arrive as their bytes 00h-1Fh; Backspace sends 7Fh or 08h, Enter 0Dh.

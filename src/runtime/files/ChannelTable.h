@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "runtime/files/FileChannel.h"
-#include "runtime/files/HostNames.h"
 
 namespace tidemark {
 
 class HostFiles;
+class HostNames;
 class Screen;
 class StandardStreams;
 class Terminal;
@@ -26,6 +26,7 @@ public:
     // there is a terminal, else from standard input.
     ChannelTable(HostFiles& files, Screen& screen, StandardStreams& streams, Terminal* terminal,
         std::string startDirectory);
+    ~ChannelTable();
 
     // Opens `name` under `number`, or raises; a failed open leaves no channel behind and cuts no
     // file. Only the default record length (-1) exists.
@@ -48,14 +49,13 @@ private:
     std::unique_ptr<FileChannel> openDevice(
         DeviceCode code, std::string_view name, ChannelMode mode);
     std::unique_ptr<FileChannel> openFile(std::string path, ChannelMode mode);
-    // Refuses (55) an output over a disk file that another channel holds open.
-    void refuseOpenFile(const std::string& path, const HostFiles::Status* status) const;
 
     HostFiles& m_files;
     Screen& m_screen;
     StandardStreams& m_streams;
     Terminal* m_terminal = nullptr;
-    HostNames m_hostNames;
+    // Held by pointer so that this header, which the conversion sees, needs no platform header.
+    std::unique_ptr<HostNames> m_hostNames;
     std::array<std::unique_ptr<FileChannel>, HighestNumber + 1> m_channels{};
 };
 

@@ -54,12 +54,6 @@ void awaitKey(KeySource& keys)
 
 } // namespace
 
-void Termination::endProgram(Runtime& runtime)
-{
-    runtime.errorState().pendingCode = 0;
-    throw ProgramEnd(0);
-}
-
 int Termination::runProgram(Runtime& runtime, const std::function<void()>& mainSequence) noexcept
 {
     try {
