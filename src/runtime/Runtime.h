@@ -42,6 +42,7 @@ public:
     explicit Runtime(const Platform& platform);
 
     Screen& screen() { return m_screen; }
+    KeySource& keySource() { return m_keySource; }
     LineInput& lineInput() { return m_lineInput; }
     ChannelTable& channels() { return m_channels; }
     ErrorState& errorState() { return m_errorState; }

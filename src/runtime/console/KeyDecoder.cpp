@@ -632,6 +632,12 @@ int KeyDecoder::msUntilDecided(std::uint64_t nowMs) const
     return static_cast<int>(EscapeDelayMs - elapsedMs);
 }
 
+void KeyDecoder::clear()
+{
+    m_pending.clear();
+    m_keys.clear();
+}
+
 bool KeyDecoder::isDue(std::uint64_t nowMs) const
 {
     return !m_pending.empty() && nowMs >= m_lastByteMs && nowMs - m_lastByteMs >= EscapeDelayMs;

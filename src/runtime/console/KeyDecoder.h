@@ -53,6 +53,8 @@ public:
     // How many milliseconds from `nowMs` the bytes held back are decided (0 when a key is ready
     // or due now), or -1 when nothing is held back.
     int msUntilDecided(std::uint64_t nowMs) const;
+    // Forgets every byte held back and every key not yet taken.
+    void clear();
 
 private:
     // The outcome of decoding from the start of the held bytes.
