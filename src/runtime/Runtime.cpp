@@ -51,7 +51,7 @@ void Runtime::abandonStatement()
 {
     m_statement.readChannel = nullptr;
     m_lineInput.endStatement();
-    FileChannel* channel = m_statement.printChannel;
+    Channel* channel = m_statement.printChannel;
     m_statement.printChannel = nullptr;
     if (channel && channel->isDevice()) {
         try {
@@ -65,6 +65,12 @@ void Runtime::abandonStatement()
 void Runtime::checkStopRequest()
 {
     ProgramEnd::endIfStopAsked(m_signals);
+}
+
+void Runtime::endProgram()
+{
+    m_errorState.pendingCode = 0;
+    throw ProgramEnd(0);
 }
 
 } // namespace tidemark

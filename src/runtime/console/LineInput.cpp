@@ -3,7 +3,7 @@
 #include "platform/SignalSource.h"
 
 #include "runtime/console/Screen.h"
-#include "runtime/console/ValueExtractor.h"
+#include "text/ValueExtractor.h"
 #include "runtime/errors/MessageTable.h"
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
@@ -12,7 +12,7 @@ namespace tidemark {
 
 namespace {
 
-constexpr EditorKey BreakKey{KeyClass::EditCode, 0x03};
+constexpr EditorKey BreakKey = EditorKey::edit(EditCode::Break);
 
 } // namespace
 

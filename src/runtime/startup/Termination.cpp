@@ -2,7 +2,6 @@
 
 #include "platform/Clock.h"
 #include "platform/SignalSource.h"
-#include "platform/StandardStreams.h"
 #include "platform/StopSignalled.h"
 #include "platform/Terminal.h"
 #include "runtime/Runtime.h"
@@ -27,18 +26,16 @@ int stopSignal(Runtime& runtime)
 
 // Every key typed so far is dropped; false when a stop request or a terminal gone away ends the
 // pause instead.
-bool discardTypedKeys(Runtime& runtime, Terminal& terminal)
+bool discardTypedKeys(Runtime& runtime, KeySource& keys)
 {
     for (;;) {
-        int result = terminal.readByte(0);
-        if (result >= 0)
-            continue;
-        if (result == Terminal::Interrupted) {
+        KeyRead::Status status = keys.discardTypedKeys();
+        if (status == KeyRead::Status::Interrupted) {
             if (stopSignal(runtime) != 0)
                 return false;
             continue;
         }
-        return result != Terminal::Closed;
+        return status != KeyRead::Status::HangUp;
     }
 }
 
@@ -60,23 +57,12 @@ void reportCurrentException(Runtime& runtime) noexcept
     }
 }
 
-void awaitKey(Runtime& runtime, Terminal& terminal)
+void awaitKey(Runtime& runtime, KeySource& keys)
 {
-    for (;;) {
-        int result = terminal.readByte(-1);
-        if (result == Terminal::Interrupted && stopSignal(runtime) == 0)
-            continue;
-        return;
-    }
+    while (keys.awaitAnyKey() == KeyRead::Status::Interrupted && stopSignal(runtime) == 0) { }
 }
 
 } // namespace
-
-void Termination::endProgram(Runtime& runtime)
-{
-    runtime.errorState().pendingCode = 0;
-    throw ProgramEnd(0);
-}
 
 int Termination::runProgram(Runtime& runtime, const std::function<void()>& mainSequence) noexcept
 {
@@ -167,15 +153,12 @@ int Termination::returnPause(Runtime& runtime)
     screen.consoleOut(*MessageTable::messageText(MessageTable::HitAnyKey));
     screen.flush();
     runtime.clock().sleepMs(PauseDelayMs);
-    if (Terminal* terminal = runtime.terminal()) {
+    if (Terminal* terminal = runtime.terminal())
         terminal->enterRawMode();
-        if (discardTypedKeys(runtime, *terminal))
-            awaitKey(runtime, *terminal);
-    } else {
-        // A console without a terminal to read keys from: standard input gives the key.
-        while (runtime.streams().readInputByte() == StandardStreams::Interrupted
-            && stopSignal(runtime) == 0) { }
-    }
+    // The key comes from the key source, as the editor's do: the terminal's keys, or standard
+    // input for a console without a terminal.
+    if (discardTypedKeys(runtime, runtime.keySource()))
+        awaitKey(runtime, runtime.keySource());
     screen.consoleOut(LineEnd);
     return stopSignal(runtime);
 }
