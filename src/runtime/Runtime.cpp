@@ -50,7 +50,7 @@ void Runtime::abandonStatement()
 {
     m_statement.readChannel = nullptr;
     m_lineInput.endStatement();
-    FileChannel* channel = m_statement.printChannel;
+    Channel* channel = m_statement.printChannel;
     m_statement.printChannel = nullptr;
     if (channel && channel->isDevice()) {
         try {

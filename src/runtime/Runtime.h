@@ -20,9 +20,9 @@ class Terminal;
 // The state of the read or print statement in progress.
 struct StatementState {
     // The channel of the read statement, from beginRead to endRead.
-    FileChannel* readChannel = nullptr;
+    Channel* readChannel = nullptr;
     // The channel of the print statement, from beginWrite to the statement's end.
-    FileChannel* printChannel = nullptr;
+    Channel* printChannel = nullptr;
 };
 
 // The run-time context: owns the screen, the key source, the keyboard input, the channel table

@@ -65,7 +65,7 @@ bool isSameFile(const HostFiles::Status& a, const HostFiles::Status& b)
 }
 
 // Refuses (55) an output over a disk file that another channel holds open.
-void refuseOpenFile(std::span<const std::unique_ptr<FileChannel>> channels, const std::string& path,
+void refuseOpenFile(std::span<const std::unique_ptr<Channel>> channels, const std::string& path,
     const HostFiles::Status* status)
 {
     for (const auto& channel : channels) {
@@ -129,7 +129,7 @@ void ChannelTable::closeAll()
         closeChannel(number);
 }
 
-std::unique_ptr<FileChannel> ChannelTable::openDevice(
+std::unique_ptr<Channel> ChannelTable::openDevice(
     DeviceCode code, std::string_view name, ChannelMode mode)
 {
     std::string path(name);
@@ -182,7 +182,7 @@ std::unique_ptr<FileChannel> ChannelTable::openDevice(
     raiseError(ErrDeviceUnavailable);
 }
 
-std::unique_ptr<FileChannel> ChannelTable::openFile(std::string path, ChannelMode mode)
+std::unique_ptr<Channel> ChannelTable::openFile(std::string path, ChannelMode mode)
 {
     bool input = mode == ChannelMode::Input;
     OpenStep step = input ? OpenStep::OpenForInput : OpenStep::OpenForOutput;
@@ -249,7 +249,7 @@ std::unique_ptr<FileChannel> ChannelTable::openFile(std::string path, ChannelMod
         refuseOpenFile(m_channels, path, &status);
         flags |= ChannelFlags::TruncatePending;
     }
-    auto channel = std::make_unique<FileChannel>(
+    auto channel = std::make_unique<Channel>(
         m_files, fd, mode, std::move(path), flags, status.device, status.inode);
     descriptor.release();
     return channel;

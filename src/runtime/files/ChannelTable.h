@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/files/FileChannel.h"
+#include "runtime/files/Channel.h"
 
 namespace tidemark {
 
@@ -32,11 +32,11 @@ public:
     // file. Only the default record length (-1) exists.
     void openChannel(std::string_view name, ChannelMode mode, int recordLength, int number);
     // The open channel of a file number, or nullptr.
-    FileChannel* findChannel(int number)
+    Channel* findChannel(int number)
     {
         if (number <= 0 || number > HighestNumber)
             return nullptr;
-        FileChannel* channel = m_channels[static_cast<std::size_t>(number)].get();
+        Channel* channel = m_channels[static_cast<std::size_t>(number)].get();
         return channel && !channel->isRemoved() ? channel : nullptr;
     }
     // Flushes, closes and removes one channel; it is removed also when closing raises.
@@ -46,9 +46,8 @@ public:
     void closeAll();
 
 private:
-    std::unique_ptr<FileChannel> openDevice(
-        DeviceCode code, std::string_view name, ChannelMode mode);
-    std::unique_ptr<FileChannel> openFile(std::string path, ChannelMode mode);
+    std::unique_ptr<Channel> openDevice(DeviceCode code, std::string_view name, ChannelMode mode);
+    std::unique_ptr<Channel> openFile(std::string path, ChannelMode mode);
 
     HostFiles& m_files;
     Screen& m_screen;
@@ -56,7 +55,7 @@ private:
     Terminal* m_terminal = nullptr;
     // Held by pointer so that this header, which the conversion sees, needs no platform header.
     std::unique_ptr<HostNames> m_hostNames;
-    std::array<std::unique_ptr<FileChannel>, HighestNumber + 1> m_channels{};
+    std::array<std::unique_ptr<Channel>, HighestNumber + 1> m_channels{};
 };
 
 } // namespace tidemark
