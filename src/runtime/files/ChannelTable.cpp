@@ -1,11 +1,14 @@
 #include "runtime/files/ChannelTable.h"
 
+#include <span>
+
 #include "platform/HostFiles.h"
 #include "runtime/console/Screen.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/ConsoleChannel.h"
 #include "runtime/files/DosPath.h"
 #include "runtime/files/HostErrors.h"
+#include "runtime/files/HostNames.h"
 #include "runtime/files/KeyboardChannel.h"
 #include "runtime/files/NullDeviceChannel.h"
 #include "runtime/files/ScreenChannel.h"
@@ -60,6 +63,20 @@ bool isSameFile(const HostFiles::Status& a, const HostFiles::Status& b)
     return a.device == b.device && a.inode == b.inode;
 }
 
+// Refuses (55) an output over a disk file that another channel holds open.
+void refuseOpenFile(std::span<const std::unique_ptr<Channel>> channels, const std::string& path,
+    const HostFiles::Status* status)
+{
+    for (const auto& channel : channels) {
+        if (!channel || channel->isRemoved() || !channel->holdsDiskFile())
+            continue;
+        if (channel->path() == path)
+            raiseError(ErrFileAlreadyOpen);
+        if (status && channel->isHostFile(status->device, status->inode))
+            raiseError(ErrFileAlreadyOpen);
+    }
+}
+
 } // namespace
 
 ChannelTable::ChannelTable(HostFiles& files, Screen& screen, StandardStreams& streams,
@@ -68,9 +85,11 @@ ChannelTable::ChannelTable(HostFiles& files, Screen& screen, StandardStreams& st
     , m_screen(screen)
     , m_streams(streams)
     , m_terminal(terminal)
-    , m_hostNames(files, std::move(startDirectory))
+    , m_hostNames(std::make_unique<HostNames>(files, std::move(startDirectory)))
 {
 }
+
+ChannelTable::~ChannelTable() = default;
 
 void ChannelTable::openChannel(std::string_view name, ChannelMode mode, int, int number)
 {
@@ -109,7 +128,7 @@ void ChannelTable::closeAll()
         closeChannel(number);
 }
 
-std::unique_ptr<FileChannel> ChannelTable::openDevice(
+std::unique_ptr<Channel> ChannelTable::openDevice(
     DeviceCode code, std::string_view name, ChannelMode mode)
 {
     std::string path(name);
@@ -163,13 +182,13 @@ std::unique_ptr<FileChannel> ChannelTable::openDevice(
     raiseError(ErrDeviceUnavailable);
 }
 
-std::unique_ptr<FileChannel> ChannelTable::openFile(std::string path, ChannelMode mode)
+std::unique_ptr<Channel> ChannelTable::openFile(std::string path, ChannelMode mode)
 {
     bool input = mode == ChannelMode::Input;
     OpenStep step = input ? OpenStep::OpenForInput : OpenStep::OpenForOutput;
     if (!input)
-        refuseOpenFile(path, nullptr);
-    HostNames::Resolved resolved = m_hostNames.resolve(path, step);
+        refuseOpenFile(m_channels, path, nullptr);
+    HostNames::Resolved resolved = m_hostNames->resolve(path, step);
 
     if (resolved.kind == HostNames::Resolved::Kind::Device) {
         switch (resolved.device) {
@@ -191,7 +210,7 @@ std::unique_ptr<FileChannel> ChannelTable::openFile(std::string path, ChannelMod
         OpenTarget target
             = resolved.status.isCharacterDevice ? OpenTarget::CharacterDevice : OpenTarget::File;
         if (!input && !resolved.status.isCharacterDevice)
-            refuseOpenFile(path, &resolved.status);
+            refuseOpenFile(m_channels, path, &resolved.status);
         opened = m_files.open(resolved.hostPath, access);
         if (opened.failed() && (input || opened.error != HostError::NotFound))
             raiseError(errorForOpen(step, opened.error, target));
@@ -231,25 +250,13 @@ std::unique_ptr<FileChannel> ChannelTable::openFile(std::string path, ChannelMod
             flags |= ChannelFlags::ConsoleOut;
     } else if (!input) {
         // The file that was opened is the one checked, whatever happened to the name meanwhile.
-        refuseOpenFile(path, &status);
+        refuseOpenFile(m_channels, path, &status);
         flags |= ChannelFlags::TruncatePending;
     }
-    auto channel = std::make_unique<FileChannel>(
+    auto channel = std::make_unique<Channel>(
         m_files, fd, mode, std::move(path), flags, status.device, status.inode);
     descriptor.release();
     return channel;
-}
-
-void ChannelTable::refuseOpenFile(const std::string& path, const HostFiles::Status* status) const
-{
-    for (const auto& channel : m_channels) {
-        if (!channel || channel->isRemoved() || !channel->holdsDiskFile())
-            continue;
-        if (channel->path() == path)
-            raiseError(ErrFileAlreadyOpen);
-        if (status && channel->isHostFile(status->device, status->inode))
-            raiseError(ErrFileAlreadyOpen);
-    }
 }
 
 } // namespace tidemark
