@@ -148,7 +148,7 @@ void Channel::flushBuffer()
     }
 }
 
-std::int16_t Channel::deviceEndTest()
+bool Channel::deviceAtEnd()
 {
     raiseError(ErrIllegalFunctionCall);
 }
