@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "text/Cp437.h"
 #include "runtime/console/TerminfoString.h"
+#include "text/Cp437.h"
 
 // Terminal facts this painter relies on:
 // - cup moves the cursor (0-based parameters in, the string adds one), el erases to the end of the
