@@ -217,7 +217,7 @@ ConversionRun convert(std::string_view data, std::vector<std::size_t> chunks)
     Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, StartDirectory});
     ConversionDriver driver(runtime);
     ConversionRun run;
-    run.status = Termination::runProgram(runtime, [&] { driver.run(); });
+    run.status = runProgram(runtime, [&] { driver.run(); });
     std::optional<std::string> output = files.file(OutputPath);
     run.outputExists = output.has_value();
     run.output = output.value_or("");
