@@ -337,17 +337,59 @@ TEST(LineInput, CharactersTypedAheadBeyondTheLimitAreRefusedAsAGroup)
     EXPECT_EQ(console.display.bells, 1);
 }
 
-TEST(LineInput, RedirectedInputRunsLinesTogetherAndStopsAt255Bytes)
+// `count` letters and digits, different from their neighbours, so that a test sees which of them
+// the line kept.
+std::string lettersAndDigits(std::size_t count, std::size_t first = 0)
+{
+    static constexpr std::string_view Set
+        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string text;
+    for (std::size_t i = first; i < first + count; ++i)
+        text += Set[i % Set.size()];
+    return text;
+}
+
+TEST(LineInput, RedirectedInputRunsLinesTogether)
 {
     Console joined(false, false, "IN\nCSV\n\r");
     EXPECT_EQ(joined.ask(Prompt1), "INCSV");
     EXPECT_EQ(joined.streams.output(), Prompt1 + "? INCSV\r\n");
+}
 
-    const std::string longLine = std::string(250, 'x') + "abcdefghij";
-    Console full(false, false, longLine + "\r");
-    EXPECT_EQ(full.ask(Prompt1), longLine.substr(0, 255));
-    // The bell goes to standard output, before the text that Enter writes there.
-    EXPECT_EQ(full.streams.output(), Prompt1 + "? \a" + longLine.substr(0, 255) + "\r\n");
+TEST(LineInput, RedirectedInputEntersWholeGroupsAndRefusesEachThatDoesNotFit)
+{
+    // Redirected input never pauses: a group of 16 characters goes in when it is full or when a
+    // key that is not a character comes, and a group that would take the line past 255 bytes is
+    // refused whole with one bell, although some of its characters would fit.
+    const std::string Chars = lettersAndDigits(300);
+    const std::string End = "\x0e"; // Ctrl-N, to end of line
+    const struct {
+        const char* name;
+        std::string piped;
+        std::string line;
+        int bells;
+    } cases[] = {
+        {"300 characters: three groups refused", Chars.substr(0, 300),
+            Chars.substr(0, 240) + Chars.substr(288, 12), 3},
+        {"250 characters, End, 8 more", Chars.substr(0, 250) + End + Chars.substr(250, 8),
+            Chars.substr(0, 250), 1},
+        {"255 characters fit", Chars.substr(0, 255), Chars.substr(0, 255), 0},
+        {"256 characters: the last full group is refused", Chars.substr(0, 256),
+            Chars.substr(0, 240), 1},
+        {"260 characters", Chars.substr(0, 260), Chars.substr(0, 240) + Chars.substr(256, 4), 1},
+        {"a line feed ends a group too", Chars.substr(0, 250) + "\n" + Chars.substr(250, 5),
+            Chars.substr(0, 255), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Console console(false, false, c.piped + "\r");
+        EXPECT_EQ(console.ask(Prompt1), c.line);
+        // The bells go to standard output as the groups are refused, before the text that Enter
+        // writes there.
+        EXPECT_EQ(console.streams.output(),
+            Prompt1 + "? " + std::string(static_cast<std::size_t>(c.bells), '\a') + c.line
+                + "\r\n");
+    }
 }
 
 TEST(LineInput, RedirectedInputThatEndsInTheLineIsError62)
