@@ -7,6 +7,7 @@
 #include "runtime/errors/MessageTable.h"
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
+#include "text/ValueExtractor.h"
 
 namespace tidemark {
 

@@ -88,7 +88,7 @@ int main()
             Runtime::Platform{terminal.get(), streams, files, clock, startDirectory(), &signals});
         runtime.screen().setDisplay(display.get());
         ConversionDriver driver(runtime);
-        return Termination::runProgram(runtime, [&] { driver.run(); });
+        return runProgram(runtime, [&] { driver.run(); });
     } catch (...) {
         // Only the building of the run-time can get here, runProgram lets nothing out; the
         // terminal's destructors have put it back.
