@@ -14,6 +14,10 @@
 namespace tidemark {
 
 class HostFiles;
+// The host's results are declared only: the conversion, which includes this header, never
+// sees the platform.
+enum class HostError : std::uint8_t;
+template <typename T> struct HostResult;
 
 // The direction a channel was opened for.
 enum class ChannelMode : std::uint8_t {
@@ -168,16 +172,15 @@ protected:
     virtual void writeByteSlow(std::uint8_t byte);
 
     // The host transfers of a channel opened by a file name; a character device that is not a
-    // host file (the null device, the standard streams) puts its own behind them. Each returns
-    // a byte count or a negative errno.
-    virtual long hostRead(std::span<std::uint8_t> buffer);
-    virtual long hostWrite(std::span<const std::uint8_t> bytes);
-    virtual int hostTruncate();
-    virtual int hostClose();
+    // host file (the null device, the standard streams) puts its own behind them.
+    virtual HostResult<std::size_t> hostRead(std::span<std::uint8_t> buffer);
+    virtual HostResult<std::size_t> hostWrite(std::span<const std::uint8_t> bytes);
+    virtual HostError hostTruncate();
+    virtual HostError hostClose();
 
     // Gives the channel up without any more host transfers.
     void markRemoved();
-    [[noreturn]] void raiseIoError(long hostError);
+    [[noreturn]] void raiseIoError(HostError error);
 
     HostFiles& m_files;
     int m_fd = -1;

@@ -1,6 +1,5 @@
 #include "runtime/files/ChannelTable.h"
 
-#include <cerrno>
 #include <span>
 
 #include "platform/HostFiles.h"
@@ -155,10 +154,11 @@ std::unique_ptr<Channel> ChannelTable::openDevice(
         if (!settings)
             raiseError(ErrBadFileName);
         const char* port = code == DeviceCode::Com1 ? "/dev/ttyS0" : "/dev/ttyS1";
-        HostDescriptor descriptor(m_files,
-            m_files.open(port, input ? HostFiles::Access::Read : HostFiles::Access::Write));
+        const HostResult<int> opened
+            = m_files.open(port, input ? HostFiles::Access::Read : HostFiles::Access::Write);
+        HostDescriptor descriptor(m_files, opened.failed() ? -1 : opened.value);
         HostFiles::Status status;
-        if (descriptor.fd() < 0 || m_files.status(descriptor.fd(), status) < 0
+        if (opened.failed() || m_files.status(descriptor.fd(), status) != HostError::None
             || !status.isCharacterDevice)
             raiseError(ErrDeviceUnavailable);
         auto channel = std::make_unique<SerialChannel>(
@@ -204,44 +204,48 @@ std::unique_ptr<Channel> ChannelTable::openFile(std::string path, ChannelMode mo
         raiseError(ErrDeviceUnavailable);
     }
 
-    int fd = -ENOENT;
+    const HostFiles::Access access = input ? HostFiles::Access::Read : HostFiles::Access::Write;
+    HostResult<int> opened{.error = HostError::NotFound};
     if (resolved.kind == HostNames::Resolved::Kind::File) {
         OpenTarget target
             = resolved.status.isCharacterDevice ? OpenTarget::CharacterDevice : OpenTarget::File;
         if (!input && !resolved.status.isCharacterDevice)
             refuseOpenFile(m_channels, path, &resolved.status);
-        fd = m_files.open(
-            resolved.hostPath, input ? HostFiles::Access::Read : HostFiles::Access::Write);
-        if (fd < 0 && (input || fd != -ENOENT))
-            raiseError(errorForOpen(step, -fd, target));
+        opened = m_files.open(resolved.hostPath, access);
+        if (opened.failed() && (input || opened.error != HostError::NotFound))
+            raiseError(errorForOpen(step, opened.error, target));
     }
-    if (fd == -ENOENT) {
+    if (opened.failed()) {
         if (input)
-            raiseError(errorForOpen(step, ENOENT));
-        // A new output file: made empty, closed, and opened again as an existing one.
-        int created = m_files.create(resolved.hostPath);
-        if (created < 0)
-            raiseError(errorForOpen(OpenStep::Create, -created));
-        if (int result = m_files.close(created); result < 0)
-            raiseError(errorForOpen(OpenStep::CloseAfterCreate, -result));
-        fd = m_files.open(resolved.hostPath, HostFiles::Access::Write);
-        if (fd < 0)
-            raiseError(errorForOpen(OpenStep::ReopenForOutput, -fd));
+            raiseError(errorForOpen(step, HostError::NotFound));
+        // A new output file: made empty, closed, and opened again as an existing one. Another
+        // process may make it first; then the file it made is opened, as if it had been there.
+        const HostResult<int> created = m_files.create(resolved.hostPath);
+        if (created.failed() && created.error != HostError::Exists)
+            raiseError(errorForOpen(OpenStep::Create, created.error));
+        if (!created.failed()) {
+            if (const HostError error = m_files.close(created.value); error != HostError::None)
+                raiseError(errorForOpen(OpenStep::CloseAfterCreate, error));
+        }
+        opened = m_files.open(resolved.hostPath, HostFiles::Access::Write);
+        if (opened.failed())
+            raiseError(errorForOpen(OpenStep::ReopenForOutput, opened.error));
     }
+    const int fd = opened.value;
     HostDescriptor descriptor(m_files, fd);
 
     HostFiles::Status status;
-    if (int result = m_files.status(fd, status); result < 0)
-        raiseError(errorForIo(-result, false));
+    if (const HostError error = m_files.status(fd, status); error != HostError::None)
+        raiseError(errorForIo(error, false));
     std::uint8_t flags = 0;
     if (status.isCharacterDevice) {
         // Raw mode, which DOS must be asked for, is all a host device knows.
         flags |= ChannelFlags::IsDevice;
         HostFiles::Status standard;
-        if (m_files.status(0, standard) == 0 && standard.isCharacterDevice
+        if (m_files.status(0, standard) == HostError::None && standard.isCharacterDevice
             && isSameFile(standard, status))
             flags |= ChannelFlags::ConsoleIn;
-        if (m_files.status(1, standard) == 0 && standard.isCharacterDevice
+        if (m_files.status(1, standard) == HostError::None && standard.isCharacterDevice
             && isSameFile(standard, status))
             flags |= ChannelFlags::ConsoleOut;
     } else if (!input) {

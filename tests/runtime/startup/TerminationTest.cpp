@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
 #include <deque>
 #include <functional>
@@ -155,7 +154,7 @@ TEST_F(TerminationTest, RunsItsStepsInOrderWithASecondReportAndOnePause)
     Harness h(true, true);
     RecordingDisplay display(h.log);
     h.runtime.screen().setDisplay(&display);
-    h.files.failCall(FaultyHostFiles::Call::Write, 1, ENOSPC);
+    h.files.failCall(FaultyHostFiles::Call::Write, 1, HostError::DiskFull);
     // Keys typed before the pause, the end of what was typed, the key that ends it, one more.
     h.terminal.script({'a', 'b', Terminal::TimedOut, 'k', 'z'});
 
@@ -360,8 +359,8 @@ TEST_F(TerminationTest, AFailedCloseReleasesItsChannelSoTheClosingGoesOn)
     // Calls counted from here: channel 1's buffer cannot be written; channel 2's close fails
     // after its write.
     h.files.reset();
-    h.files.failCall(FaultyHostFiles::Call::Write, 1, ENOSPC);
-    h.files.failCall(FaultyHostFiles::Call::Close, 2, EIO);
+    h.files.failCall(FaultyHostFiles::Call::Write, 1, HostError::DiskFull);
+    h.files.failCall(FaultyHostFiles::Call::Close, 2, HostError::InputOutput);
 
     ChannelTable& channels = h.runtime.channels();
     EXPECT_TRUE(raisesError(ErrDiskFull, [&] { channels.closeAll(); }));
@@ -386,8 +385,8 @@ TEST_F(TerminationTest, EachFailedCloseGivesOneReportAtTheSamePlace)
         h.openOutput(1, "first");
         h.openOutput(2, "second");
         h.files.reset();
-        h.files.failCall(FaultyHostFiles::Call::Write, 1, ENOSPC);
-        h.files.failCall(FaultyHostFiles::Call::Close, 2, EIO);
+        h.files.failCall(FaultyHostFiles::Call::Write, 1, HostError::DiskFull);
+        h.files.failCall(FaultyHostFiles::Call::Close, 2, HostError::InputOutput);
         h.runtime.setLocation(stepLocation(DriverCall::EndProgram));
         h.runtime.endProgram();
     });
@@ -406,7 +405,7 @@ public:
         : ForwardingHostFiles(host)
     {
     }
-    long read(int fd, std::span<std::uint8_t> buffer) override
+    HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override
     {
         if (++m_reads == 2)
             Signals::requestStop(SIGTERM);
