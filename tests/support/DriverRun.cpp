@@ -24,7 +24,7 @@ DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::st
     Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, startDirectory});
     ConversionDriver driver(runtime);
     DriverRun run;
-    run.exitStatus = Termination::runProgram(runtime, [&] { driver.run(); });
+    run.exitStatus = runProgram(runtime, [&] { driver.run(); });
     run.output = streams.output();
     return run;
 }

@@ -2,10 +2,10 @@
 
 #include "runtime/console/Screen.h"
 #include "runtime/console/StopRequest.h"
-#include "text/ValueExtractor.h"
 #include "runtime/errors/MessageTable.h"
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
+#include "text/ValueExtractor.h"
 
 namespace tidemark {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <utility>
 
-#include "text/Cp437.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/DosPath.h"
+#include "text/Cp437.h"
 
 namespace tidemark {
 

@@ -39,11 +39,11 @@ void reportCurrentException(Runtime& runtime) noexcept
     try {
         throw;
     } catch (const RuntimeError& error) {
-        Termination::reportError(runtime, error.code());
+        reportError(runtime, error.code());
     } catch (const std::bad_alloc&) {
-        Termination::reportError(runtime, ErrOutOfMemory);
+        reportError(runtime, ErrOutOfMemory);
     } catch (...) {
-        Termination::reportError(runtime, ErrInternalError);
+        reportError(runtime, ErrInternalError);
     }
 }
 
@@ -54,7 +54,7 @@ void awaitKey(KeySource& keys)
 
 } // namespace
 
-int Termination::runProgram(Runtime& runtime, const std::function<void()>& mainSequence) noexcept
+int runProgram(Runtime& runtime, const std::function<void()>& mainSequence) noexcept
 {
     try {
         mainSequence();
@@ -65,10 +65,10 @@ int Termination::runProgram(Runtime& runtime, const std::function<void()>& mainS
     } catch (...) {
         reportCurrentException(runtime);
     }
-    return terminate(runtime);
+    return terminateProgram(runtime);
 }
 
-void Termination::reportError(Runtime& runtime, std::uint16_t code) noexcept
+void reportError(Runtime& runtime, std::uint16_t code) noexcept
 {
     runtime.errorState().pendingCode = code;
     try {
@@ -84,7 +84,7 @@ void Termination::reportError(Runtime& runtime, std::uint16_t code) noexcept
     }
 }
 
-void Termination::reportLowLevelFatal(Runtime& runtime, std::uint16_t number) noexcept
+void reportLowLevelFatal(Runtime& runtime, std::uint16_t number) noexcept
 {
     runtime.errorState().lowLevelFatal = true;
     ReportText message = ErrorReport::lowLevelFatal(number);
@@ -94,7 +94,7 @@ void Termination::reportLowLevelFatal(Runtime& runtime, std::uint16_t number) no
     }
 }
 
-int Termination::terminate(Runtime& runtime) noexcept
+int terminateProgram(Runtime& runtime) noexcept
 {
     ErrorState& state = runtime.errorState();
     // Every failed close removed its channel, so each turn has fewer channels left.
@@ -128,7 +128,7 @@ int Termination::terminate(Runtime& runtime) noexcept
     return exitStatus(state);
 }
 
-int Termination::returnPause(Runtime& runtime)
+int returnPause(Runtime& runtime)
 {
     if (runtime.inputRedirected() || runtime.outputRedirected())
         return 0;
@@ -150,7 +150,7 @@ int Termination::returnPause(Runtime& runtime)
     return Signals::stopRequest();
 }
 
-int Termination::exitStatus(const ErrorState& state)
+int exitStatus(const ErrorState& state)
 {
     if (state.signalNumber != 0)
         return 128 + state.signalNumber;

@@ -98,7 +98,7 @@ int main()
         SignalStopRequest stopRequest;
         runtime.lineInput().setStopRequest(&stopRequest);
         ConversionDriver driver(runtime);
-        return Termination::runProgram(runtime, [&] { driver.run(); });
+        return runProgram(runtime, [&] { driver.run(); });
     } catch (...) {
         // Only the building of the run-time can get here, runProgram lets nothing out; the
         // terminal's destructors have put it back.

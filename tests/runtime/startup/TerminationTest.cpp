@@ -158,7 +158,7 @@ TEST_F(TerminationTest, RunsItsStepsInOrderWithASecondReportAndOnePause)
     // Keys typed before the pause, the end of what was typed, the key that ends it, one more.
     h.terminal.script({'a', 'b', Terminal::TimedOut, 'k', 'z'});
 
-    int status = Termination::runProgram(h.runtime, [&] {
+    int status = runProgram(h.runtime, [&] {
         h.runtime.screen().clearScreen();
         h.openOutput(2, "some bytes");
         h.runtime.setLocation(0x0123);
@@ -205,7 +205,7 @@ TEST_F(TerminationTest, NoPauseWhenEitherStandardStreamIsRedirected)
         SCOPED_TRACE(c.name);
         Harness h(c.inputIsConsole, c.outputIsConsole);
         h.terminal.script({'k'});
-        int status = Termination::runProgram(h.runtime, [&] {
+        int status = runProgram(h.runtime, [&] {
             h.runtime.setLocation(0x0102);
             raiseError(ErrFileNotFound);
         });
@@ -233,7 +233,7 @@ TEST_F(TerminationTest, EndingsWithoutAPause)
             "\r\nRequires DOS 2.10 or later\r\n", 255},
         {"low-level fatal message",
             [](Runtime& runtime) {
-                Termination::reportLowLevelFatal(runtime, 2);
+                reportLowLevelFatal(runtime, 2);
                 runtime.endProgram();
             },
             "\r\nrun-time error R6002\r\n- floating point not loaded\r\n", 255},
@@ -245,7 +245,7 @@ TEST_F(TerminationTest, EndingsWithoutAPause)
         h.terminal.script({'k'});
         if (c.status == 128 + SIGTERM)
             Signals::requestStop(SIGTERM);
-        int status = Termination::runProgram(h.runtime, [&] { c.mainSequence(h.runtime); });
+        int status = runProgram(h.runtime, [&] { c.mainSequence(h.runtime); });
         Signals::clearStopRequest();
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(h.streams.output(), c.output);
@@ -272,7 +272,7 @@ TEST_F(TerminationTest, BreakAndUnknownFailuresPause)
         Harness h(true, true);
         h.terminal.script({'k'});
         h.runtime.setLocation(0x0040);
-        int status = Termination::runProgram(h.runtime, c.mainSequence);
+        int status = runProgram(h.runtime, c.mainSequence);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(h.streams.output(), c.output + "\r\n" + std::string(PauseText) + "\r\n");
         EXPECT_EQ(h.terminal.unread(), 0u);
@@ -298,7 +298,7 @@ TEST_F(TerminationTest, AStopSignalEndsThePauseOtherSignalsDoNot)
         SCOPED_TRACE(c.name);
         Harness h(true, true);
         h.terminal.script(c.script);
-        int status = Termination::runProgram(h.runtime, [&] {
+        int status = runProgram(h.runtime, [&] {
             h.runtime.setLocation(0x0102);
             raiseError(ErrFileNotFound);
         });
@@ -314,7 +314,7 @@ TEST_F(TerminationTest, AStopSignalEndsThePauseOtherSignalsDoNot)
     Harness h(true, true);
     h.terminal.script({'k'});
     Signals::requestStop(SIGTERM);
-    EXPECT_EQ(Termination::returnPause(h.runtime), SIGTERM);
+    EXPECT_EQ(returnPause(h.runtime), SIGTERM);
     EXPECT_EQ(h.streams.output(), "");
     EXPECT_EQ(h.terminal.unread(), 1u);
 }
@@ -346,7 +346,7 @@ TEST_F(TerminationTest, ExitStatuses)
         state.pendingCode = c.pendingCode;
         state.signalNumber = c.signalNumber;
         state.lowLevelFatal = c.lowLevelFatal;
-        EXPECT_EQ(Termination::exitStatus(state), c.status);
+        EXPECT_EQ(exitStatus(state), c.status);
     }
 }
 
@@ -381,7 +381,7 @@ TEST_F(TerminationTest, AFailedCloseReleasesItsChannelSoTheClosingGoesOn)
 TEST_F(TerminationTest, EachFailedCloseGivesOneReportAtTheSamePlace)
 {
     Harness h(false, false);
-    int status = Termination::runProgram(h.runtime, [&] {
+    int status = runProgram(h.runtime, [&] {
         h.openOutput(1, "first");
         h.openOutput(2, "second");
         h.files.reset();
