@@ -6,8 +6,18 @@ namespace tidemark {
 
 // The host files of a POSIX system: descriptors that are closed on exec and never become the
 // controlling terminal, outputs opened without cutting them, creation that never replaces a file.
+// Relative paths are taken from the start directory's descriptor (openat and its kin), so that
+// the run keeps its directory when the name leads elsewhere meanwhile, and a start directory
+// deeper than the host's longest path works. A disk file opened for writing is held with an
+// exclusive lock from its open to its close, so that two runs never write one file at once.
 class PosixHostFiles final : public HostFiles {
 public:
+    PosixHostFiles() = default;
+    ~PosixHostFiles() override;
+    PosixHostFiles(const PosixHostFiles&) = delete;
+    PosixHostFiles& operator=(const PosixHostFiles&) = delete;
+
+    HostError openStartDirectory(const std::string& path) override;
     HostResult<int> open(const std::string& path, Access access) override;
     HostResult<int> create(const std::string& path) override;
     HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override;
@@ -17,6 +27,15 @@ public:
     HostError status(int fd, Status& status) override;
     HostError statusOfPath(const std::string& path, Status& status) override;
     HostError listDirectory(const std::string& path, std::vector<std::string>& names) override;
+
+private:
+    // The descriptor that relative paths are taken from.
+    int base() const;
+    // The failure to open the start directory, which every call on a relative path meets.
+    HostError startError(const std::string& path) const;
+
+    int m_startFd = -1; // -1: the process's current directory
+    HostError m_startError = HostError::None;
 };
 
 } // namespace tidemark

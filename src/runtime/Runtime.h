@@ -36,7 +36,8 @@ public:
         StandardStreams& streams;
         HostFiles& files;
         Clock& clock;
-        std::string startDirectory; // drive C:
+        // Drive C:, opened through `files` and held from then on: "." for the current directory.
+        std::string startDirectory;
     };
 
     explicit Runtime(const Platform& platform);

@@ -25,16 +25,6 @@ using namespace tidemark;
 
 constexpr int StartupFailureStatus = 255;
 
-std::string startDirectory()
-{
-    std::string directory = ".";
-    if (char* cwd = getcwd(nullptr, 0)) {
-        directory = cwd;
-        std::free(cwd);
-    }
-    return directory;
-}
-
 // A failure before the run-time exists: the start-up failure's text alone, straight to standard
 // output.
 int startupFailure(std::uint16_t code)
@@ -93,7 +83,7 @@ int main()
             });
             ResizeSignal::install();
         }
-        Runtime runtime(Runtime::Platform{terminal.get(), streams, files, clock, startDirectory()});
+        Runtime runtime(Runtime::Platform{terminal.get(), streams, files, clock, "."});
         runtime.screen().setDisplay(display.get());
         SignalStopRequest stopRequest;
         runtime.lineInput().setStopRequest(&stopRequest);
