@@ -142,7 +142,7 @@ void Channel::flushBuffer()
     }
 }
 
-std::int16_t Channel::deviceEndTest()
+bool Channel::deviceAtEnd()
 {
     raiseError(ErrIllegalFunctionCall);
 }

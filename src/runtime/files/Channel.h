@@ -139,8 +139,8 @@ public:
     // file is closed, it is removed, and "Disk full" (on a character device "Device I/O error")
     // is raised.
     virtual void flushBuffer();
-    // The end test of a channel opened under a device name.
-    virtual std::int16_t deviceEndTest();
+    // The end test of a channel opened under a device name: whether it has no more data.
+    virtual bool deviceAtEnd();
     // Flushes and closes the host file. The channel is removed afterwards, also when this raises.
     virtual void close();
 

@@ -103,19 +103,19 @@ SerialChannel::~SerialChannel()
         m_files.close(m_portFd);
 }
 
-std::int16_t SerialChannel::deviceEndTest()
+bool SerialChannel::deviceAtEnd()
 {
     if (m_mode != ChannelMode::Input)
         raiseError(ErrBadFileMode);
     if (m_stepBack)
-        return 0;
+        return false;
     if (m_portFd < 0 || !hasFlag(ChannelFlags::MoreData))
-        return -1;
+        return true;
     // The end of a port's data is "nothing received yet": the test never waits for a byte.
     const HostResult<bool> waiting = portInputWaiting(m_portFd);
     if (waiting.failed())
         raiseError(errorForIo(waiting.error, true));
-    return waiting.value ? 0 : -1;
+    return !waiting.value;
 }
 
 void SerialChannel::close()
