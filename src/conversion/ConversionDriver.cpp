@@ -22,14 +22,11 @@ constexpr std::string_view Prompt2 = "Enter output file name (without extension)
 
 } // namespace
 
-ConversionDriver::ConversionDriver(Runtime& runtime)
+ConversionDriver::ConversionDriver(Runtime& runtime, ReadPath path)
     : m_runtime(runtime)
     , m_reader(runtime)
     , m_writer(runtime)
-    , m_slots{FixedField(FieldLayout::Widths[0]), FixedField(FieldLayout::Widths[1]),
-          FixedField(FieldLayout::Widths[2]), FixedField(FieldLayout::Widths[3]),
-          FixedField(FieldLayout::Widths[4]), FixedField(FieldLayout::Widths[5]),
-          FixedField(FieldLayout::Widths[6]), FixedField(FieldLayout::Widths[7])}
+    , m_records(runtime, RecordLayout(), InputFile, OutputFile, path)
 {
 }
 
@@ -80,42 +77,10 @@ void ConversionDriver::run()
     m_runtime.channels().openChannel(
         outputName, ChannelMode::Output, DefaultRecordLength, OutputFile);
 
-    for (;;) {
-        // A stop asked for by a signal ends the program here, between two whole records.
-        m_runtime.checkStopRequest();
-        at(DriverCall::AtEnd);
-        if (m_reader.atEnd(InputFile) != 0)
-            break;
-        readRecord();
-        writeRecord();
-    }
+    m_records.run();
 
     at(DriverCall::EndProgram);
     Termination::endProgram(m_runtime);
-}
-
-void ConversionDriver::readRecord()
-{
-    at(DriverCall::BeginRead);
-    m_reader.beginRead(InputFile);
-    for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
-        at(slotCall(DriverCall::ReadSlot1, slot, 1));
-        m_reader.readField(m_slots[slot]);
-    }
-    at(DriverCall::EndRead);
-    m_reader.endRead();
-}
-
-void ConversionDriver::writeRecord()
-{
-    for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
-        at(slotCall(DriverCall::BeginWrite1, slot, 3));
-        m_writer.beginWrite(OutputFile);
-        at(slotCall(DriverCall::TextSlot1, slot, 3));
-        std::string_view text = fixedFieldText(m_slots[slot]);
-        at(slotCall(DriverCall::PrintSlot1, slot, 3));
-        m_writer.printLine(text);
-    }
 }
 
 } // namespace tidemark

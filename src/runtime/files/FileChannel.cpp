@@ -74,6 +74,7 @@ int FileChannel::readByteSlow()
             m_fastRead = false;
             return EndOfData;
         }
+        m_inputOffset += m_fillCount;
         m_fillCount = static_cast<std::size_t>(count);
         m_position = 0;
     }
