@@ -7,6 +7,7 @@
 #include "runtime/Runtime.h"
 
 #include <string>
+#include <string_view>
 
 namespace tidemark {
 
@@ -16,6 +17,24 @@ namespace tidemark {
 // loop test and checks no result: every step succeeds or raises.
 class ConversionDriver {
 public:
+    // One line of the explanation: where it stands and the calls that put it there.
+    struct TitleLine {
+        DriverCall locate = DriverCall::LocateTitle1;
+        DriverCall print = DriverCall::PrintTitle1;
+        int row = 1;
+        int column = 1;
+        std::string_view text;
+    };
+    // One of the two questions: its row, its prompt and the calls that ask it.
+    struct Question {
+        DriverCall locate = DriverCall::LocatePrompt1;
+        DriverCall input = DriverCall::InputPrompt1;
+        DriverCall read = DriverCall::ReadPrompt1;
+        DriverCall end = DriverCall::EndPrompt1;
+        int row = 1;
+        std::string_view prompt;
+    };
+
     // `path` is how the record loop reads; the general path alone serves to check the fast one.
     explicit ConversionDriver(Runtime& runtime, ReadPath path = ReadPath::Fast);
 
@@ -24,8 +43,8 @@ public:
 
 private:
     void at(DriverCall call) { m_runtime.setLocation(stepLocation(call)); }
-    void titleLine(DriverCall locateCall, int row, int column, std::string_view text);
-    void askName(DriverCall locateCall, int row, std::string_view prompt, std::string& answer);
+    void titleLine(const TitleLine& line);
+    void askName(const Question& question, std::string& answer);
 
     Runtime& m_runtime;
     DelimitedReader m_reader;

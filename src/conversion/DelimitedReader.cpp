@@ -2,8 +2,8 @@
 
 #include "conversion/FixedField.h"
 #include "runtime/Runtime.h"
-#include "runtime/console/ValueExtractor.h"
 #include "runtime/errors/RuntimeError.h"
+#include "text/ValueExtractor.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,7 +17,7 @@ namespace tidemark {
 
 namespace {
 
-constexpr int EndOfData = FileChannel::EndOfData;
+constexpr int EndOfData = Channel::EndOfData;
 constexpr std::uint8_t Blank = 0x20;
 constexpr std::uint8_t Tab = 0x09;
 constexpr std::uint8_t Quote = 0x22;
@@ -75,26 +75,26 @@ void countLineEnds(std::span<const std::uint8_t> bytes, bool& crPending, std::ui
 
 } // namespace
 
-std::int16_t DelimitedReader::atEnd(int number)
+bool DelimitedReader::atEnd(int number)
 {
-    FileChannel* channel = m_runtime.channels().findChannel(number);
+    Channel* channel = m_runtime.channels().findChannel(number);
     if (!channel)
         raiseError(ErrBadFileNameOrNumber);
     if (channel->deviceCode() != DeviceCode::File)
-        return channel->deviceEndTest();
+        return channel->deviceAtEnd();
     if (channel->mode() == ChannelMode::Output)
         raiseError(ErrBadFileMode);
     if (!channel->hasFlag(ChannelFlags::MoreData))
-        return -1;
+        return true;
     if (channel->readByte() == EndOfData)
-        return -1;
+        return true;
     channel->unreadByte();
-    return 0;
+    return false;
 }
 
 void DelimitedReader::beginRead(int number)
 {
-    FileChannel* channel = m_runtime.channels().findChannel(number);
+    Channel* channel = m_runtime.channels().findChannel(number);
     if (!channel)
         raiseError(ErrBadFileNameOrNumber);
     if (channel->mode() == ChannelMode::Output)
@@ -118,7 +118,7 @@ void DelimitedReader::endRead()
     m_runtime.lineInput().endStatement();
 }
 
-void DelimitedReader::followStream(const FileChannel& channel)
+void DelimitedReader::followStream(const Channel& channel)
 {
     m_stream = &channel;
     m_lineEndStyle = channel.deviceCode() == DeviceCode::File ? LineEnds::Undecided : LineEnds::Dos;
@@ -132,7 +132,7 @@ std::string_view DelimitedReader::nextValue()
         m_typedValue = m_runtime.lineInput().nextTypedValue();
         return m_typedValue;
     }
-    FileChannel* channel = m_runtime.statement().readChannel;
+    Channel* channel = m_runtime.statement().readChannel;
     if (!channel)
         raiseError(ErrIllegalFunctionCall);
     std::string_view text = scanField(*channel);
@@ -160,7 +160,7 @@ void DelimitedReader::spillWork()
     m_workFill = 0;
 }
 
-std::string_view DelimitedReader::scanField(FileChannel& channel)
+std::string_view DelimitedReader::scanField(Channel& channel)
 {
     if (&channel != m_stream)
         followStream(channel);
@@ -296,7 +296,7 @@ std::string_view DelimitedReader::scanField(FileChannel& channel)
     return fieldText();
 }
 
-bool DelimitedReader::readRecord(FileChannel& channel, std::span<std::string_view> values)
+bool DelimitedReader::readRecord(Channel& channel, std::span<std::string_view> values)
 {
     if (!channel.holdsDiskFile() || m_runtime.lineInput().hasTypedValues())
         return false;

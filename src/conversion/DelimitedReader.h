@@ -8,7 +8,7 @@
 
 namespace tidemark {
 
-class FileChannel;
+class Channel;
 class FixedField;
 class Runtime;
 
@@ -42,8 +42,8 @@ public:
     {
     }
 
-    // -1 when the input channel has no more data, 0 otherwise.
-    std::int16_t atEnd(int number);
+    // Whether the input channel has no more data.
+    bool atEnd(int number);
     void beginRead(int number);
     void readField(FixedField& target);
     void readField(std::string& target);
@@ -53,7 +53,7 @@ public:
     // read buffer and have the common shapes (no 00h, no 1Ah, no line feed that a DOS text drops);
     // else consumes nothing and gives false, and the read statement reads them. The values are
     // views into the read buffer, valid until the next read from the channel.
-    bool readRecord(FileChannel& channel, std::span<std::string_view> values);
+    bool readRecord(Channel& channel, std::span<std::string_view> values);
 
     // The 1-based line on which the field read last, or being read, begins.
     std::uint64_t fieldLine() const { return m_fieldLine; }
@@ -65,9 +65,9 @@ public:
 private:
     std::string_view nextValue();
     // Collects the raw text of the next field from the channel.
-    std::string_view scanField(FileChannel& channel);
+    std::string_view scanField(Channel& channel);
     // Starts the stream's own state when the channel is another than before.
-    void followStream(const FileChannel& channel);
+    void followStream(const Channel& channel);
     void keep(std::uint8_t byte)
     {
         if (m_workFill == m_work.size())
@@ -83,7 +83,7 @@ private:
     std::array<char, 255> m_work{};
     std::size_t m_workFill = 0;
     // The stream whose line ends are decided and counted.
-    const FileChannel* m_stream = nullptr;
+    const Channel* m_stream = nullptr;
     LineEnds m_lineEndStyle = LineEnds::Undecided;
     std::uint64_t m_lineEnds = 0;
     std::uint64_t m_fieldLine = 1;

@@ -16,7 +16,7 @@ constexpr std::size_t MaxStringLength = 32767;
 
 void LineWriter::beginWrite(int number)
 {
-    FileChannel* channel = m_runtime.channels().findChannel(number);
+    Channel* channel = m_runtime.channels().findChannel(number);
     if (!channel)
         raiseError(ErrBadFileNameOrNumber);
     if (channel->mode() == ChannelMode::Input)
@@ -28,7 +28,7 @@ void LineWriter::printLine(std::string_view text)
 {
     // Every line of the conversion's output passes here: a disk file takes it whole.
     StatementState& statement = m_runtime.statement();
-    if (FileChannel* channel = statement.printChannel; channel && channel->takesWholeLines()) {
+    if (Channel* channel = statement.printChannel; channel && channel->takesWholeLines()) {
         statement.printChannel = nullptr;
         channel->writeLine(text);
         return;
@@ -41,7 +41,7 @@ void LineWriter::printLine(std::string_view text)
     endPrint();
 }
 
-std::size_t LineWriter::putFixedLines(FileChannel& channel, std::span<const std::uint16_t> widths,
+std::size_t LineWriter::putFixedLines(Channel& channel, std::span<const std::uint16_t> widths,
     std::span<const std::string_view> values, std::size_t first)
 {
     std::span<std::uint8_t> room = channel.lineRoom();
@@ -80,7 +80,7 @@ void LineWriter::makeRoom(std::size_t length)
 
 void LineWriter::endPrint()
 {
-    FileChannel* channel = m_runtime.statement().printChannel;
+    Channel* channel = m_runtime.statement().printChannel;
     m_runtime.statement().printChannel = nullptr;
     if (channel && channel->isDevice())
         channel->flushBuffer();

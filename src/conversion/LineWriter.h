@@ -7,7 +7,7 @@
 
 namespace tidemark {
 
-class FileChannel;
+class Channel;
 class Runtime;
 
 // The print statement: beginWrite makes a file channel the target of the next print, printLine
@@ -27,7 +27,7 @@ public:
     // blanks) and followed by CR LF, straight into the output buffer of a channel that takes whole
     // lines, as far as they fit without a write-out: the same bytes as the print statements of
     // those slots. Gives the slot of the first line that did not fit, or widths.size().
-    std::size_t putFixedLines(FileChannel& channel, std::span<const std::uint16_t> widths,
+    std::size_t putFixedLines(Channel& channel, std::span<const std::uint16_t> widths,
         std::span<const std::string_view> values, std::size_t first);
 
 private:

@@ -10,7 +10,17 @@ namespace {
 
 // A layout with more slots than the dialogue's eight marks every further slot with the calls of
 // the eighth: the report's locations exist for the dialogue's slots only.
-constexpr std::size_t LastLocatedSlot = 7;
+constexpr std::size_t LastLocatedSlot = SlotReadCalls.size() - 1;
+
+DriverCall readCall(std::size_t slot)
+{
+    return SlotReadCalls[std::min(slot, LastLocatedSlot)];
+}
+
+const SlotWriteCalls& writeCalls(std::size_t slot)
+{
+    return SlotWrites[std::min(slot, LastLocatedSlot)];
+}
 
 } // namespace
 
@@ -35,11 +45,6 @@ void RecordLoop::at(DriverCall call) const
     m_runtime.setLocation(stepLocation(call));
 }
 
-void RecordLoop::at(DriverCall first, std::size_t slot, std::size_t stride) const
-{
-    m_runtime.setLocation(stepLocation(slotCall(first, std::min(slot, LastLocatedSlot), stride)));
-}
-
 void RecordLoop::run()
 {
     for (;;) {
@@ -48,7 +53,7 @@ void RecordLoop::run()
         at(DriverCall::AtEnd);
         if (m_path == ReadPath::Fast && fastRecord())
             continue;
-        if (m_reader.atEnd(m_inputNumber) != 0)
+        if (m_reader.atEnd(m_inputNumber))
             break;
         ++m_record;
         readRecord();
@@ -68,8 +73,8 @@ RecordPosition RecordLoop::position() const
 bool RecordLoop::fastRecord()
 {
     // The end test without a host read: a byte waits in the buffer and is not 1Ah.
-    FileChannel* input = m_runtime.channels().findChannel(m_inputNumber);
-    FileChannel* output = m_runtime.channels().findChannel(m_outputNumber);
+    Channel* input = m_runtime.channels().findChannel(m_inputNumber);
+    Channel* output = m_runtime.channels().findChannel(m_outputNumber);
     if (!input || !output || input->mode() != ChannelMode::Input || !output->takesWholeLines())
         return false;
     std::span<const std::uint8_t> buffered = input->bufferedInput();
@@ -95,7 +100,7 @@ void RecordLoop::readRecord()
     at(DriverCall::BeginRead);
     m_reader.beginRead(m_inputNumber);
     for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
-        at(DriverCall::ReadSlot1, slot, 1);
+        at(readCall(slot));
         m_field = slot + 1;
         m_reader.readField(m_slots[slot]);
     }
@@ -113,11 +118,12 @@ void RecordLoop::writeRecord()
 
 void RecordLoop::writeLine(std::size_t slot)
 {
-    at(DriverCall::BeginWrite1, slot, 3);
+    const SlotWriteCalls& calls = writeCalls(slot);
+    at(calls.beginWrite);
     m_writer.beginWrite(m_outputNumber);
-    at(DriverCall::TextSlot1, slot, 3);
+    at(calls.text);
     std::string_view text = fixedFieldText(m_slots[slot]);
-    at(DriverCall::PrintSlot1, slot, 3);
+    at(calls.print);
     m_writer.printLine(text);
 }
 

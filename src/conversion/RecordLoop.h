@@ -52,7 +52,6 @@ public:
 
 private:
     void at(DriverCall call) const;
-    void at(DriverCall first, std::size_t slot, std::size_t stride) const;
     bool fastRecord();
     void readRecord();
     void writeRecord();

@@ -4,13 +4,13 @@
 #include "conversion/DelimitedReader.h"
 #include "conversion/FieldLayout.h"
 #include "platform/ManualClock.h"
+#include "platform/MemoryHostFiles.h"
 #include "platform/MemoryStandardStreams.h"
 #include "runtime/Runtime.h"
-#include "runtime/console/ValueExtractor.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/DosPath.h"
 #include "runtime/startup/Termination.h"
-#include "support/MemoryHostFiles.h"
+#include "text/ValueExtractor.h"
 
 #include <algorithm>
 #include <string_view>
@@ -173,7 +173,7 @@ ReaderRun readAllFields(std::string_view data, std::vector<std::size_t> chunks)
     DelimitedReader reader(runtime);
     ReaderRun run;
     try {
-        while (reader.atEnd(1) == 0) {
+        while (!reader.atEnd(1)) {
             reader.beginRead(1);
             for (int slot = 0; slot < 8; ++slot) {
                 std::string value;
@@ -196,13 +196,13 @@ ReaderRun readAllFields(std::string_view data, std::vector<std::size_t> chunks)
         run.failure = "the reader stopped with error " + std::to_string(run.fields.error);
     if (run.fields.error != ErrIllegalFunctionCall) {
         // The data has ended: it stays ended, without another host read.
-        FileChannel* channel = runtime.channels().findChannel(1);
+        Channel* channel = runtime.channels().findChannel(1);
         for (int i = 0; i < 3; ++i) {
-            if (channel->readByte() != FileChannel::EndOfData)
+            if (channel->readByte() != Channel::EndOfData)
                 run.failure = "a byte read after the end of the data";
         }
-        if (reader.atEnd(1) != -1)
-            run.failure = "atEnd is not -1 after the end of the data";
+        if (!reader.atEnd(1))
+            run.failure = "atEnd is false after the end of the data";
     }
     if (files.readsAfterEnd() != 0)
         run.failure = "a host read after a read gave the end of the file";
@@ -232,7 +232,7 @@ ConversionRun convert(std::string_view data, std::vector<std::size_t> chunks)
     Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, StartDirectory});
     ConversionDriver driver(runtime);
     ConversionRun run;
-    run.status = Termination::runProgram(runtime, [&] { driver.run(); });
+    run.status = runProgram(runtime, [&] { driver.run(); });
     std::optional<std::string> output = files.file(OutputPath);
     run.outputExists = output.has_value();
     run.output = output.value_or("");

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/files/FileChannel.h"
-#include "runtime/files/HostNames.h"
+#include "runtime/files/Channel.h"
 
 namespace tidemark {
 
 class HostFiles;
+class HostNames;
 class Screen;
 class StandardStreams;
 class Terminal;
@@ -26,16 +26,17 @@ public:
     // there is a terminal, else from standard input.
     ChannelTable(HostFiles& files, Screen& screen, StandardStreams& streams, Terminal* terminal,
         std::string startDirectory);
+    ~ChannelTable();
 
     // Opens `name` under `number`, or raises; a failed open leaves no channel behind and cuts no
     // file. Only the default record length (-1) exists.
     void openChannel(std::string_view name, ChannelMode mode, int recordLength, int number);
     // The open channel of a file number, or nullptr.
-    FileChannel* findChannel(int number)
+    Channel* findChannel(int number)
     {
         if (number <= 0 || number > HighestNumber)
             return nullptr;
-        FileChannel* channel = m_channels[static_cast<std::size_t>(number)].get();
+        Channel* channel = m_channels[static_cast<std::size_t>(number)].get();
         return channel && !channel->isRemoved() ? channel : nullptr;
     }
     // Flushes, closes and removes one channel; it is removed also when closing raises.
@@ -45,18 +46,16 @@ public:
     void closeAll();
 
 private:
-    std::unique_ptr<FileChannel> openDevice(
-        DeviceCode code, std::string_view name, ChannelMode mode);
-    std::unique_ptr<FileChannel> openFile(std::string path, ChannelMode mode);
-    // Refuses (55) an output over a disk file that another channel holds open.
-    void refuseOpenFile(const std::string& path, const HostFiles::Status* status) const;
+    std::unique_ptr<Channel> openDevice(DeviceCode code, std::string_view name, ChannelMode mode);
+    std::unique_ptr<Channel> openFile(std::string path, ChannelMode mode);
 
     HostFiles& m_files;
     Screen& m_screen;
     StandardStreams& m_streams;
     Terminal* m_terminal = nullptr;
-    HostNames m_hostNames;
-    std::array<std::unique_ptr<FileChannel>, HighestNumber + 1> m_channels{};
+    // Held by pointer so that this header, which the conversion sees, needs no platform header.
+    std::unique_ptr<HostNames> m_hostNames;
+    std::array<std::unique_ptr<Channel>, HighestNumber + 1> m_channels{};
 };
 
 } // namespace tidemark
