@@ -6,10 +6,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/HostErrorNumber.h"
+#include "platform/PosixSignalSource.h"
 
 namespace tidemark {
 
@@ -39,12 +41,23 @@ void fillStatus(const struct stat& info, HostFiles::Status& status)
     status.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
+// How long the open of a FIFO for writing waits between two tries while no reader is there.
+constexpr int FifoReaderPollMs = 20;
+
 } // namespace
+
+PosixHostFiles::PosixHostFiles(PosixSignalSource* signals)
+    : m_signals(signals)
+{
+}
 
 HostResult<int> PosixHostFiles::open(const std::string& path, Access access)
 {
     const int flags = O_CLOEXEC | O_NOCTTY | (access == Access::Read ? O_RDONLY : O_WRONLY);
-    const int fd = retryOnInterrupt([&] { return ::open(path.c_str(), flags); });
+    struct stat named { };
+    const bool fifo = m_signals && ::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+    const int fd = fifo ? openFifo(path, flags)
+                        : retryOnInterrupt([&] { return ::open(path.c_str(), flags); });
     if (fd < 0)
         return {.error = lastError()};
     // Linux opens a directory for reading; DOS never opens one as a file.
@@ -54,7 +67,33 @@ HostResult<int> PosixHostFiles::open(const std::string& path, Access access)
         ::close(fd);
         return {.error = error};
     }
+    if (const auto index = static_cast<std::size_t>(fd); index < KnownDescriptors)
+        m_regular[index] = S_ISREG(info.st_mode);
     return {.value = fd};
+}
+
+// A blocking open of a FIFO waits for its partner where no signal can end it, so the FIFO is
+// opened without blocking: for reading that succeeds at once, and the first read waits for the
+// writer instead; for writing it fails while no reader is there and is tried again. The
+// descriptor then blocks as any other, its reads watched with the signals.
+int PosixHostFiles::openFifo(const std::string& path, int flags)
+{
+    for (;;) {
+        const int fd = ::open(path.c_str(), flags | O_NONBLOCK);
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != ENXIO && errno != EINTR)
+            return -1;
+        m_signals->waitFor(-1, 0, FifoReaderPollMs);
+    }
+}
+
+bool PosixHostFiles::mayWait(int fd) const
+{
+    const auto index = static_cast<std::size_t>(fd);
+    return m_signals && !(index < KnownDescriptors && m_regular[index]);
 }
 
 HostResult<int> PosixHostFiles::create(const std::string& path)
@@ -68,6 +107,9 @@ HostResult<int> PosixHostFiles::create(const std::string& path)
 
 HostResult<std::size_t> PosixHostFiles::read(int fd, std::span<std::uint8_t> buffer)
 {
+    if (mayWait(fd)) {
+        while (m_signals->waitFor(fd, POLLIN, -1) == PosixSignalSource::Wait::Woken) { }
+    }
     const ssize_t count
         = retryOnInterrupt([&] { return ::read(fd, buffer.data(), buffer.size()); });
     if (count < 0)
@@ -94,6 +136,8 @@ HostError PosixHostFiles::truncateHere(int fd)
 
 HostError PosixHostFiles::close(int fd)
 {
+    if (const auto index = static_cast<std::size_t>(fd); index < KnownDescriptors)
+        m_regular[index] = false;
     // Linux releases the descriptor even when close fails, and an interrupted close has nothing
     // left to do: retrying could close a descriptor that another open has reused since.
     if (::close(fd) != 0 && errno != EINTR)

@@ -5,11 +5,11 @@
 #include "conversion/FieldLayout.h"
 #include "conversion/StepLocation.h"
 #include "platform/FaultyHostFiles.h"
+#include "platform/MemorySignalSource.h"
 #include "platform/PosixHostFiles.h"
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/Channel.h"
-#include "runtime/startup/Signals.h"
 #include "support/DriverRun.h"
 #include "support/ForwardingHostFiles.h"
 #include "support/ProgramProcess.h"
@@ -339,12 +339,12 @@ TEST(Reliability, StopSignalAtEveryWriteOut)
         dir.write("IN.CSV", input);
         PosixHostFiles posix;
         HookedHostFiles hooked(posix);
+        MemorySignalSource signals;
         hooked.beforeWrite = [&](int number) {
             if (number == k)
-                Signals::requestStop(SIGTERM);
+                signals.requestStop(SIGTERM);
         };
-        DriverRun run = runDriver(hooked, dir.path(), "IN.CSV\rOUT\r");
-        Signals::clearStopRequest();
+        DriverRun run = runDriver(hooked, dir.path(), "IN.CSV\rOUT\r", false, &signals);
         EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
         std::size_t printed
             = (Block * static_cast<std::size_t>(k) + 1 + RecordBytes - 1) / RecordBytes;

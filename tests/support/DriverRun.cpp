@@ -17,11 +17,11 @@ DriverRun runDriver(
 }
 
 DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::string_view answers,
-    bool outputIsConsole)
+    bool outputIsConsole, SignalSource* signals)
 {
     MemoryStandardStreams streams(std::string(answers), false, outputIsConsole);
     ManualClock clock;
-    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, startDirectory});
+    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, startDirectory, signals});
     ConversionDriver driver(runtime);
     DriverRun run;
     run.exitStatus = runProgram(runtime, [&] { driver.run(); });

@@ -1,11 +1,11 @@
 #include "runtime/console/LineInput.h"
 
 #include "platform/ManualClock.h"
+#include "platform/MemorySignalSource.h"
 #include "platform/MemoryStandardStreams.h"
 #include "platform/MemoryTerminal.h"
 #include "runtime/console/KeySource.h"
 #include "runtime/console/Screen.h"
-#include "runtime/console/StopRequest.h"
 #include "runtime/errors/ProgramEnd.h"
 #include "support/RaisesError.h"
 #include "support/RecordingDisplay.h"
@@ -28,24 +28,6 @@ const std::string Prompt2 = "Enter output file name (without extension) ";
 const std::string Left = "\x1bOD";
 const std::string Home = "\x1bOH";
 const std::string Ins = "\x1b[2~";
-
-class FakeStopRequest final : public StopRequest {
-public:
-    void endIfTerminating() override
-    {
-        if (terminatingSignal != 0)
-            throw ProgramEnd(0, terminatingSignal);
-    }
-    bool takeInterrupt() override
-    {
-        bool taken = interrupt;
-        interrupt = false;
-        return taken;
-    }
-
-    int terminatingSignal = 0;
-    bool interrupt = false;
-};
 
 // One console: keys from the in-memory terminal, or from standard input when that is redirected;
 // the screen on a recording display, standard output in memory.
@@ -208,9 +190,9 @@ TEST(LineInput, SignalsAtThePrompt)
     {
         SCOPED_TRACE("SIGINT while the prompt waits is Ctrl-Break");
         Console console(true, true);
-        FakeStopRequest stop;
-        console.lineInput.setStopRequest(&stop);
-        console.display.onShow = [&] { stop.interrupt = true; };
+        MemorySignalSource stop;
+        console.lineInput.setSignals(&stop);
+        console.display.onShow = [&] { stop.interrupt(); };
         console.type("ab");
         console.terminal.queueResult(Terminal::Interrupted);
         EXPECT_THROW(console.ask(Prompt1), ProgramEnd);
@@ -219,9 +201,9 @@ TEST(LineInput, SignalsAtThePrompt)
     {
         SCOPED_TRACE("a SIGINT from before the prompt is no Ctrl-Break, not even at a later wake");
         Console console(true, true);
-        FakeStopRequest stop;
-        console.lineInput.setStopRequest(&stop);
-        stop.interrupt = true;
+        MemorySignalSource stop;
+        console.lineInput.setSignals(&stop);
+        stop.interrupt();
         console.type("ab");
         console.terminal.queueResult(Terminal::Interrupted); // a resize, for instance
         console.type("c\r");
@@ -230,9 +212,9 @@ TEST(LineInput, SignalsAtThePrompt)
     {
         SCOPED_TRACE("a terminating signal from before the prompt ends it before any key");
         Console console(true, true);
-        FakeStopRequest stop;
-        console.lineInput.setStopRequest(&stop);
-        stop.terminatingSignal = SIGTERM;
+        MemorySignalSource stop;
+        console.lineInput.setSignals(&stop);
+        stop.requestStop(SIGTERM);
         console.type("ab\r");
         EXPECT_THROW(console.ask(Prompt1), ProgramEnd);
         EXPECT_EQ(console.row(17), Indent + Prompt1 + "?");
@@ -240,12 +222,12 @@ TEST(LineInput, SignalsAtThePrompt)
     {
         SCOPED_TRACE("a terminating signal ends the program");
         Console console(true, true);
-        FakeStopRequest stop;
-        console.lineInput.setStopRequest(&stop);
+        MemorySignalSource stop;
+        console.lineInput.setSignals(&stop);
         console.type("ab");
         console.terminal.queueResult(Terminal::Interrupted);
-        stop.terminatingSignal = SIGTERM;
-        stop.interrupt = true;
+        stop.requestStop(SIGTERM);
+        stop.interrupt();
         try {
             console.ask(Prompt1);
             FAIL() << "the signal ends the program";

@@ -4,6 +4,7 @@
 #include "conversion/StepLocation.h"
 #include "platform/FaultyHostFiles.h"
 #include "platform/ManualClock.h"
+#include "platform/MemorySignalSource.h"
 #include "platform/MemoryStandardStreams.h"
 #include "platform/PosixHostFiles.h"
 #include "platform/Terminal.h"
@@ -11,7 +12,6 @@
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/startup/Signals.h"
 #include "support/DriverRun.h"
 #include "support/ForwardingHostFiles.h"
 #include "support/RaisesError.h"
@@ -38,8 +38,9 @@ constexpr std::string_view PauseText = "Hit any key to return to system";
 // A terminal that serves a script of read results and logs every call with the clock's time.
 class RecordingTerminal final : public Terminal {
 public:
-    RecordingTerminal(Clock& clock, std::vector<std::string>& log)
+    RecordingTerminal(Clock& clock, MemorySignalSource& signals, std::vector<std::string>& log)
         : m_clock(clock)
+        , m_signals(signals)
         , m_log(log)
     {
     }
@@ -60,7 +61,7 @@ public:
         int result = m_script.front();
         m_script.pop_front();
         if (result == StopHere) {
-            Signals::requestStop(SIGTERM);
+            m_signals.requestStop(SIGTERM);
             return Interrupted;
         }
         return result;
@@ -73,6 +74,7 @@ public:
 
 private:
     Clock& m_clock;
+    MemorySignalSource& m_signals;
     std::vector<std::string>& m_log;
     std::deque<int> m_script;
 };
@@ -99,8 +101,10 @@ struct Harness {
     PosixHostFiles posixFiles;
     FaultyHostFiles files{posixFiles};
     ManualClock clock;
-    RecordingTerminal terminal{clock, log};
-    Runtime runtime{Runtime::Platform{&terminal, streams, files, clock, directory.path()}};
+    MemorySignalSource signals;
+    RecordingTerminal terminal{clock, signals, log};
+    Runtime runtime{
+        Runtime::Platform{&terminal, streams, files, clock, directory.path(), &signals}};
 
     // Opens OUT<number>.DAT as channel `number` and puts `bytes` into its buffer.
     void openOutput(int number, std::string_view bytes)
@@ -112,14 +116,7 @@ struct Harness {
     }
 };
 
-class TerminationTest : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        Signals::clearStopRequest();
-        Signals::clearInterrupt();
-    }
-};
+class TerminationTest : public ::testing::Test { };
 
 TEST_F(TerminationTest, RunsItsStepsInOrderWithASecondReportAndOnePause)
 {
@@ -209,16 +206,15 @@ TEST_F(TerminationTest, EndingsWithoutAPause)
                 runtime.endProgram();
             },
             "\r\nrun-time error R6002\r\n- floating point not loaded\r\n", 255},
-        {"stop signal", [](Runtime&) { Signals::checkStopRequest(); }, "", 128 + SIGTERM},
+        {"stop signal", [](Runtime& runtime) { runtime.checkStopRequest(); }, "", 128 + SIGTERM},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h(true, true);
         h.terminal.script({'k'});
         if (c.status == 128 + SIGTERM)
-            Signals::requestStop(SIGTERM);
+            h.signals.requestStop(SIGTERM);
         int status = runProgram(h.runtime, [&] { c.mainSequence(h.runtime); });
-        Signals::clearStopRequest();
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(h.streams.output(), c.output);
         EXPECT_EQ(h.log, std::vector<std::string>{"mode restored"});
@@ -274,7 +270,6 @@ TEST_F(TerminationTest, AStopSignalEndsThePauseOtherSignalsDoNot)
             h.runtime.setLocation(0x0102);
             raiseError(ErrFileNotFound);
         });
-        Signals::clearStopRequest();
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(h.terminal.unread(), c.unread);
         EXPECT_EQ(h.streams.output(),
@@ -285,7 +280,7 @@ TEST_F(TerminationTest, AStopSignalEndsThePauseOtherSignalsDoNot)
     // Asked to stop before the pause: no pause at all.
     Harness h(true, true);
     h.terminal.script({'k'});
-    Signals::requestStop(SIGTERM);
+    h.signals.requestStop(SIGTERM);
     EXPECT_EQ(returnPause(h.runtime), SIGTERM);
     EXPECT_EQ(h.streams.output(), "");
     EXPECT_EQ(h.terminal.unread(), 1u);
@@ -373,18 +368,20 @@ TEST_F(TerminationTest, EachFailedCloseGivesOneReportAtTheSamePlace)
 // Host files whose reads give at most 110 bytes, and the second read of which brings a SIGTERM.
 class SignalOnSecondRead final : public test::ForwardingHostFiles {
 public:
-    explicit SignalOnSecondRead(HostFiles& host)
+    SignalOnSecondRead(HostFiles& host, MemorySignalSource& signals)
         : ForwardingHostFiles(host)
+        , m_signals(signals)
     {
     }
     HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override
     {
         if (++m_reads == 2)
-            Signals::requestStop(SIGTERM);
+            m_signals.requestStop(SIGTERM);
         return m_host.read(fd, buffer.first(std::min<std::size_t>(buffer.size(), 110)));
     }
 
 private:
+    MemorySignalSource& m_signals;
     int m_reads = 0;
 };
 
@@ -406,9 +403,11 @@ TEST_F(TerminationTest, StopSignalEndsTheConversionAfterTheRecordInProgress)
     TempDirectory directory;
     directory.write("IN.CSV", input);
     PosixHostFiles posixFiles;
-    SignalOnSecondRead files(posixFiles);
+    MemorySignalSource signals;
+    SignalOnSecondRead files(posixFiles, signals);
 
-    test::DriverRun run = test::runDriver(files, directory.path(), "IN.CSV\rOUT\r");
+    test::DriverRun run
+        = test::runDriver(files, directory.path(), "IN.CSV\rOUT\r", false, &signals);
 
     EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
     EXPECT_EQ(directory.read("OUT.DAT"), expected.substr(0, 6 * FieldLayout::RecordBytes));
