@@ -6,9 +6,9 @@
 #include "platform/MemoryTerminal.h"
 #include "runtime/console/KeySource.h"
 #include "runtime/console/Screen.h"
-#include "runtime/console/ScreenDisplay.h"
 #include "runtime/errors/ProgramEnd.h"
 #include "support/RaisesError.h"
+#include "support/RecordingDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -28,36 +28,6 @@ const std::string Prompt2 = "Enter output file name (without extension) ";
 const std::string Left = "\x1bOD";
 const std::string Home = "\x1bOH";
 const std::string Ins = "\x1b[2~";
-
-// Remembers what every key wait showed: the cursor shape and the row of the cursor.
-class RecordingDisplay final : public ScreenDisplay {
-public:
-    struct Shown {
-        CursorShape shape;
-        std::string cursorRow;
-    };
-
-    void show(const ScreenFrame& frame) override
-    {
-        std::string row;
-        for (int column = 1; column <= frame.columns; ++column)
-            row += static_cast<char>(frame.cell(frame.cursorRow, column));
-        while (!row.empty() && row.back() == ' ')
-            row.pop_back();
-        shown.push_back({frame.cursorShape, row});
-        if (onShow)
-            onShow();
-    }
-    void bell() override { ++bells; }
-    void begin() override { }
-    void screenCleared() override { }
-    void restore(const ScreenFrame&) override { }
-
-    std::vector<Shown> shown;
-    int bells = 0;
-    // Runs at every show, that is right before every key wait.
-    std::function<void()> onShow;
-};
 
 // One console: keys from the in-memory terminal, or from standard input when that is redirected;
 // the screen on a recording display, standard output in memory.
@@ -99,7 +69,7 @@ struct Console {
     MemoryTerminal terminal;
     ManualClock clock;
     Screen screen{streams, 80, 25};
-    RecordingDisplay display;
+    test::RecordingDisplay display;
     KeySource keys;
     LineInput lineInput;
     bool closed = false;
@@ -283,7 +253,7 @@ TEST(LineInput, TheCursorShowsTheModeOnlyWhileAKeyIsAwaited)
     console.terminal.queueResult(Terminal::TimedOut);
     console.type("\r");
     EXPECT_EQ(console.ask(Prompt1), "ab");
-    const std::vector<RecordingDisplay::Shown>& shown = console.display.shown;
+    const std::vector<test::RecordingDisplay::Shown>& shown = console.display.shown;
     ASSERT_EQ(shown.size(), 4u);
     EXPECT_EQ(shown[0].shape, CursorShape::Underline);
     EXPECT_EQ(shown[1].shape, CursorShape::Underline);

@@ -9,13 +9,13 @@
 #include "platform/PosixHostFiles.h"
 #include "platform/Terminal.h"
 #include "runtime/Runtime.h"
-#include "runtime/console/ScreenDisplay.h"
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
 #include "support/DriverRun.h"
 #include "support/ForwardingHostFiles.h"
 #include "support/RaisesError.h"
+#include "support/RecordingDisplay.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -79,34 +79,6 @@ private:
     std::deque<int> m_script;
 };
 
-// A display that logs what it is asked to do and keeps the frames it was shown.
-class RecordingDisplay final : public ScreenDisplay {
-public:
-    explicit RecordingDisplay(std::vector<std::string>& log)
-        : m_log(log)
-    {
-    }
-
-    void begin() override { m_log.emplace_back("begin"); }
-    void show(const ScreenFrame& frame) override
-    {
-        m_log.emplace_back("show");
-        frames.push_back(frame);
-    }
-    void screenCleared() override { }
-    void bell() override { }
-    void restore(const ScreenFrame& frame) override
-    {
-        m_log.emplace_back("display restored");
-        frames.push_back(frame);
-    }
-
-    std::vector<ScreenFrame> frames;
-
-private:
-    std::vector<std::string>& m_log;
-};
-
 std::string rowText(const ScreenFrame& frame, int row)
 {
     std::string text;
@@ -149,7 +121,7 @@ class TerminationTest : public ::testing::Test { };
 TEST_F(TerminationTest, RunsItsStepsInOrderWithASecondReportAndOnePause)
 {
     Harness h(true, true);
-    RecordingDisplay display(h.log);
+    test::RecordingDisplay display(h.log);
     h.runtime.screen().setDisplay(&display);
     h.files.failCall(FaultyHostFiles::Call::Write, 1, HostError::DiskFull);
     // Keys typed before the pause, the end of what was typed, the key that ends it, one more.
