@@ -23,16 +23,6 @@ using namespace tidemark;
 
 constexpr int StartupFailureStatus = 255;
 
-std::string startDirectory()
-{
-    std::string directory = ".";
-    if (char* cwd = getcwd(nullptr, 0)) {
-        directory = cwd;
-        std::free(cwd);
-    }
-    return directory;
-}
-
 // A failure before the run-time exists: the start-up failure's text alone, straight to standard
 // output.
 int startupFailure(std::uint16_t code)
@@ -84,8 +74,7 @@ int main()
             // advance.
             terminal->setEmergencyRestore(display->restoreSequence());
         }
-        Runtime runtime(
-            Runtime::Platform{terminal.get(), streams, files, clock, startDirectory(), &signals});
+        Runtime runtime(Runtime::Platform{terminal.get(), streams, files, clock, ".", &signals});
         runtime.screen().setDisplay(display.get());
         ConversionDriver driver(runtime);
         return runProgram(runtime, [&] { driver.run(); });
