@@ -55,6 +55,14 @@ int FaultyHostFiles::open(const std::string& path, Access access)
     return m_host.open(path, access);
 }
 
+int FaultyHostFiles::duplicateStandard(Access access)
+{
+    // An open by another name: it counts, and fails, as an open.
+    if (const Fault* fault = countCall(Call::Open))
+        return -fault->errorNumber;
+    return m_host.duplicateStandard(access);
+}
+
 int FaultyHostFiles::create(const std::string& path)
 {
     if (const Fault* fault = countCall(Call::Create))

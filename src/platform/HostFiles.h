@@ -27,6 +27,9 @@ public:
     // Opens an existing file; the descriptor, or -errno. A directory is refused with -EISDIR, as
     // DOS refuses it, also where the host would open it.
     virtual int open(const std::string& path, Access access) = 0;
+    // The process's standard input (Read) or standard output (Write) under a descriptor of its
+    // own, or -errno; closing it leaves the standard stream open.
+    virtual int duplicateStandard(Access access) = 0;
     // Creates a new empty file (mode 0666 less the umask) and opens it for writing; fails with
     // -EEXIST when it exists.
     virtual int create(const std::string& path) = 0;

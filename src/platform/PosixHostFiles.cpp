@@ -50,6 +50,13 @@ int PosixHostFiles::open(const std::string& path, Access access)
     return fd;
 }
 
+int PosixHostFiles::duplicateStandard(Access access)
+{
+    // Above the standard numbers, so that no later open of the program takes their place.
+    const int fd = ::fcntl(access == Access::Read ? 0 : 1, F_DUPFD_CLOEXEC, 3);
+    return fd < 0 ? -errno : fd;
+}
+
 int PosixHostFiles::create(const std::string& path)
 {
     constexpr int Flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;

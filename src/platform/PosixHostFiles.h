@@ -9,6 +9,7 @@ namespace tidemark {
 class PosixHostFiles final : public HostFiles {
 public:
     int open(const std::string& path, Access access) override;
+    int duplicateStandard(Access access) override;
     int create(const std::string& path) override;
     long read(int fd, std::span<std::uint8_t> buffer) override;
     long write(int fd, std::span<const std::uint8_t> bytes) override;

@@ -14,6 +14,7 @@ public:
     }
 
     int open(const std::string& path, Access access) override { return m_host.open(path, access); }
+    int duplicateStandard(Access access) override { return m_host.duplicateStandard(access); }
     int create(const std::string& path) override { return m_host.create(path); }
     long read(int fd, std::span<std::uint8_t> buffer) override { return m_host.read(fd, buffer); }
     long write(int fd, std::span<const std::uint8_t> bytes) override

@@ -35,6 +35,12 @@ int MemoryHostFiles::open(const std::string& path, Access)
     return fd;
 }
 
+int MemoryHostFiles::duplicateStandard(Access)
+{
+    // Memory has no standard streams.
+    return -EBADF;
+}
+
 int MemoryHostFiles::create(const std::string& path)
 {
     if (m_files.contains(path))

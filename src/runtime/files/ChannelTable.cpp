@@ -210,6 +210,13 @@ std::unique_ptr<FileChannel> ChannelTable::openFile(std::string path, ChannelMod
         if (fd < 0)
             raiseError(errorForOpen(OpenStep::ReopenForOutput, -fd));
     }
+    return channelOnHostFile(fd, mode, std::move(path), true);
+}
+
+std::unique_ptr<FileChannel> ChannelTable::channelOnHostFile(
+    int fd, ChannelMode mode, std::string path, bool replaces)
+{
+    bool input = mode == ChannelMode::Input;
     HostDescriptor descriptor(m_files, fd);
 
     HostFiles::Status status;
@@ -227,9 +234,11 @@ std::unique_ptr<FileChannel> ChannelTable::openFile(std::string path, ChannelMod
             && isSameFile(standard, status))
             flags |= ChannelFlags::ConsoleOut;
     } else if (!input) {
-        // The file that was opened is the one checked, whatever happened to the name meanwhile.
-        refuseOpenFile(path, &status);
-        flags |= ChannelFlags::TruncatePending;
+        // The file that was opened is the one checked, whatever happened to the name meanwhile;
+        // the name was checked before the open.
+        refuseOpenFile({}, &status);
+        if (replaces)
+            flags |= ChannelFlags::TruncatePending;
     }
     auto channel = std::make_unique<FileChannel>(
         m_files, fd, mode, std::move(path), flags, status.device, status.inode);
@@ -237,12 +246,49 @@ std::unique_ptr<FileChannel> ChannelTable::openFile(std::string path, ChannelMod
     return channel;
 }
 
-void ChannelTable::refuseOpenFile(const std::string& path, const HostFiles::Status* status) const
+void ChannelTable::openHostChannel(std::string_view hostPath, ChannelMode mode, int number)
+{
+    if (number <= 0 || number > HighestNumber)
+        raiseError(ErrBadFileNameOrNumber);
+    auto& slot = m_channels[static_cast<std::size_t>(number)];
+    if (slot && !slot->isRemoved())
+        raiseError(ErrFileAlreadyOpen);
+    slot.reset();
+    bool input = mode == ChannelMode::Input;
+    HostFiles::Access access = input ? HostFiles::Access::Read : HostFiles::Access::Write;
+    std::string path(hostPath);
+    if (path == "-") {
+        // Standard input or output is taken as it stands: nothing of it is cut.
+        int fd = m_files.duplicateStandard(access);
+        if (fd < 0)
+            raiseError(errorForIo(-fd, false));
+        slot = channelOnHostFile(fd, mode, std::move(path), false);
+        return;
+    }
+    OpenStep step = input ? OpenStep::OpenForInput : OpenStep::OpenForOutput;
+    if (!input)
+        refuseOpenFile(path, nullptr);
+    int fd = m_files.open(path, access);
+    if (fd == -ENOENT && !input) {
+        // A new output file: made empty, closed, and opened again as an existing one.
+        int created = m_files.create(path);
+        if (created < 0)
+            raiseError(errorForOpen(OpenStep::Create, -created));
+        if (int result = m_files.close(created); result < 0)
+            raiseError(errorForOpen(OpenStep::CloseAfterCreate, -result));
+        fd = m_files.open(path, HostFiles::Access::Write);
+    }
+    if (fd < 0)
+        raiseError(errorForOpen(step, -fd));
+    slot = channelOnHostFile(fd, mode, std::move(path), true);
+}
+
+void ChannelTable::refuseOpenFile(std::string_view path, const HostFiles::Status* status) const
 {
     for (const auto& channel : m_channels) {
         if (!channel || channel->isRemoved() || !channel->holdsDiskFile())
             continue;
-        if (channel->path() == path)
+        if (!path.empty() && channel->path() == path)
             raiseError(ErrFileAlreadyOpen);
         if (status && channel->isHostFile(status->device, status->inode))
             raiseError(ErrFileAlreadyOpen);

@@ -30,6 +30,10 @@ public:
     // Opens `name` under `number`, or raises; a failed open leaves no channel behind and cuts no
     // file. Only the default record length (-1) exists.
     void openChannel(std::string_view name, ChannelMode mode, int recordLength, int number);
+    // The second way to name a file, for the command line: `hostPath` is a host path as typed
+    // (relative to the current directory, or absolute), "-" standard input or output. No DOS name
+    // rule, alias or device name applies; the channel is the one openChannel gives a host file.
+    void openHostChannel(std::string_view hostPath, ChannelMode mode, int number);
     // The open channel of a file number, or nullptr.
     FileChannel* findChannel(int number)
     {
@@ -48,8 +52,13 @@ private:
     std::unique_ptr<FileChannel> openDevice(
         DeviceCode code, std::string_view name, ChannelMode mode);
     std::unique_ptr<FileChannel> openFile(std::string path, ChannelMode mode);
-    // Refuses (55) an output over a disk file that another channel holds open.
-    void refuseOpenFile(const std::string& path, const HostFiles::Status* status) const;
+    // The channel on the open host file `fd`, which it then owns; `replaces`: an output that cuts
+    // the file at its first write-out.
+    std::unique_ptr<FileChannel> channelOnHostFile(
+        int fd, ChannelMode mode, std::string path, bool replaces);
+    // Refuses (55) an output over a disk file that another channel holds open, by its path
+    // (unless empty) and by the identity in `status` (unless nullptr).
+    void refuseOpenFile(std::string_view path, const HostFiles::Status* status) const;
 
     HostFiles& m_files;
     Screen& m_screen;

@@ -1,3 +1,5 @@
+#include "cli/CommandLineMain.h"
+#include "cli/DialogueProgress.h"
 #include "conversion/ConversionDriver.h"
 #include "platform/PosixHostFiles.h"
 #include "platform/PosixStandardStreams.h"
@@ -66,14 +68,17 @@ void reserveStandardDescriptors()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     reserveStandardDescriptors();
     Signals::install();
+    // With arguments the program is the command-line face; without, the dialogue.
+    if (argc > 1)
+        return runCommandLine(argc, argv);
 
     try {
         PosixStandardStreams streams(Signals::wakeFd());
-        PosixHostFiles files;
+        PosixHostFiles hostFiles;
         SystemClock clock;
         // The display is the controlling terminal, also when standard output is redirected;
         // without one the screen lives only in memory.
@@ -93,7 +98,9 @@ int main()
             });
             ResizeSignal::install();
         }
-        Runtime runtime(Runtime::Platform{terminal.get(), streams, files, clock, startDirectory()});
+        DialogueProgress progress(hostFiles, clock, terminal.get(), display.get());
+        Runtime runtime(
+            Runtime::Platform{terminal.get(), streams, progress.files(), clock, startDirectory()});
         runtime.screen().setDisplay(display.get());
         SignalStopRequest stopRequest;
         runtime.lineInput().setStopRequest(&stopRequest);
