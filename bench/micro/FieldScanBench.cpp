@@ -4,7 +4,7 @@
 #include "platform/ManualClock.h"
 #include "platform/MemoryStandardStreams.h"
 #include "runtime/Runtime.h"
-#include "support/MemoryHostFiles.h"
+#include "platform/MemoryHostFiles.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace tidemark {
 
@@ -18,6 +19,24 @@ namespace tidemark {
 // loop test and checks no result: every step succeeds or raises.
 class ConversionDriver {
 public:
+    // One line of the explanation: where it stands and the calls that put it there.
+    struct TitleLine {
+        DriverCall locate = DriverCall::LocateTitle1;
+        DriverCall print = DriverCall::PrintTitle1;
+        int row = 1;
+        int column = 1;
+        std::string_view text;
+    };
+    // One of the two questions: its row, its prompt and the calls that ask it.
+    struct Question {
+        DriverCall locate = DriverCall::LocatePrompt1;
+        DriverCall input = DriverCall::InputPrompt1;
+        DriverCall read = DriverCall::ReadPrompt1;
+        DriverCall end = DriverCall::EndPrompt1;
+        int row = 1;
+        std::string_view prompt;
+    };
+
     explicit ConversionDriver(Runtime& runtime);
 
     // Never returns: the last step ends the program.
@@ -25,8 +44,8 @@ public:
 
 private:
     void at(DriverCall call) { m_runtime.setLocation(stepLocation(call)); }
-    void titleLine(DriverCall locateCall, int row, int column, std::string_view text);
-    void askName(DriverCall locateCall, int row, std::string_view prompt, std::string& answer);
+    void titleLine(const TitleLine& line);
+    void askName(const Question& question, std::string& answer);
     void readRecord();
     void writeRecord();
 

@@ -2,8 +2,8 @@
 
 #include "conversion/FixedField.h"
 #include "runtime/Runtime.h"
-#include "runtime/console/ValueExtractor.h"
 #include "runtime/errors/RuntimeError.h"
+#include "text/ValueExtractor.h"
 
 #include <algorithm>
 #include <bit>
@@ -18,7 +18,7 @@ namespace tidemark {
 
 namespace {
 
-constexpr int EndOfData = FileChannel::EndOfData;
+constexpr int EndOfData = Channel::EndOfData;
 constexpr int Blank = 0x20;
 constexpr int Quote = 0x22;
 constexpr int Comma = 0x2C;
@@ -74,7 +74,7 @@ std::size_t runLength(std::span<const std::uint8_t> bytes, const StopSet& stops)
 
 std::int16_t DelimitedReader::atEnd(int number)
 {
-    FileChannel* channel = m_runtime.channels().findChannel(number);
+    Channel* channel = m_runtime.channels().findChannel(number);
     if (!channel)
         raiseError(ErrBadFileNameOrNumber);
     if (channel->deviceCode() != DeviceCode::File)
@@ -91,7 +91,7 @@ std::int16_t DelimitedReader::atEnd(int number)
 
 void DelimitedReader::beginRead(int number)
 {
-    FileChannel* channel = m_runtime.channels().findChannel(number);
+    Channel* channel = m_runtime.channels().findChannel(number);
     if (!channel)
         raiseError(ErrBadFileNameOrNumber);
     if (channel->mode() == ChannelMode::Output)
@@ -121,7 +121,7 @@ std::string_view DelimitedReader::nextValue()
         m_typedValue = m_runtime.lineInput().nextTypedValue();
         return m_typedValue;
     }
-    FileChannel* channel = m_runtime.statement().readChannel;
+    Channel* channel = m_runtime.statement().readChannel;
     if (!channel)
         raiseError(ErrIllegalFunctionCall);
     std::string_view text = scanField(*channel);
@@ -149,7 +149,7 @@ void DelimitedReader::spillWork()
     m_workFill = 0;
 }
 
-std::string_view DelimitedReader::scanField(FileChannel& channel)
+std::string_view DelimitedReader::scanField(Channel& channel)
 {
     m_fieldText.clear();
     m_workFill = 0;

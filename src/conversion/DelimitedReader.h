@@ -7,7 +7,7 @@
 
 namespace tidemark {
 
-class FileChannel;
+class Channel;
 class FixedField;
 class Runtime;
 
@@ -34,7 +34,7 @@ public:
 private:
     std::string_view nextValue();
     // Collects the raw text of the next field from the channel.
-    std::string_view scanField(FileChannel& channel);
+    std::string_view scanField(Channel& channel);
     void keep(std::uint8_t byte)
     {
         if (m_workFill == m_work.size())

@@ -13,7 +13,7 @@ constexpr std::size_t MaxStringLength = 32767;
 
 void LineWriter::beginWrite(int number)
 {
-    FileChannel* channel = m_runtime.channels().findChannel(number);
+    Channel* channel = m_runtime.channels().findChannel(number);
     if (!channel)
         raiseError(ErrBadFileNameOrNumber);
     if (channel->mode() == ChannelMode::Input)
@@ -25,7 +25,7 @@ void LineWriter::printLine(std::string_view text)
 {
     // Every line of the conversion's output passes here: a disk file takes it whole.
     StatementState& statement = m_runtime.statement();
-    if (FileChannel* channel = statement.printChannel; channel && channel->takesWholeLines()) {
+    if (Channel* channel = statement.printChannel; channel && channel->takesWholeLines()) {
         statement.printChannel = nullptr;
         channel->writeLine(text);
         return;
@@ -52,7 +52,7 @@ void LineWriter::makeRoom(std::size_t length)
 
 void LineWriter::endPrint()
 {
-    FileChannel* channel = m_runtime.statement().printChannel;
+    Channel* channel = m_runtime.statement().printChannel;
     m_runtime.statement().printChannel = nullptr;
     if (channel && channel->isDevice())
         channel->flushBuffer();

@@ -2,6 +2,7 @@
 
 #include "platform/StandardStreams.h"
 #include "platform/Terminal.h"
+#include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/startup/Signals.h"
 
@@ -49,7 +50,7 @@ void Runtime::abandonStatement()
 {
     m_statement.readChannel = nullptr;
     m_lineInput.endStatement();
-    FileChannel* channel = m_statement.printChannel;
+    Channel* channel = m_statement.printChannel;
     m_statement.printChannel = nullptr;
     if (channel && channel->isDevice()) {
         try {
@@ -63,6 +64,12 @@ void Runtime::abandonStatement()
 void Runtime::checkStopRequest()
 {
     Signals::checkStopRequest();
+}
+
+void Runtime::endProgram()
+{
+    m_errorState.pendingCode = 0;
+    throw ProgramEnd(0);
 }
 
 } // namespace tidemark

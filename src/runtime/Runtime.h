@@ -20,9 +20,9 @@ class Terminal;
 // The state of the read or print statement in progress.
 struct StatementState {
     // The channel of the read statement, from beginRead to endRead.
-    FileChannel* readChannel = nullptr;
+    Channel* readChannel = nullptr;
     // The channel of the print statement, from beginWrite to the statement's end.
-    FileChannel* printChannel = nullptr;
+    Channel* printChannel = nullptr;
 };
 
 // The run-time context: owns the screen, the key source, the keyboard input, the channel table
@@ -42,6 +42,7 @@ public:
     explicit Runtime(const Platform& platform);
 
     Screen& screen() { return m_screen; }
+    KeySource& keySource() { return m_keySource; }
     LineInput& lineInput() { return m_lineInput; }
     ChannelTable& channels() { return m_channels; }
     ErrorState& errorState() { return m_errorState; }
@@ -63,6 +64,8 @@ public:
     // Ends the program through the termination when SIGTERM or SIGHUP asked it to stop (throws
     // ProgramEnd); the conversion calls it between two records.
     void checkStopRequest();
+    // The END statement: a normal end through the termination sequence (throws ProgramEnd).
+    [[noreturn]] void endProgram();
 
 private:
     // The terminal's size is asked once, so that rows and columns come from the same answer.

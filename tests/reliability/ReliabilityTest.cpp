@@ -8,7 +8,7 @@
 #include "platform/PosixHostFiles.h"
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/files/FileChannel.h"
+#include "runtime/files/Channel.h"
 #include "runtime/startup/Signals.h"
 #include "support/DriverRun.h"
 #include "support/ForwardingHostFiles.h"
@@ -46,7 +46,7 @@ using test::ProgramProcess;
 using test::runDriver;
 using test::TempDirectory;
 
-constexpr std::size_t Block = FileChannel::BufferSize;
+constexpr std::size_t Block = Channel::BufferSize;
 constexpr std::size_t RecordBytes = FieldLayout::RecordBytes;
 constexpr std::string_view InModule = " in module TIDEMARK at address ";
 
@@ -104,7 +104,7 @@ DriverCall printCallOfOffset(std::size_t offset)
         if (inRecord < start)
             break;
     }
-    return slotCall(DriverCall::PrintSlot1, slot, 3);
+    return SlotWrites[slot].print;
 }
 
 // The step that needs input byte `offset` first: the loop's end test at a line's start, else the
@@ -115,7 +115,7 @@ DriverCall readCallOfOffset(const std::string& input, std::size_t offset)
     if (inLine == 0)
         return DriverCall::AtEnd;
     std::string_view line = std::string_view(input).substr(offset - inLine, inLine);
-    return slotCall(DriverCall::ReadSlot1, countOf(line, ","), 1);
+    return SlotReadCalls[countOf(line, ",")];
 }
 
 // A host file layer that runs a hook before chosen calls and passes every call on.
@@ -262,7 +262,7 @@ TEST(Reliability, ReadFaultAtEveryRead)
     const std::size_t count = 4000; // about 188,000 bytes: three full reads and a short one
     const std::string input = records(count);
     const std::string ref = reference(input);
-    const std::size_t readSize = FileChannel::InputBufferSize;
+    const std::size_t readSize = Channel::InputBufferSize;
     const int reads = static_cast<int>(input.size() / readSize) + 2; // the last one gives 0
     const struct {
         const char* name;
@@ -449,7 +449,7 @@ TEST(Reliability, OpenRefusalsTouchNothing)
         {"errno outside the table at the output open", nullptr, "IN.CSV\rOUT\r", EUCLEAN, 67,
             DriverCall::OpenOutput},
         {"C8 ends with 62 in record 1", [](const TempDirectory& d) { d.write("BAD.CSV", "a,b"); },
-            "BAD.CSV\rOUT\r", 0, 62, slotCall(DriverCall::ReadSlot1, 2, 1), std::string()},
+            "BAD.CSV\rOUT\r", 0, 62, DriverCall::ReadSlot3, std::string()},
         {"C8 empty input", [](const TempDirectory& d) { d.write("EMPTY.CSV", ""); },
             "EMPTY.CSV\rOUT\r", 0, 0, DriverCall::EndProgram, std::string()},
     };
@@ -694,7 +694,7 @@ TEST(Reliability, GigabyteInputsEndEarlyOrInBoundedMemory)
             DriverRun run = runDriver(hooked, dir.path(), "IN.CSV\rOUT\r");
             EXPECT_EQ(run.exitStatus, row.code);
             expectReports(run.output, report(row.code, row.call));
-            EXPECT_LE(hooked.bytesRead, FileChannel::InputBufferSize);
+            EXPECT_LE(hooked.bytesRead, Channel::InputBufferSize);
             EXPECT_EQ(dir.read("OUT.DAT"), "");
             continue;
         }

@@ -4,13 +4,13 @@
 #include "conversion/DelimitedReader.h"
 #include "conversion/FieldLayout.h"
 #include "platform/ManualClock.h"
+#include "platform/MemoryHostFiles.h"
 #include "platform/MemoryStandardStreams.h"
 #include "runtime/Runtime.h"
-#include "runtime/console/ValueExtractor.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/DosPath.h"
 #include "runtime/startup/Termination.h"
-#include "support/MemoryHostFiles.h"
+#include "text/ValueExtractor.h"
 
 #include <algorithm>
 #include <string_view>
@@ -181,9 +181,9 @@ ReaderRun readAllFields(std::string_view data, std::vector<std::size_t> chunks)
         run.failure = "the reader stopped with error " + std::to_string(run.fields.error);
     if (run.fields.error != ErrIllegalFunctionCall) {
         // The data has ended: it stays ended, without another host read.
-        FileChannel* channel = runtime.channels().findChannel(1);
+        Channel* channel = runtime.channels().findChannel(1);
         for (int i = 0; i < 3; ++i) {
-            if (channel->readByte() != FileChannel::EndOfData)
+            if (channel->readByte() != Channel::EndOfData)
                 run.failure = "a byte read after the end of the data";
         }
         if (reader.atEnd(1) != -1)

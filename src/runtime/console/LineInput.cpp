@@ -2,7 +2,7 @@
 
 #include "runtime/console/Screen.h"
 #include "runtime/console/StopRequest.h"
-#include "runtime/console/ValueExtractor.h"
+#include "text/ValueExtractor.h"
 #include "runtime/errors/MessageTable.h"
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
@@ -11,7 +11,7 @@ namespace tidemark {
 
 namespace {
 
-constexpr EditorKey BreakKey{KeyClass::EditCode, 0x03};
+constexpr EditorKey BreakKey = EditorKey::edit(EditCode::Break);
 
 } // namespace
 

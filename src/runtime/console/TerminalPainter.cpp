@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/Cp437.h"
+#include "text/Cp437.h"
 #include "runtime/console/TerminfoString.h"
 
 // Terminal facts this painter relies on:

@@ -1,6 +1,7 @@
 #include "runtime/files/ChannelTable.h"
 
 #include <cerrno>
+#include <span>
 
 #include "platform/HostFiles.h"
 #include "runtime/console/Screen.h"
@@ -8,6 +9,7 @@
 #include "runtime/files/ConsoleChannel.h"
 #include "runtime/files/DosPath.h"
 #include "runtime/files/HostErrors.h"
+#include "runtime/files/HostNames.h"
 #include "runtime/files/KeyboardChannel.h"
 #include "runtime/files/NullDeviceChannel.h"
 #include "runtime/files/ScreenChannel.h"
@@ -62,6 +64,21 @@ bool isSameFile(const HostFiles::Status& a, const HostFiles::Status& b)
     return a.device == b.device && a.inode == b.inode;
 }
 
+// Refuses (55) an output over a disk file that another channel holds open, by its path (unless
+// empty) and by the identity in `status` (unless nullptr).
+void refuseOpenFile(std::span<const std::unique_ptr<Channel>> channels, std::string_view path,
+    const HostFiles::Status* status)
+{
+    for (const auto& channel : channels) {
+        if (!channel || channel->isRemoved() || !channel->holdsDiskFile())
+            continue;
+        if (!path.empty() && channel->path() == path)
+            raiseError(ErrFileAlreadyOpen);
+        if (status && channel->isHostFile(status->device, status->inode))
+            raiseError(ErrFileAlreadyOpen);
+    }
+}
+
 } // namespace
 
 ChannelTable::ChannelTable(HostFiles& files, Screen& screen, StandardStreams& streams,
@@ -70,9 +87,11 @@ ChannelTable::ChannelTable(HostFiles& files, Screen& screen, StandardStreams& st
     , m_screen(screen)
     , m_streams(streams)
     , m_terminal(terminal)
-    , m_hostNames(files, std::move(startDirectory))
+    , m_hostNames(std::make_unique<HostNames>(files, std::move(startDirectory)))
 {
 }
+
+ChannelTable::~ChannelTable() = default;
 
 void ChannelTable::openChannel(std::string_view name, ChannelMode mode, int, int number)
 {
@@ -111,7 +130,7 @@ void ChannelTable::closeAll()
         closeChannel(number);
 }
 
-std::unique_ptr<FileChannel> ChannelTable::openDevice(
+std::unique_ptr<Channel> ChannelTable::openDevice(
     DeviceCode code, std::string_view name, ChannelMode mode)
 {
     std::string path(name);
@@ -164,13 +183,13 @@ std::unique_ptr<FileChannel> ChannelTable::openDevice(
     raiseError(ErrDeviceUnavailable);
 }
 
-std::unique_ptr<FileChannel> ChannelTable::openFile(std::string path, ChannelMode mode)
+std::unique_ptr<Channel> ChannelTable::openFile(std::string path, ChannelMode mode)
 {
     bool input = mode == ChannelMode::Input;
     OpenStep step = input ? OpenStep::OpenForInput : OpenStep::OpenForOutput;
     if (!input)
-        refuseOpenFile(path, nullptr);
-    HostNames::Resolved resolved = m_hostNames.resolve(path, step);
+        refuseOpenFile(m_channels, path, nullptr);
+    HostNames::Resolved resolved = m_hostNames->resolve(path, step);
 
     if (resolved.kind == HostNames::Resolved::Kind::Device) {
         switch (resolved.device) {
@@ -191,7 +210,7 @@ std::unique_ptr<FileChannel> ChannelTable::openFile(std::string path, ChannelMod
         OpenTarget target
             = resolved.status.isCharacterDevice ? OpenTarget::CharacterDevice : OpenTarget::File;
         if (!input && !resolved.status.isCharacterDevice)
-            refuseOpenFile(path, &resolved.status);
+            refuseOpenFile(m_channels, path, &resolved.status);
         fd = m_files.open(
             resolved.hostPath, input ? HostFiles::Access::Read : HostFiles::Access::Write);
         if (fd < 0 && (input || fd != -ENOENT))
@@ -213,7 +232,7 @@ std::unique_ptr<FileChannel> ChannelTable::openFile(std::string path, ChannelMod
     return channelOnHostFile(fd, mode, std::move(path), true);
 }
 
-std::unique_ptr<FileChannel> ChannelTable::channelOnHostFile(
+std::unique_ptr<Channel> ChannelTable::channelOnHostFile(
     int fd, ChannelMode mode, std::string path, bool replaces)
 {
     bool input = mode == ChannelMode::Input;
@@ -236,11 +255,11 @@ std::unique_ptr<FileChannel> ChannelTable::channelOnHostFile(
     } else if (!input) {
         // The file that was opened is the one checked, whatever happened to the name meanwhile;
         // the name was checked before the open.
-        refuseOpenFile({}, &status);
+        refuseOpenFile(m_channels, {}, &status);
         if (replaces)
             flags |= ChannelFlags::TruncatePending;
     }
-    auto channel = std::make_unique<FileChannel>(
+    auto channel = std::make_unique<Channel>(
         m_files, fd, mode, std::move(path), flags, status.device, status.inode);
     descriptor.release();
     return channel;
@@ -267,7 +286,7 @@ void ChannelTable::openHostChannel(std::string_view hostPath, ChannelMode mode, 
     }
     OpenStep step = input ? OpenStep::OpenForInput : OpenStep::OpenForOutput;
     if (!input)
-        refuseOpenFile(path, nullptr);
+        refuseOpenFile(m_channels, path, nullptr);
     int fd = m_files.open(path, access);
     if (fd == -ENOENT && !input) {
         // A new output file: made empty, closed, and opened again as an existing one.
@@ -281,18 +300,6 @@ void ChannelTable::openHostChannel(std::string_view hostPath, ChannelMode mode, 
     if (fd < 0)
         raiseError(errorForOpen(step, -fd));
     slot = channelOnHostFile(fd, mode, std::move(path), true);
-}
-
-void ChannelTable::refuseOpenFile(std::string_view path, const HostFiles::Status* status) const
-{
-    for (const auto& channel : m_channels) {
-        if (!channel || channel->isRemoved() || !channel->holdsDiskFile())
-            continue;
-        if (!path.empty() && channel->path() == path)
-            raiseError(ErrFileAlreadyOpen);
-        if (status && channel->isHostFile(status->device, status->inode))
-            raiseError(ErrFileAlreadyOpen);
-    }
 }
 
 } // namespace tidemark

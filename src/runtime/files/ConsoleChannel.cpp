@@ -15,7 +15,7 @@ constexpr char NotWritten = '\xFF';
 } // namespace
 
 ConsoleChannel::ConsoleChannel(HostFiles& files, std::string path, Screen& screen)
-    : FileChannel(files, ChannelMode::Output, DeviceCode::Console, std::move(path), 255)
+    : Channel(files, ChannelMode::Output, DeviceCode::Console, std::move(path), 255)
     , m_screen(screen)
 {
 }

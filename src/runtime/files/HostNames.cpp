@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/Cp437.h"
+#include "text/Cp437.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/DosPath.h"
 

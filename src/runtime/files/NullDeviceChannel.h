@@ -1,13 +1,13 @@
 #pragma once
 
-#include "runtime/files/FileChannel.h"
+#include "runtime/files/Channel.h"
 
 namespace tidemark {
 
 // NUL, in any directory and with any extension: the null character device. Read, it has no
 // data; written, it takes every byte and keeps none. No host file stands behind it, so none is
 // ever made.
-class NullDeviceChannel final : public FileChannel {
+class NullDeviceChannel final : public Channel {
 public:
     NullDeviceChannel(HostFiles& files, ChannelMode mode, std::string path);
 

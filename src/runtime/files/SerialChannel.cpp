@@ -91,7 +91,7 @@ std::optional<SerialOptions> SerialOptions::parse(std::string_view text)
 
 SerialChannel::SerialChannel(HostFiles& files, int fd, ChannelMode mode, DeviceCode code,
     std::string path, const SerialOptions& options)
-    : FileChannel(files, mode, code, std::move(path), 255,
+    : Channel(files, mode, code, std::move(path), 255,
         options.binary ? ChannelFlags::BinaryDevice : std::uint8_t{0})
     , m_portFd(fd)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/files/FileChannel.h"
+#include "runtime/files/Channel.h"
 #include "runtime/files/KeyboardBytes.h"
 
 namespace tidemark {
@@ -11,7 +11,7 @@ class Screen;
 // standard output device when written, both character devices. Output goes the way of the
 // program's own console output (the display, or standard output when that is redirected);
 // input comes from the keyboard bytes.
-class StandardDeviceChannel final : public FileChannel {
+class StandardDeviceChannel final : public Channel {
 public:
     StandardDeviceChannel(
         HostFiles& files, ChannelMode mode, std::string path, Screen& screen, KeyboardBytes bytes);

@@ -1,7 +1,6 @@
 #include "runtime/startup/Termination.h"
 
 #include "platform/Clock.h"
-#include "platform/StandardStreams.h"
 #include "platform/Terminal.h"
 #include "runtime/Runtime.h"
 #include "runtime/errors/ErrorReport.h"
@@ -20,18 +19,16 @@ constexpr std::string_view LineEnd = "\r\n";
 
 // Every key typed so far is dropped; false when a stop request or a terminal gone away ends the
 // pause instead.
-bool discardTypedKeys(Terminal& terminal)
+bool discardTypedKeys(KeySource& keys)
 {
     for (;;) {
-        int result = terminal.readByte(0);
-        if (result >= 0)
-            continue;
-        if (result == Terminal::Interrupted) {
+        KeyRead::Status status = keys.discardTypedKeys();
+        if (status == KeyRead::Status::Interrupted) {
             if (Signals::stopRequest() != 0)
                 return false;
             continue;
         }
-        return result != Terminal::Closed;
+        return status != KeyRead::Status::HangUp;
     }
 }
 
@@ -50,23 +47,12 @@ void reportCurrentException(Runtime& runtime) noexcept
     }
 }
 
-void awaitKey(Terminal& terminal)
+void awaitKey(KeySource& keys)
 {
-    for (;;) {
-        int result = terminal.readByte(-1);
-        if (result == Terminal::Interrupted && Signals::stopRequest() == 0)
-            continue;
-        return;
-    }
+    while (keys.awaitAnyKey() == KeyRead::Status::Interrupted && Signals::stopRequest() == 0) { }
 }
 
 } // namespace
-
-void Termination::endProgram(Runtime& runtime)
-{
-    runtime.errorState().pendingCode = 0;
-    throw ProgramEnd(0);
-}
 
 int Termination::runProgram(Runtime& runtime, const std::function<void()>& mainSequence) noexcept
 {
@@ -154,15 +140,12 @@ int Termination::returnPause(Runtime& runtime)
     screen.consoleOut(*MessageTable::messageText(MessageTable::HitAnyKey));
     screen.flush();
     runtime.clock().sleepMs(PauseDelayMs);
-    if (Terminal* terminal = runtime.terminal()) {
+    if (Terminal* terminal = runtime.terminal())
         terminal->enterRawMode();
-        if (discardTypedKeys(*terminal))
-            awaitKey(*terminal);
-    } else {
-        // A console without a terminal to read keys from: standard input gives the key.
-        while (runtime.streams().readInputByte() == StandardStreams::Interrupted
-            && Signals::stopRequest() == 0) { }
-    }
+    // The key comes from the key source, as the editor's do: the terminal's keys, or standard
+    // input for a console without a terminal.
+    if (discardTypedKeys(runtime.keySource()))
+        awaitKey(runtime.keySource());
     screen.consoleOut(LineEnd);
     return Signals::stopRequest();
 }

@@ -18,8 +18,6 @@ public:
     // The fixed delay of the pause before the key that ends it is awaited.
     static constexpr unsigned PauseDelayMs = 300;
 
-    // The END step: a normal end through the termination sequence.
-    [[noreturn]] static void endProgram(Runtime& runtime);
     // Runs `mainSequence` and the termination; gives the exit status. Whatever leaves the main
     // sequence, an unknown exception included, ends through the termination sequence.
     static int runProgram(Runtime& runtime, const std::function<void()>& mainSequence) noexcept;

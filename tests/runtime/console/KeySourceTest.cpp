@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <deque>
 #include <map>
 #include <string>
@@ -10,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/StandardStreams.h"
 #include "platform/Terminal.h"
+#include "support/EditorKeyText.h"
 
 namespace tidemark {
 namespace {
@@ -105,11 +105,7 @@ std::string describe(const KeyRead& read)
     case KeyRead::Status::Key:
         break;
     }
-    static constexpr const char* Names[] = {"character", "edit", "function", "refused"};
-    char text[32];
-    std::snprintf(
-        text, sizeof text, "%s %02Xh", Names[static_cast<int>(read.key.keyClass)], read.key.code);
-    return text;
+    return describeKey(read.key);
 }
 
 struct KeySourceTest : ::testing::Test {
@@ -198,6 +194,75 @@ TEST_F(KeySourceTest, SignalsAndHangUpEndTheWait)
     clock.now = 30;
     EXPECT_TRUE(source.keyWaiting());
     EXPECT_EQ(readKeys(source, 2), "interrupted, hang-up");
+}
+
+TEST(KeySourcePause, DropsWhatWasTypedThenTakesOneWholeKeyOfAnyKind)
+{
+    const struct {
+        const char* name;
+        std::string after; // typed after the keys were dropped, at 1000 ms
+        std::uint64_t takenAtMs;
+    } cases[] = {
+        {"a character", "k", 1000},
+        {"a cursor key, all of its bytes", "\033[A", 1000},
+        {"a key the editor drops (Alt-Enter)", "\033\r", 1000},
+        {"a sequence of no PC key", "\033[99~", 1000},
+        {"a UTF-8 character", "\xc3\x87", 1000},
+        {"a lone Esc, once the delay is over", "\033", 1000 + KeyDecoder::EscapeDelayMs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        FakeTerminal terminal{clock};
+        FakeStreams streams;
+        streams.input = "x";
+        terminal.type(0, "ab\033[");
+        KeySource source(&terminal, streams, clock, false);
+        ASSERT_TRUE(source.keyWaiting()); // "a" is held ahead
+        clock.now = 500;
+        EXPECT_EQ(source.discardTypedKeys(), KeyRead::Status::Key);
+        EXPECT_EQ(terminal.bytesLeft(), 0u);
+        EXPECT_EQ(clock.now, 500u) << "dropping the keys must not wait";
+
+        terminal.type(1000, c.after);
+        terminal.type(3000, "z");
+        EXPECT_EQ(source.awaitAnyKey(), KeyRead::Status::Key);
+        EXPECT_EQ(clock.now, c.takenAtMs);
+        // Nothing of the key is left behind, and nothing typed before comes back.
+        EXPECT_EQ(terminal.bytesLeft(), 1u);
+        EXPECT_EQ(describe(source.readEditorKey()), "character 7Ah");
+        EXPECT_EQ(streams.input, "x") << "standard input is not read";
+    }
+}
+
+TEST(KeySourcePause, SignalsAndHangUpCutTheStepsShort)
+{
+    FakeClock clock;
+    FakeTerminal terminal{clock};
+    FakeStreams streams;
+    terminal.type(0, "a");
+    terminal.signal(0, Terminal::Interrupted);
+    terminal.type(0, "b");
+    terminal.type(100, "\033[");
+    terminal.signal(110, Terminal::Interrupted);
+    terminal.type(120, "B");
+    terminal.signal(200, Terminal::Closed);
+    KeySource source(&terminal, streams, clock, false);
+    EXPECT_EQ(source.discardTypedKeys(), KeyRead::Status::Interrupted);
+    EXPECT_EQ(source.discardTypedKeys(), KeyRead::Status::Key);
+    // A key cut in two by a signal is still one key.
+    EXPECT_EQ(source.awaitAnyKey(), KeyRead::Status::Interrupted);
+    EXPECT_EQ(source.awaitAnyKey(), KeyRead::Status::Key);
+    EXPECT_EQ(clock.now, 120u);
+    EXPECT_EQ(source.awaitAnyKey(), KeyRead::Status::HangUp);
+
+    // Without a terminal the key is a byte of standard input; there is nothing to drop.
+    streams.input = "q";
+    KeySource fromInput(nullptr, streams, clock, false);
+    EXPECT_EQ(fromInput.discardTypedKeys(), KeyRead::Status::Key);
+    EXPECT_EQ(streams.input, "q");
+    EXPECT_EQ(fromInput.awaitAnyKey(), KeyRead::Status::Key);
+    EXPECT_EQ(fromInput.awaitAnyKey(), KeyRead::Status::EndOfInput);
 }
 
 TEST_F(KeySourceTest, RedirectedInputBytes)

@@ -18,9 +18,7 @@ constexpr std::string_view Clear = "\x1b[H\x1b[2J";
 
 void locate(Screen& screen, int row, int column)
 {
-    const std::uint16_t words[]
-        = {4, 1, static_cast<std::uint16_t>(row), 1, static_cast<std::uint16_t>(column)};
-    screen.locate(words);
+    screen.locate({.row = row, .column = column});
 }
 
 // A screen painted through a TerminalDisplay on a terminal in memory, with an emulator that is

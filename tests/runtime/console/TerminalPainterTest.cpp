@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Cp437.h"
+#include "text/Cp437.h"
 #include "platform/MemoryTerminal.h"
 #include "support/VtermScreen.h"
 

@@ -225,7 +225,7 @@ TEST_F(TerminationTest, EndingsWithoutAPause)
         std::string output;
         int status;
     } cases[] = {
-        {"normal end", [](Runtime& runtime) { Termination::endProgram(runtime); }, "", 0},
+        {"normal end", [](Runtime& runtime) { runtime.endProgram(); }, "", 0},
         {"start-up failure",
             [](Runtime& runtime) {
                 runtime.setLocation(0x0030);
@@ -235,7 +235,7 @@ TEST_F(TerminationTest, EndingsWithoutAPause)
         {"low-level fatal message",
             [](Runtime& runtime) {
                 Termination::reportLowLevelFatal(runtime, 2);
-                Termination::endProgram(runtime);
+                runtime.endProgram();
             },
             "\r\nrun-time error R6002\r\n- floating point not loaded\r\n", 255},
         {"stop signal", [](Runtime&) { Signals::checkStopRequest(); }, "", 128 + SIGTERM},
@@ -389,7 +389,7 @@ TEST_F(TerminationTest, EachFailedCloseGivesOneReportAtTheSamePlace)
         h.files.failCall(FaultyHostFiles::Call::Write, 1, ENOSPC);
         h.files.failCall(FaultyHostFiles::Call::Close, 2, EIO);
         h.runtime.setLocation(stepLocation(DriverCall::EndProgram));
-        Termination::endProgram(h.runtime);
+        h.runtime.endProgram();
     });
     EXPECT_EQ(status, ErrDeviceIoError);
     std::uint16_t place = stepLocation(DriverCall::EndProgram);

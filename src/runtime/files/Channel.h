@@ -31,15 +31,15 @@ struct ChannelFlags {
     static constexpr std::uint8_t ConsoleIn = 0x01; // the device is standard input
 };
 
-// An open file number. This class is the channel opened by a file name: a host file, or a
-// character device that the host puts behind the name, with its buffer. The byte operations are
-// inline, since the field reader and the line writer move every byte of the conversion through
-// them; the other kinds of channel (the named devices) override the slow paths and the
-// operations they support, and raise "Illegal function call" for the rest.
+// An open file number: the base of every kind of channel, and itself the channel opened by a file
+// name, a host file or a character device that the host puts behind the name, with its buffer.
+// The byte operations are inline, since the field reader and the line writer move every byte of
+// the conversion through them; the other kinds of channel (the named devices) override the slow
+// paths and the operations they support, and raise "Illegal function call" for the rest.
 //
 // A channel is removed when it is closed, and also when a short write gives it up; a removed
 // channel holds no host file and does nothing more, and the channel table forgets it.
-class FileChannel : public OutputTarget {
+class Channel : public OutputTarget {
 public:
     static constexpr int EndOfData = -1;
     // Disk files move to and from the host in blocks of this size.
@@ -49,12 +49,12 @@ public:
     static constexpr std::size_t InputBufferSize = 65536;
 
     // The host file `fd` (already open, of identity `device`/`inode`) under the DOS path `path`.
-    FileChannel(HostFiles& files, int fd, ChannelMode mode, std::string path, std::uint8_t flags,
+    Channel(HostFiles& files, int fd, ChannelMode mode, std::string path, std::uint8_t flags,
         std::uint64_t device, std::uint64_t inode);
-    ~FileChannel() override;
+    ~Channel() override;
 
-    FileChannel(const FileChannel&) = delete;
-    FileChannel& operator=(const FileChannel&) = delete;
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
 
     ChannelMode mode() const { return m_mode; }
     DeviceCode deviceCode() const { return m_deviceCode; }
@@ -148,8 +148,8 @@ public:
 
 protected:
     // A named device: no host file and no buffer.
-    FileChannel(HostFiles& files, ChannelMode mode, DeviceCode code, std::string path,
-        unsigned width, std::uint8_t flags = 0);
+    Channel(HostFiles& files, ChannelMode mode, DeviceCode code, std::string path, unsigned width,
+        std::uint8_t flags = 0);
 
     virtual int readByteSlow();
     void appendToBuffer(std::string_view bytes)

@@ -1,4 +1,4 @@
-#include "support/MemoryHostFiles.h"
+#include "platform/MemoryHostFiles.h"
 
 #include <algorithm>
 #include <cerrno>

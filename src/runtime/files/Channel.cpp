@@ -1,4 +1,4 @@
-#include "runtime/files/FileChannel.h"
+#include "runtime/files/Channel.h"
 
 #include <cerrno>
 
@@ -22,8 +22,8 @@ bool isDiskFull(long hostError)
 
 } // namespace
 
-FileChannel::FileChannel(HostFiles& files, int fd, ChannelMode mode, std::string path,
-    std::uint8_t flags, std::uint64_t device, std::uint64_t inode)
+Channel::Channel(HostFiles& files, int fd, ChannelMode mode, std::string path, std::uint8_t flags,
+    std::uint64_t device, std::uint64_t inode)
     : m_files(files)
     , m_fd(fd)
     , m_mode(mode)
@@ -40,7 +40,7 @@ FileChannel::FileChannel(HostFiles& files, int fd, ChannelMode mode, std::string
     m_fastWrite = mode == ChannelMode::Output && !isDevice();
 }
 
-FileChannel::FileChannel(HostFiles& files, ChannelMode mode, DeviceCode code, std::string path,
+Channel::Channel(HostFiles& files, ChannelMode mode, DeviceCode code, std::string path,
     unsigned width, std::uint8_t flags)
     : m_files(files)
     , m_mode(mode)
@@ -51,13 +51,13 @@ FileChannel::FileChannel(HostFiles& files, ChannelMode mode, DeviceCode code, st
 {
 }
 
-FileChannel::~FileChannel()
+Channel::~Channel()
 {
     if (m_hostOpen && m_fd >= 0)
         m_files.close(m_fd);
 }
 
-int FileChannel::readByteSlow()
+int Channel::readByteSlow()
 {
     if (m_deviceCode != DeviceCode::File)
         raiseError(ErrIllegalFunctionCall);
@@ -88,12 +88,12 @@ int FileChannel::readByteSlow()
     return byte;
 }
 
-void FileChannel::unreadByteSlow()
+void Channel::unreadByteSlow()
 {
     raiseError(ErrIllegalFunctionCall);
 }
 
-void FileChannel::writeByteSlow(std::uint8_t byte)
+void Channel::writeByteSlow(std::uint8_t byte)
 {
     if (m_deviceCode != DeviceCode::File)
         raiseError(ErrIllegalFunctionCall);
@@ -110,7 +110,7 @@ void FileChannel::writeByteSlow(std::uint8_t byte)
         ++m_column;
 }
 
-void FileChannel::flushBuffer()
+void Channel::flushBuffer()
 {
     if (!m_hostOpen) {
         m_position = 0;
@@ -148,12 +148,12 @@ void FileChannel::flushBuffer()
     }
 }
 
-std::int16_t FileChannel::deviceEndTest()
+std::int16_t Channel::deviceEndTest()
 {
     raiseError(ErrIllegalFunctionCall);
 }
 
-void FileChannel::close()
+void Channel::close()
 {
     if (m_removed)
         return;
@@ -170,41 +170,41 @@ void FileChannel::close()
         raiseIoError(result);
 }
 
-void FileChannel::targetPutString(std::string_view text)
+void Channel::targetPutString(std::string_view text)
 {
     for (char c : text)
         writeByte(static_cast<std::uint8_t>(c));
 }
 
-void FileChannel::targetLineEnd()
+void Channel::targetLineEnd()
 {
     writeByte(CarriageReturn);
     writeByte(LineFeed);
 }
 
-long FileChannel::hostRead(std::span<std::uint8_t> buffer)
+long Channel::hostRead(std::span<std::uint8_t> buffer)
 {
     return m_files.read(m_fd, buffer);
 }
 
-long FileChannel::hostWrite(std::span<const std::uint8_t> bytes)
+long Channel::hostWrite(std::span<const std::uint8_t> bytes)
 {
     return m_files.write(m_fd, bytes);
 }
 
-int FileChannel::hostTruncate()
+int Channel::hostTruncate()
 {
     return m_files.truncateHere(m_fd);
 }
 
-int FileChannel::hostClose()
+int Channel::hostClose()
 {
     int fd = m_fd;
     m_fd = -1;
     return fd >= 0 ? m_files.close(fd) : 0;
 }
 
-void FileChannel::markRemoved()
+void Channel::markRemoved()
 {
     m_removed = true;
     m_fastRead = false;
@@ -213,7 +213,7 @@ void FileChannel::markRemoved()
     m_fillCount = 0;
 }
 
-void FileChannel::raiseIoError(long hostError)
+void Channel::raiseIoError(long hostError)
 {
     raiseError(errorForIo(static_cast<int>(-hostError), isDevice()));
 }
