@@ -3,6 +3,7 @@
 #include "cli/ProgressMeter.h"
 #include "conversion/FieldLayout.h"
 #include "platform/ErrorStream.h"
+#include "platform/StopSignalled.h"
 #include "runtime/Runtime.h"
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
@@ -58,6 +59,9 @@ int CommandLineConversion::run()
     } catch (const ProgramEnd& end) {
         state.pendingCode = end.pendingCode();
         state.signalNumber = end.signalNumber();
+    } catch (const StopSignalled& stop) {
+        // A wait for input that SIGTERM or SIGHUP cut short: no record was in writing.
+        state.signalNumber = stop.signalNumber();
     } catch (...) {
         reportCurrentException();
     }
@@ -74,7 +78,7 @@ int CommandLineConversion::run()
     }
     if (m_meter)
         m_meter->finish();
-    return Termination::exitStatus(state);
+    return exitStatus(state);
 }
 
 void CommandLineConversion::convert()

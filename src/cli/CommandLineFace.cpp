@@ -71,7 +71,8 @@ int CommandLineFace::run(const Platform& platform, std::span<const std::string_v
         files = &*meteredFiles;
     }
     // No terminal: the screen, the keys and the pause have nothing to reach.
-    Runtime runtime(Runtime::Platform{nullptr, platform.streams, *files, platform.clock, "."});
+    Runtime runtime(Runtime::Platform{
+        nullptr, platform.streams, *files, platform.clock, ".", platform.signals});
     CommandLineConversion conversion(runtime, platform.errors, line, meter ? &*meter : nullptr);
     return conversion.run();
 }

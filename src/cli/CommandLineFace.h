@@ -8,6 +8,7 @@ namespace tidemark {
 class Clock;
 class ErrorStream;
 class HostFiles;
+class SignalSource;
 class StandardStreams;
 
 // The program started with arguments: a converter for scripts. It parses the command line,
@@ -21,6 +22,7 @@ public:
         HostFiles& files;
         Clock& clock;
         ErrorStream& errors;
+        SignalSource* signals = nullptr;
     };
 
     // `arguments` without the program's own name; gives the exit status.

@@ -4,56 +4,56 @@
 
 namespace tidemark {
 
-int ProgressHostFiles::opened(int fd, Access access)
+HostResult<int> ProgressHostFiles::opened(HostResult<int> result, Access access)
 {
-    if (fd >= 0 && access == Access::Read && !m_inputSeen) {
+    if (!result.failed() && access == Access::Read && !m_inputSeen) {
         m_inputSeen = true;
-        m_inputFd = fd;
+        m_inputFd = result.value;
         m_meter.inputOpened();
     }
-    return fd;
+    return result;
 }
 
-int ProgressHostFiles::open(const std::string& path, Access access)
+HostResult<int> ProgressHostFiles::open(const std::string& path, Access access)
 {
     return opened(m_host.open(path, access), access);
 }
 
-int ProgressHostFiles::duplicateStandard(Access access)
+HostResult<int> ProgressHostFiles::duplicateStandard(Access access)
 {
     return opened(m_host.duplicateStandard(access), access);
 }
 
-long ProgressHostFiles::read(int fd, std::span<std::uint8_t> buffer)
+HostResult<std::size_t> ProgressHostFiles::read(int fd, std::span<std::uint8_t> buffer)
 {
-    long count = m_host.read(fd, buffer);
-    if (count > 0 && fd == m_inputFd)
-        m_meter.bytesRead(static_cast<std::uint64_t>(count));
-    return count;
+    HostResult<std::size_t> result = m_host.read(fd, buffer);
+    if (!result.failed() && result.value > 0 && fd == m_inputFd)
+        m_meter.bytesRead(result.value);
+    return result;
 }
 
-long ProgressHostFiles::write(int fd, std::span<const std::uint8_t> bytes)
+HostResult<std::size_t> ProgressHostFiles::write(int fd, std::span<const std::uint8_t> bytes)
 {
-    long count = m_host.write(fd, bytes);
-    if (count > 0 && fd != m_inputFd)
-        m_meter.bytesWritten(static_cast<std::uint64_t>(count));
-    return count;
+    HostResult<std::size_t> result = m_host.write(fd, bytes);
+    if (!result.failed() && result.value > 0 && fd != m_inputFd)
+        m_meter.bytesWritten(result.value);
+    return result;
 }
 
-int ProgressHostFiles::close(int fd)
+HostError ProgressHostFiles::close(int fd)
 {
     if (fd == m_inputFd)
         m_inputFd = -1;
     return m_host.close(fd);
 }
 
-int ProgressHostFiles::status(int fd, Status& status)
+HostError ProgressHostFiles::status(int fd, Status& status)
 {
-    int result = m_host.status(fd, status);
+    HostError error = m_host.status(fd, status);
     // A regular file's size; a pipe, a device or an empty file tells none.
-    if (result == 0 && fd == m_inputFd && !status.isCharacterDevice && status.size > 0)
+    if (error == HostError::None && fd == m_inputFd && !status.isCharacterDevice && status.size > 0)
         m_meter.inputSize(status.size);
-    return result;
+    return error;
 }
 
 } // namespace tidemark

@@ -17,25 +17,25 @@ public:
     {
     }
 
-    int open(const std::string& path, Access access) override;
-    int duplicateStandard(Access access) override;
-    int create(const std::string& path) override { return m_host.create(path); }
-    long read(int fd, std::span<std::uint8_t> buffer) override;
-    long write(int fd, std::span<const std::uint8_t> bytes) override;
-    int truncateHere(int fd) override { return m_host.truncateHere(fd); }
-    int close(int fd) override;
-    int status(int fd, Status& status) override;
-    int statusOfPath(const std::string& path, Status& status) override
+    HostResult<int> open(const std::string& path, Access access) override;
+    HostResult<int> duplicateStandard(Access access) override;
+    HostResult<int> create(const std::string& path) override { return m_host.create(path); }
+    HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override;
+    HostResult<std::size_t> write(int fd, std::span<const std::uint8_t> bytes) override;
+    HostError truncateHere(int fd) override { return m_host.truncateHere(fd); }
+    HostError close(int fd) override;
+    HostError status(int fd, Status& status) override;
+    HostError statusOfPath(const std::string& path, Status& status) override
     {
         return m_host.statusOfPath(path, status);
     }
-    int listDirectory(const std::string& path, std::vector<std::string>& names) override
+    HostError listDirectory(const std::string& path, std::vector<std::string>& names) override
     {
         return m_host.listDirectory(path, names);
     }
 
 private:
-    int opened(int fd, Access access);
+    HostResult<int> opened(HostResult<int> result, Access access);
 
     HostFiles& m_host;
     ProgressMeter& m_meter;

@@ -92,7 +92,7 @@ void ConversionDriver::run()
         // A stop asked for by a signal ends the program here, between two whole records.
         m_runtime.checkStopRequest();
         at(DriverCall::AtEnd);
-        if (m_reader.atEnd(InputFile) != 0)
+        if (m_reader.atEnd(InputFile))
             break;
         readRecord();
         writeRecord();

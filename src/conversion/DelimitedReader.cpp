@@ -72,21 +72,21 @@ std::size_t runLength(std::span<const std::uint8_t> bytes, const StopSet& stops)
 
 } // namespace
 
-std::int16_t DelimitedReader::atEnd(int number)
+bool DelimitedReader::atEnd(int number)
 {
     Channel* channel = m_runtime.channels().findChannel(number);
     if (!channel)
         raiseError(ErrBadFileNameOrNumber);
     if (channel->deviceCode() != DeviceCode::File)
-        return channel->deviceEndTest();
+        return channel->deviceAtEnd();
     if (channel->mode() == ChannelMode::Output)
         raiseError(ErrBadFileMode);
     if (!channel->hasFlag(ChannelFlags::MoreData))
-        return -1;
+        return true;
     if (channel->readByte() == EndOfData)
-        return -1;
+        return true;
     channel->unreadByte();
-    return 0;
+    return false;
 }
 
 void DelimitedReader::beginRead(int number)

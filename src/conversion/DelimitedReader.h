@@ -24,8 +24,8 @@ public:
     {
     }
 
-    // -1 when the input channel has no more data, 0 otherwise.
-    std::int16_t atEnd(int number);
+    // Whether the input channel has no more data.
+    bool atEnd(int number);
     void beginRead(int number);
     void readField(FixedField& target);
     void readField(std::string& target);

@@ -1,5 +1,7 @@
 #include "platform/MemoryTerminal.h"
 
+#include "platform/ManualClock.h"
+
 namespace tidemark {
 
 MemoryTerminal::MemoryTerminal()
@@ -54,19 +56,32 @@ MemoryTerminal::MemoryTerminal()
 {
 }
 
+MemoryTerminal::MemoryTerminal(ManualClock& clock)
+    : MemoryTerminal()
+{
+    m_clock = &clock;
+}
+
 void MemoryTerminal::write(std::string_view bytes)
 {
     m_written.append(bytes);
     ++m_writeCount;
 }
 
-int MemoryTerminal::readByte(int /*timeoutMs*/)
+int MemoryTerminal::readByte(int timeoutMs)
 {
-    if (m_script.empty())
+    std::uint64_t nowMs = m_clock ? m_clock->nowMs() : 0;
+    std::uint64_t limitMs = nowMs + static_cast<std::uint64_t>(timeoutMs < 0 ? 0 : timeoutMs);
+    if (m_script.empty() || (m_clock && timeoutMs >= 0 && m_script.front().atMs > limitMs)) {
+        if (m_clock && timeoutMs >= 0)
+            m_clock->setNowMs(limitMs);
         return TimedOut;
-    int next = m_script.front();
+    }
+    Entry next = m_script.front();
     m_script.pop_front();
-    return next;
+    if (m_clock && next.atMs > nowMs)
+        m_clock->setNowMs(next.atMs);
+    return next.result;
 }
 
 void MemoryTerminal::enterRawMode()
@@ -91,15 +106,15 @@ bool MemoryTerminal::hasFlag(const char* name)
     return m_flags.contains(std::string_view(name));
 }
 
-void MemoryTerminal::type(std::string_view bytes)
+void MemoryTerminal::type(std::string_view bytes, std::uint64_t atMs)
 {
     for (char c : bytes)
-        m_script.push_back(static_cast<unsigned char>(c));
+        m_script.push_back({atMs, static_cast<unsigned char>(c)});
 }
 
-void MemoryTerminal::queueResult(int result)
+void MemoryTerminal::queueResult(int result, std::uint64_t atMs)
 {
-    m_script.push_back(result);
+    m_script.push_back({atMs, result});
 }
 
 void MemoryTerminal::setCapability(std::string_view name, std::string_view value)

@@ -4,7 +4,6 @@
 #include "platform/Terminal.h"
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/startup/Signals.h"
 
 namespace tidemark {
 
@@ -28,6 +27,7 @@ Runtime::Runtime(const Platform& platform)
 
 Runtime::Runtime(const Platform& platform, Screen::Geometry geometry)
     : m_terminal(platform.terminal)
+    , m_signals(platform.signals)
     , m_streams(platform.streams)
     , m_clock(platform.clock)
     , m_screen(platform.streams, geometry.columns, geometry.rows)
@@ -37,6 +37,7 @@ Runtime::Runtime(const Platform& platform, Screen::Geometry geometry)
     , m_channels(
           platform.files, m_screen, platform.streams, platform.terminal, platform.startDirectory)
 {
+    m_lineInput.setSignals(m_signals);
 }
 
 OutputTarget& Runtime::outputTarget()
@@ -63,7 +64,7 @@ void Runtime::abandonStatement()
 
 void Runtime::checkStopRequest()
 {
-    Signals::checkStopRequest();
+    ProgramEnd::endIfStopAsked(m_signals);
 }
 
 void Runtime::endProgram()

@@ -14,6 +14,7 @@ namespace tidemark {
 class Clock;
 class HostFiles;
 class OutputTarget;
+class SignalSource;
 class StandardStreams;
 class Terminal;
 
@@ -37,6 +38,8 @@ public:
         HostFiles& files;
         Clock& clock;
         std::string startDirectory; // drive C:
+        // nullptr: no signal reaches the program.
+        SignalSource* signals = nullptr;
     };
 
     explicit Runtime(const Platform& platform);
@@ -50,6 +53,8 @@ public:
     StandardStreams& streams() { return m_streams; }
     Clock& clock() { return m_clock; }
     Terminal* terminal() { return m_terminal; }
+    // What the signals asked for; nullptr when none reach the program.
+    SignalSource* signals() { return m_signals; }
 
     bool inputRedirected() const { return m_screen.inputRedirected(); }
     bool outputRedirected() const { return m_screen.outputRedirected(); }
@@ -72,6 +77,7 @@ private:
     Runtime(const Platform& platform, Screen::Geometry geometry);
 
     Terminal* m_terminal = nullptr;
+    SignalSource* m_signals = nullptr;
     StandardStreams& m_streams;
     Clock& m_clock;
     Screen m_screen;

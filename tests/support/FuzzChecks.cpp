@@ -158,7 +158,7 @@ ReaderRun readAllFields(std::string_view data, std::vector<std::size_t> chunks)
     DelimitedReader reader(runtime);
     ReaderRun run;
     try {
-        while (reader.atEnd(1) == 0) {
+        while (!reader.atEnd(1)) {
             reader.beginRead(1);
             for (int slot = 0; slot < 8; ++slot) {
                 std::string value;
@@ -186,8 +186,8 @@ ReaderRun readAllFields(std::string_view data, std::vector<std::size_t> chunks)
             if (channel->readByte() != Channel::EndOfData)
                 run.failure = "a byte read after the end of the data";
         }
-        if (reader.atEnd(1) != -1)
-            run.failure = "atEnd is not -1 after the end of the data";
+        if (!reader.atEnd(1))
+            run.failure = "atEnd is false after the end of the data";
     }
     if (files.readsAfterEnd() != 0)
         run.failure = "a host read after a read gave the end of the file";
@@ -217,7 +217,7 @@ ConversionRun convert(std::string_view data, std::vector<std::size_t> chunks)
     Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, StartDirectory});
     ConversionDriver driver(runtime);
     ConversionRun run;
-    run.status = Termination::runProgram(runtime, [&] { driver.run(); });
+    run.status = runProgram(runtime, [&] { driver.run(); });
     std::optional<std::string> output = files.file(OutputPath);
     run.outputExists = output.has_value();
     run.output = output.value_or("");

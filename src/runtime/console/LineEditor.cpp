@@ -187,12 +187,11 @@ void LineEditor::stopAtInputEnd()
 
 void LineEditor::addToGroup(std::uint8_t byte)
 {
-    // Redirected input gathers its bytes without a pause to end a group. A group that reaches the
-    // limit goes in first, so that the line keeps its first 255 bytes and only those beyond are
-    // refused, instead of losing a group from the middle and taking later bytes.
-    bool reachesLimit = m_screen.inputRedirected() && m_pendingCount > 0
-        && groupFits(m_pendingCount) && !groupFits(m_pendingCount + 1);
-    if (m_pendingCount == GroupCapacity || reachesLimit)
+    // A full group goes in before the next character starts a new one. Nothing else ends a group
+    // here: the caller enters it when the typing pauses, and any key that is not a character
+    // enters it first. A group that does not fit is refused whole (enterGroup), so with redirected
+    // input, which never pauses, a long line loses whole groups of 16.
+    if (m_pendingCount == GroupCapacity)
         enterPendingGroup();
     m_pendingGroup[m_pendingCount++] = byte;
 }

@@ -9,6 +9,8 @@
 
 namespace tidemark {
 
+class SignalSource;
+
 // The screen shown on a terminal. Painting goes through the TerminalPainter, only when the screen
 // asks for it (before a key wait, before other output, at the end), and always in one write, so
 // that nothing tears and nothing interleaves with the program's own output. The terminal is in
@@ -16,8 +18,10 @@ namespace tidemark {
 // the program, no alternate screen ever being used.
 class TerminalDisplay final : public ScreenDisplay {
 public:
-    // `terminalName` is $TERM; `utf8` whether the locale shows UTF-8.
-    TerminalDisplay(Terminal& terminal, std::string_view terminalName, bool utf8);
+    // `terminalName` is $TERM; `utf8` whether the locale shows UTF-8. `signals`, when given,
+    // tells of a resize, after which the whole screen is painted again.
+    TerminalDisplay(Terminal& terminal, std::string_view terminalName, bool utf8,
+        SignalSource* signals = nullptr);
     // Puts the terminal back if the program never reached restore (an exception on its way out).
     ~TerminalDisplay() override;
     TerminalDisplay(const TerminalDisplay&) = delete;
@@ -43,6 +47,7 @@ private:
     std::string paint(const ScreenFrame& frame);
 
     Terminal& m_terminal;
+    SignalSource* m_signals = nullptr;
     TerminalPainter m_painter;
     std::string m_bell;
     bool m_bellPending = false;

@@ -1,7 +1,5 @@
 #include "runtime/files/Channel.h"
 
-#include <cerrno>
-
 #include "platform/HostFiles.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/HostErrors.h"
@@ -13,12 +11,6 @@ namespace {
 constexpr std::uint8_t CarriageReturn = 0x0D;
 constexpr std::uint8_t LineFeed = 0x0A;
 constexpr std::uint8_t EndOfFileMark = 0x1A;
-
-// The host's ways of saying that the disk is full; DOS says it with a short count.
-bool isDiskFull(long hostError)
-{
-    return hostError == -ENOSPC || hostError == -EDQUOT || hostError == -EFBIG;
-}
 
 } // namespace
 
@@ -66,15 +58,15 @@ int Channel::readByteSlow()
     if (!hasFlag(ChannelFlags::MoreData) || !m_hostOpen)
         return EndOfData;
     if (m_position == m_fillCount) {
-        long count = hostRead(std::span(m_buffer.data(), m_bufferSize));
-        if (count < 0)
-            raiseIoError(count);
-        if (count == 0) {
+        const HostResult<std::size_t> read = hostRead(std::span(m_buffer.data(), m_bufferSize));
+        if (read.failed())
+            raiseIoError(read.error);
+        if (read.value == 0) {
             m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::MoreData);
             m_fastRead = false;
             return EndOfData;
         }
-        m_fillCount = static_cast<std::size_t>(count);
+        m_fillCount = read.value;
         m_position = 0;
     }
     std::uint8_t byte = m_buffer[m_position++];
@@ -125,20 +117,22 @@ void Channel::flushBuffer()
         // Cutting an empty file changes nothing, while some file systems write a file that was
         // cut out in full at its close: only a file with content is cut.
         HostFiles::Status status;
-        if (int result = m_files.status(m_fd, status); result < 0)
-            raiseIoError(result);
+        if (const HostError error = m_files.status(m_fd, status); error != HostError::None)
+            raiseIoError(error);
         if (status.size > 0) {
-            if (int result = hostTruncate(); result < 0)
-                raiseIoError(result);
+            if (const HostError error = hostTruncate(); error != HostError::None)
+                raiseIoError(error);
         }
     }
     if (waiting == 0)
         return;
-    long written = hostWrite(std::span<const std::uint8_t>(m_buffer.data(), waiting));
-    if (written < 0 && !isDiskFull(written))
-        raiseIoError(written);
+    const HostResult<std::size_t> written
+        = hostWrite(std::span<const std::uint8_t>(m_buffer.data(), waiting));
+    // The host says that the disk is full where DOS writes fewer bytes than asked.
+    if (written.failed() && written.error != HostError::DiskFull)
+        raiseIoError(written.error);
     std::size_t accepted = hasFlag(ChannelFlags::ConsoleOut) ? waiting - 1 : waiting;
-    if (written < 0 || static_cast<std::size_t>(written) < accepted) {
+    if (written.failed() || written.value < accepted) {
         // A short write: the channel is given up before the error is raised, so that the ending
         // neither writes to it again nor closes it a second time.
         m_hostOpen = false;
@@ -148,7 +142,7 @@ void Channel::flushBuffer()
     }
 }
 
-std::int16_t Channel::deviceEndTest()
+bool Channel::deviceAtEnd()
 {
     raiseError(ErrIllegalFunctionCall);
 }
@@ -166,8 +160,8 @@ void Channel::close()
     markRemoved();
     if (!hostOpen)
         return;
-    if (int result = hostClose(); result < 0)
-        raiseIoError(result);
+    if (const HostError error = hostClose(); error != HostError::None)
+        raiseIoError(error);
 }
 
 void Channel::targetPutString(std::string_view text)
@@ -182,26 +176,26 @@ void Channel::targetLineEnd()
     writeByte(LineFeed);
 }
 
-long Channel::hostRead(std::span<std::uint8_t> buffer)
+HostResult<std::size_t> Channel::hostRead(std::span<std::uint8_t> buffer)
 {
     return m_files.read(m_fd, buffer);
 }
 
-long Channel::hostWrite(std::span<const std::uint8_t> bytes)
+HostResult<std::size_t> Channel::hostWrite(std::span<const std::uint8_t> bytes)
 {
     return m_files.write(m_fd, bytes);
 }
 
-int Channel::hostTruncate()
+HostError Channel::hostTruncate()
 {
     return m_files.truncateHere(m_fd);
 }
 
-int Channel::hostClose()
+HostError Channel::hostClose()
 {
     int fd = m_fd;
     m_fd = -1;
-    return fd >= 0 ? m_files.close(fd) : 0;
+    return fd >= 0 ? m_files.close(fd) : HostError::None;
 }
 
 void Channel::markRemoved()
@@ -213,9 +207,9 @@ void Channel::markRemoved()
     m_fillCount = 0;
 }
 
-void Channel::raiseIoError(long hostError)
+void Channel::raiseIoError(HostError error)
 {
-    raiseError(errorForIo(static_cast<int>(-hostError), isDevice()));
+    raiseError(errorForIo(error, isDevice()));
 }
 
 } // namespace tidemark

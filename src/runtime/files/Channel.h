@@ -14,6 +14,10 @@
 namespace tidemark {
 
 class HostFiles;
+// The host's results are declared only: the conversion, which includes this header, never
+// sees the platform.
+enum class HostError : std::uint8_t;
+template <typename T> struct HostResult;
 
 // The direction a channel was opened for.
 enum class ChannelMode : std::uint8_t {
@@ -135,8 +139,8 @@ public:
     // file is closed, it is removed, and "Disk full" (on a character device "Device I/O error")
     // is raised.
     virtual void flushBuffer();
-    // The end test of a channel opened under a device name.
-    virtual std::int16_t deviceEndTest();
+    // The end test of a channel opened under a device name: whether it has no more data.
+    virtual bool deviceAtEnd();
     // Flushes and closes the host file. The channel is removed afterwards, also when this raises.
     virtual void close();
 
@@ -168,16 +172,15 @@ protected:
     virtual void writeByteSlow(std::uint8_t byte);
 
     // The host transfers of a channel opened by a file name; a character device that is not a
-    // host file (the null device, the standard streams) puts its own behind them. Each returns
-    // a byte count or a negative errno.
-    virtual long hostRead(std::span<std::uint8_t> buffer);
-    virtual long hostWrite(std::span<const std::uint8_t> bytes);
-    virtual int hostTruncate();
-    virtual int hostClose();
+    // host file (the null device, the standard streams) puts its own behind them.
+    virtual HostResult<std::size_t> hostRead(std::span<std::uint8_t> buffer);
+    virtual HostResult<std::size_t> hostWrite(std::span<const std::uint8_t> bytes);
+    virtual HostError hostTruncate();
+    virtual HostError hostClose();
 
     // Gives the channel up without any more host transfers.
     void markRemoved();
-    [[noreturn]] void raiseIoError(long hostError);
+    [[noreturn]] void raiseIoError(HostError error);
 
     HostFiles& m_files;
     int m_fd = -1;

@@ -1,6 +1,5 @@
 #include "runtime/files/ChannelTable.h"
 
-#include <cerrno>
 #include <span>
 
 #include "platform/HostFiles.h"
@@ -156,10 +155,11 @@ std::unique_ptr<Channel> ChannelTable::openDevice(
         if (!settings)
             raiseError(ErrBadFileName);
         const char* port = code == DeviceCode::Com1 ? "/dev/ttyS0" : "/dev/ttyS1";
-        HostDescriptor descriptor(m_files,
-            m_files.open(port, input ? HostFiles::Access::Read : HostFiles::Access::Write));
+        const HostResult<int> opened
+            = m_files.open(port, input ? HostFiles::Access::Read : HostFiles::Access::Write);
+        HostDescriptor descriptor(m_files, opened.failed() ? -1 : opened.value);
         HostFiles::Status status;
-        if (descriptor.fd() < 0 || m_files.status(descriptor.fd(), status) < 0
+        if (opened.failed() || m_files.status(descriptor.fd(), status) != HostError::None
             || !status.isCharacterDevice)
             raiseError(ErrDeviceUnavailable);
         auto channel = std::make_unique<SerialChannel>(
@@ -205,31 +205,34 @@ std::unique_ptr<Channel> ChannelTable::openFile(std::string path, ChannelMode mo
         raiseError(ErrDeviceUnavailable);
     }
 
-    int fd = -ENOENT;
+    const HostFiles::Access access = input ? HostFiles::Access::Read : HostFiles::Access::Write;
+    HostResult<int> opened{.error = HostError::NotFound};
     if (resolved.kind == HostNames::Resolved::Kind::File) {
         OpenTarget target
             = resolved.status.isCharacterDevice ? OpenTarget::CharacterDevice : OpenTarget::File;
         if (!input && !resolved.status.isCharacterDevice)
             refuseOpenFile(m_channels, path, &resolved.status);
-        fd = m_files.open(
-            resolved.hostPath, input ? HostFiles::Access::Read : HostFiles::Access::Write);
-        if (fd < 0 && (input || fd != -ENOENT))
-            raiseError(errorForOpen(step, -fd, target));
+        opened = m_files.open(resolved.hostPath, access);
+        if (opened.failed() && (input || opened.error != HostError::NotFound))
+            raiseError(errorForOpen(step, opened.error, target));
     }
-    if (fd == -ENOENT) {
+    if (opened.failed()) {
         if (input)
-            raiseError(errorForOpen(step, ENOENT));
-        // A new output file: made empty, closed, and opened again as an existing one.
-        int created = m_files.create(resolved.hostPath);
-        if (created < 0)
-            raiseError(errorForOpen(OpenStep::Create, -created));
-        if (int result = m_files.close(created); result < 0)
-            raiseError(errorForOpen(OpenStep::CloseAfterCreate, -result));
-        fd = m_files.open(resolved.hostPath, HostFiles::Access::Write);
-        if (fd < 0)
-            raiseError(errorForOpen(OpenStep::ReopenForOutput, -fd));
+            raiseError(errorForOpen(step, HostError::NotFound));
+        // A new output file: made empty, closed, and opened again as an existing one. Another
+        // process may make it first; then the file it made is opened, as if it had been there.
+        const HostResult<int> created = m_files.create(resolved.hostPath);
+        if (created.failed() && created.error != HostError::Exists)
+            raiseError(errorForOpen(OpenStep::Create, created.error));
+        if (!created.failed()) {
+            if (const HostError error = m_files.close(created.value); error != HostError::None)
+                raiseError(errorForOpen(OpenStep::CloseAfterCreate, error));
+        }
+        opened = m_files.open(resolved.hostPath, HostFiles::Access::Write);
+        if (opened.failed())
+            raiseError(errorForOpen(OpenStep::ReopenForOutput, opened.error));
     }
-    return channelOnHostFile(fd, mode, std::move(path), true);
+    return channelOnHostFile(opened.value, mode, std::move(path), true);
 }
 
 std::unique_ptr<Channel> ChannelTable::channelOnHostFile(
@@ -239,17 +242,17 @@ std::unique_ptr<Channel> ChannelTable::channelOnHostFile(
     HostDescriptor descriptor(m_files, fd);
 
     HostFiles::Status status;
-    if (int result = m_files.status(fd, status); result < 0)
-        raiseError(errorForIo(-result, false));
+    if (const HostError error = m_files.status(fd, status); error != HostError::None)
+        raiseError(errorForIo(error, false));
     std::uint8_t flags = 0;
     if (status.isCharacterDevice) {
         // Raw mode, which DOS must be asked for, is all a host device knows.
         flags |= ChannelFlags::IsDevice;
         HostFiles::Status standard;
-        if (m_files.status(0, standard) == 0 && standard.isCharacterDevice
+        if (m_files.status(0, standard) == HostError::None && standard.isCharacterDevice
             && isSameFile(standard, status))
             flags |= ChannelFlags::ConsoleIn;
-        if (m_files.status(1, standard) == 0 && standard.isCharacterDevice
+        if (m_files.status(1, standard) == HostError::None && standard.isCharacterDevice
             && isSameFile(standard, status))
             flags |= ChannelFlags::ConsoleOut;
     } else if (!input) {
@@ -273,33 +276,36 @@ void ChannelTable::openHostChannel(std::string_view hostPath, ChannelMode mode, 
     if (slot && !slot->isRemoved())
         raiseError(ErrFileAlreadyOpen);
     slot.reset();
-    bool input = mode == ChannelMode::Input;
-    HostFiles::Access access = input ? HostFiles::Access::Read : HostFiles::Access::Write;
+    const bool input = mode == ChannelMode::Input;
+    const HostFiles::Access access = input ? HostFiles::Access::Read : HostFiles::Access::Write;
     std::string path(hostPath);
     if (path == "-") {
         // Standard input or output is taken as it stands: nothing of it is cut.
-        int fd = m_files.duplicateStandard(access);
-        if (fd < 0)
-            raiseError(errorForIo(-fd, false));
-        slot = channelOnHostFile(fd, mode, std::move(path), false);
+        const HostResult<int> duplicated = m_files.duplicateStandard(access);
+        if (duplicated.failed())
+            raiseError(errorForIo(duplicated.error, false));
+        slot = channelOnHostFile(duplicated.value, mode, std::move(path), false);
         return;
     }
-    OpenStep step = input ? OpenStep::OpenForInput : OpenStep::OpenForOutput;
+    const OpenStep step = input ? OpenStep::OpenForInput : OpenStep::OpenForOutput;
     if (!input)
         refuseOpenFile(m_channels, path, nullptr);
-    int fd = m_files.open(path, access);
-    if (fd == -ENOENT && !input) {
-        // A new output file: made empty, closed, and opened again as an existing one.
-        int created = m_files.create(path);
-        if (created < 0)
-            raiseError(errorForOpen(OpenStep::Create, -created));
-        if (int result = m_files.close(created); result < 0)
-            raiseError(errorForOpen(OpenStep::CloseAfterCreate, -result));
-        fd = m_files.open(path, HostFiles::Access::Write);
+    HostResult<int> opened = m_files.open(path, access);
+    if (opened.failed() && !input && opened.error == HostError::NotFound) {
+        // A new output file: made empty, closed, and opened again as an existing one, as
+        // openFile does.
+        const HostResult<int> created = m_files.create(path);
+        if (created.failed() && created.error != HostError::Exists)
+            raiseError(errorForOpen(OpenStep::Create, created.error));
+        if (!created.failed()) {
+            if (const HostError error = m_files.close(created.value); error != HostError::None)
+                raiseError(errorForOpen(OpenStep::CloseAfterCreate, error));
+        }
+        opened = m_files.open(path, HostFiles::Access::Write);
     }
-    if (fd < 0)
-        raiseError(errorForOpen(step, -fd));
-    slot = channelOnHostFile(fd, mode, std::move(path), true);
+    if (opened.failed())
+        raiseError(errorForOpen(step, opened.error));
+    slot = channelOnHostFile(opened.value, mode, std::move(path), true);
 }
 
 } // namespace tidemark

@@ -20,7 +20,7 @@ ConsoleChannel::ConsoleChannel(HostFiles& files, std::string path, Screen& scree
 {
 }
 
-std::int16_t ConsoleChannel::deviceEndTest()
+bool ConsoleChannel::deviceAtEnd()
 {
     raiseError(ErrBadFileMode);
 }

@@ -13,7 +13,7 @@ class ConsoleChannel final : public Channel {
 public:
     ConsoleChannel(HostFiles& files, std::string path, Screen& screen);
 
-    std::int16_t deviceEndTest() override;
+    bool deviceAtEnd() override;
 
     unsigned targetColumn() override { return 0; }
     void targetPutString(std::string_view text) override;

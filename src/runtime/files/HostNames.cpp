@@ -7,9 +7,9 @@
 #include <optional>
 #include <utility>
 
-#include "text/Cp437.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/DosPath.h"
+#include "text/Cp437.h"
 
 namespace tidemark {
 
@@ -240,14 +240,15 @@ HostNames::Resolved HostNames::resolve(std::string_view dosPath, OpenStep step) 
     for (std::string_view component : components) {
         if (component.empty())
             continue;
-        if (const int result = m_files.listDirectory(directory, names); result < 0)
-            raiseError(errorForOpen(step, -result, OpenTarget::Directory));
+        if (const HostError error = m_files.listDirectory(directory, names);
+            error != HostError::None)
+            raiseError(errorForOpen(step, error, OpenTarget::Directory));
         const std::string match = matchName(names, component);
         if (match.empty())
             raiseError(ErrPathNotFound);
         std::string path = hostPathOf(directory, match);
-        if (const int result = m_files.statusOfPath(path, status); result < 0)
-            raiseError(errorForOpen(step, -result, OpenTarget::Directory));
+        if (const HostError error = m_files.statusOfPath(path, status); error != HostError::None)
+            raiseError(errorForOpen(step, error, OpenTarget::Directory));
         if (!status.isDirectory)
             raiseError(ErrPathNotFound);
         directory = std::move(path);
@@ -264,8 +265,8 @@ HostNames::Resolved HostNames::resolve(std::string_view dosPath, OpenStep step) 
         return resolved;
     }
 
-    if (const int result = m_files.listDirectory(directory, names); result < 0)
-        raiseError(errorForOpen(step, -result, OpenTarget::Directory));
+    if (const HostError error = m_files.listDirectory(directory, names); error != HostError::None)
+        raiseError(errorForOpen(step, error, OpenTarget::Directory));
     const std::string match = matchName(names, last);
     if (match.empty()) {
         resolved.kind = Resolved::Kind::Missing;
@@ -273,8 +274,9 @@ HostNames::Resolved HostNames::resolve(std::string_view dosPath, OpenStep step) 
         return resolved;
     }
     resolved.hostPath = hostPathOf(directory, match);
-    if (const int result = m_files.statusOfPath(resolved.hostPath, resolved.status); result < 0)
-        raiseError(errorForOpen(step, -result, OpenTarget::File));
+    if (const HostError error = m_files.statusOfPath(resolved.hostPath, resolved.status);
+        error != HostError::None)
+        raiseError(errorForOpen(step, error, OpenTarget::File));
     if (resolved.status.isDirectory)
         raiseError(ErrPathFileAccess);
     resolved.kind = Resolved::Kind::File;

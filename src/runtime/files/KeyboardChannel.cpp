@@ -10,7 +10,7 @@ KeyboardChannel::KeyboardChannel(HostFiles& files, std::string path, KeyboardByt
 {
 }
 
-std::int16_t KeyboardChannel::deviceEndTest()
+bool KeyboardChannel::deviceAtEnd()
 {
     raiseError(ErrIllegalFunctionCall);
 }

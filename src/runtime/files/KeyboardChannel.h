@@ -11,7 +11,7 @@ class KeyboardChannel final : public Channel {
 public:
     KeyboardChannel(HostFiles& files, std::string path, KeyboardBytes bytes);
 
-    std::int16_t deviceEndTest() override;
+    bool deviceAtEnd() override;
 
 protected:
     int readByteSlow() override;

@@ -31,7 +31,7 @@ public:
         const SerialOptions& options);
     ~SerialChannel() override;
 
-    std::int16_t deviceEndTest() override;
+    bool deviceAtEnd() override;
     void close() override;
 
 protected:

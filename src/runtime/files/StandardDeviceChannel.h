@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/HostResult.h"
 #include "runtime/files/Channel.h"
 #include "runtime/files/KeyboardBytes.h"
 
@@ -17,10 +18,10 @@ public:
         HostFiles& files, ChannelMode mode, std::string path, Screen& screen, KeyboardBytes bytes);
 
 protected:
-    long hostRead(std::span<std::uint8_t> buffer) override;
-    long hostWrite(std::span<const std::uint8_t> bytes) override;
-    int hostTruncate() override { return 0; }
-    int hostClose() override { return 0; }
+    HostResult<std::size_t> hostRead(std::span<std::uint8_t> buffer) override;
+    HostResult<std::size_t> hostWrite(std::span<const std::uint8_t> bytes) override;
+    HostError hostTruncate() override { return HostError::None; }
+    HostError hostClose() override { return HostError::None; }
 
 private:
     Screen& m_screen;

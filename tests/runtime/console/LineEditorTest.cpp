@@ -2,7 +2,7 @@
 
 #include "platform/MemoryStandardStreams.h"
 #include "runtime/console/Screen.h"
-#include "runtime/console/ScreenDisplay.h"
+#include "support/RecordingDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -68,17 +68,6 @@ struct Step {
     std::string text;
     EditorKey key;
     bool isKey = false;
-};
-
-class CountingDisplay final : public ScreenDisplay {
-public:
-    void show(const ScreenFrame&) override { }
-    void bell() override { ++bells; }
-    void begin() override { }
-    void screenCleared() override { }
-    void restore(const ScreenFrame&) override { }
-
-    int bells = 0;
 };
 
 std::string rowText(const Screen& screen, int row)
@@ -148,7 +137,7 @@ protected:
 
     MemoryStandardStreams streams{"", true, true};
     Screen screen{streams, 80, 25};
-    CountingDisplay display;
+    test::RecordingDisplay display;
     LineEditor editor{screen};
     LineEditor::Outcome outcome = LineEditor::Outcome::Continue;
     int startRow = 1;

@@ -138,7 +138,7 @@ TEST(ChannelOpenProgram, ScreenAsTheOutputShowsTheRecordsOnTheScreen)
     ManualClock clock;
     Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, dir.path()});
     ConversionDriver driver(runtime);
-    EXPECT_EQ(Termination::runProgram(runtime, [&] { driver.run(); }), 0);
+    EXPECT_EQ(runProgram(runtime, [&] { driver.run(); }), 0);
     const ScreenFrame& frame = runtime.screen().frame();
     auto row = [&](int r) {
         std::string text;

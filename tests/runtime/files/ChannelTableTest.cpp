@@ -158,7 +158,7 @@ TEST(ChannelTable, KeyboardHasNoEndTestButReadsStandardInput)
     table.openChannel("KYBD:", In, -1, 1);
     Channel& keyboard = *table.findChannel(1);
     EXPECT_EQ(keyboard.targetWidth(), 0u);
-    EXPECT_TRUE(raisesError(ErrIllegalFunctionCall, [&] { keyboard.deviceEndTest(); }));
+    EXPECT_TRUE(raisesError(ErrIllegalFunctionCall, [&] { keyboard.deviceAtEnd(); }));
     EXPECT_EQ(keyboard.readByte(), 'a');
     keyboard.unreadByte();
     EXPECT_EQ(keyboard.readByte(), 'a');
@@ -222,7 +222,7 @@ TEST(ChannelTable, ConsoleTakesOutputOnlyAndDropsFfh)
     EXPECT_EQ(console.targetColumn(), 0u);
     EXPECT_EQ(console.targetWidth(), 255u);
     EXPECT_TRUE(raisesError(ErrBadFileMode, [&] { console.readByte(); }));
-    EXPECT_TRUE(raisesError(ErrBadFileMode, [&] { console.deviceEndTest(); }));
+    EXPECT_TRUE(raisesError(ErrBadFileMode, [&] { console.deviceAtEnd(); }));
 }
 
 TEST(ChannelTable, ScreenChannelWritesAtTheCursorWithTheScreensColumnAndWidth)
