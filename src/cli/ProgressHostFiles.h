@@ -17,6 +17,10 @@ public:
     {
     }
 
+    HostError openStartDirectory(const std::string& path) override
+    {
+        return m_host.openStartDirectory(path);
+    }
     HostResult<int> open(const std::string& path, Access access) override;
     HostResult<int> duplicateStandard(Access access) override;
     HostResult<int> create(const std::string& path) override { return m_host.create(path); }

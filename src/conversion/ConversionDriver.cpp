@@ -34,19 +34,13 @@ constexpr ConversionDriver::Question InputQuestion = {DriverCall::LocatePrompt1,
 constexpr ConversionDriver::Question OutputQuestion = {DriverCall::LocatePrompt2,
     DriverCall::InputPrompt2, DriverCall::ReadPrompt2, DriverCall::EndPrompt2, 19, Prompt2};
 
-static_assert(SlotReadCalls.size() == FieldLayout::SlotCount);
-static_assert(SlotWrites.size() == FieldLayout::SlotCount);
-
 } // namespace
 
-ConversionDriver::ConversionDriver(Runtime& runtime)
+ConversionDriver::ConversionDriver(Runtime& runtime, ReadPath path)
     : m_runtime(runtime)
     , m_reader(runtime)
     , m_writer(runtime)
-    , m_slots{FixedField(FieldLayout::Widths[0]), FixedField(FieldLayout::Widths[1]),
-          FixedField(FieldLayout::Widths[2]), FixedField(FieldLayout::Widths[3]),
-          FixedField(FieldLayout::Widths[4]), FixedField(FieldLayout::Widths[5]),
-          FixedField(FieldLayout::Widths[6]), FixedField(FieldLayout::Widths[7])}
+    , m_records(runtime, RecordLayout(), InputFile, OutputFile, path)
 {
 }
 
@@ -88,42 +82,10 @@ void ConversionDriver::run()
     m_runtime.channels().openChannel(
         outputName, ChannelMode::Output, DefaultRecordLength, OutputFile);
 
-    for (;;) {
-        // A stop asked for by a signal ends the program here, between two whole records.
-        m_runtime.checkStopRequest();
-        at(DriverCall::AtEnd);
-        if (m_reader.atEnd(InputFile))
-            break;
-        readRecord();
-        writeRecord();
-    }
+    m_records.run();
 
     at(DriverCall::EndProgram);
     m_runtime.endProgram();
-}
-
-void ConversionDriver::readRecord()
-{
-    at(DriverCall::BeginRead);
-    m_reader.beginRead(InputFile);
-    for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
-        at(SlotReadCalls[slot]);
-        m_reader.readField(m_slots[slot]);
-    }
-    at(DriverCall::EndRead);
-    m_reader.endRead();
-}
-
-void ConversionDriver::writeRecord()
-{
-    for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
-        at(SlotWrites[slot].beginWrite);
-        m_writer.beginWrite(OutputFile);
-        at(SlotWrites[slot].text);
-        std::string_view text = fixedFieldText(m_slots[slot]);
-        at(SlotWrites[slot].print);
-        m_writer.printLine(text);
-    }
 }
 
 } // namespace tidemark

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "conversion/DelimitedReader.h"
-#include "conversion/FieldLayout.h"
-#include "conversion/FixedField.h"
 #include "conversion/LineWriter.h"
+#include "conversion/RecordLoop.h"
 #include "conversion/StepLocation.h"
 #include "runtime/Runtime.h"
 
-#include <array>
 #include <string>
 #include <string_view>
 
@@ -37,7 +35,8 @@ public:
         std::string_view prompt;
     };
 
-    explicit ConversionDriver(Runtime& runtime);
+    // `path` is how the record loop reads; the general path alone serves to check the fast one.
+    explicit ConversionDriver(Runtime& runtime, ReadPath path = ReadPath::Fast);
 
     // Never returns: the last step ends the program.
     [[noreturn]] void run();
@@ -46,15 +45,14 @@ private:
     void at(DriverCall call) { m_runtime.setLocation(stepLocation(call)); }
     void titleLine(const TitleLine& line);
     void askName(const Question& question, std::string& answer);
-    void readRecord();
-    void writeRecord();
 
     Runtime& m_runtime;
     DelimitedReader m_reader;
     LineWriter m_writer;
     std::string m_inputFileName;
     std::string m_outputBaseName;
-    std::array<FixedField, FieldLayout::SlotCount> m_slots;
+    // The records, with the eight slots, from file number 1 to file number 2.
+    RecordLoop m_records;
 };
 
 } // namespace tidemark

@@ -48,6 +48,11 @@ const FaultyHostFiles::Fault* FaultyHostFiles::countCall(Call call)
     return &*fault;
 }
 
+HostError FaultyHostFiles::openStartDirectory(const std::string& path)
+{
+    return m_host.openStartDirectory(path);
+}
+
 HostResult<int> FaultyHostFiles::open(const std::string& path, Access access)
 {
     if (const Fault* fault = countCall(Call::Open))

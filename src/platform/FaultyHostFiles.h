@@ -41,6 +41,7 @@ public:
     // How many calls were failed or shortened so far.
     int faultsMet() const { return m_faultsMet; }
 
+    HostError openStartDirectory(const std::string& path) override;
     HostResult<int> open(const std::string& path, Access access) override;
     HostResult<int> duplicateStandard(Access access) override;
     HostResult<int> create(const std::string& path) override;

@@ -27,6 +27,12 @@ public:
 
     virtual ~HostFiles() = default;
 
+    // Holds the directory `path` open as drive C: from now on: every relative path given to the
+    // calls below is taken from it, whatever happens to its name meanwhile ("." is the directory
+    // itself). Until then relative paths are taken from the process's current directory. A
+    // directory that cannot be opened fails every later call on a relative path with this error.
+    virtual HostError openStartDirectory(const std::string& path) = 0;
+
     // Opens an existing file; its descriptor. A directory is refused with AccessDenied, as DOS
     // refuses it, also where the host would open it.
     virtual HostResult<int> open(const std::string& path, Access access) = 0;

@@ -25,6 +25,23 @@ TEST(BatchRun, TheSampleConvertsByteForByte)
     EXPECT_EQ(bytes.size(), 20u * 171u);
 }
 
+TEST(BatchRun, TheSampleWithLinuxLineEndsConvertsAsTheOriginal)
+{
+    test::TempDirectory dir;
+    std::string sample = test::sourceFile("examples/CUSTOMER.CSV");
+    std::string linux;
+    for (char c : sample) {
+        if (c != '\r')
+            linux += c;
+    }
+    ASSERT_NE(linux, sample);
+    dir.write("UNIX.CSV", linux);
+    test::ProgramRun run = test::runProgram(dir.path(), "UNIX.CSV\rOUT\r");
+    EXPECT_EQ(run.exitStatus, 0);
+    ASSERT_TRUE(dir.exists("OUT.DAT"));
+    EXPECT_EQ(dir.read("OUT.DAT"), test::sourceFile("tests/data/CUSTOMER.DAT"));
+}
+
 TEST(BatchRun, LongPipedAnswersAreEnteredInWholeGroups)
 {
     // The answer that converts is what remains of a long one once the groups of 16 that do not

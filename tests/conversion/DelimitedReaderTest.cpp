@@ -15,6 +15,16 @@ namespace {
 
 using namespace std::string_literals;
 
+// How a fixture reads its fields: by the read statement alone, or first by the fast path over
+// whole records.
+enum class ReadingPath {
+    General,
+    FastRecord,
+    FastFieldByField,
+};
+constexpr ReadingPath AllPaths[]
+    = {ReadingPath::General, ReadingPath::FastRecord, ReadingPath::FastFieldByField};
+
 // An input file opened as file number 1, with the reader over it.
 class ReaderFixture {
 public:
@@ -25,14 +35,31 @@ public:
     }
 
     DelimitedReader& reader() { return m_reader; }
+    Channel& channel() { return *m_test.runtime.channels().findChannel(1); }
 
     // Reads `count` fields in one read statement; stops at the first error and gives its code.
-    std::vector<std::string> readFields(std::size_t count, std::optional<int>& error)
+    // With the fast path, whole records are read as the record loop reads them, and what the fast
+    // path leaves is read by the statement: the `count` fields as one record, or each field as a
+    // record of its own.
+    std::vector<std::string> readFields(
+        std::size_t count, std::optional<int>& error, ReadingPath path = ReadingPath::General)
     {
         std::vector<std::string> fields;
+        if (path != ReadingPath::General)
+            m_reader.atEnd(1); // the look-ahead that fills the read buffer
+        if (path == ReadingPath::FastRecord) {
+            std::vector<std::string_view> values(count);
+            if (count > 0 && m_reader.readRecord(channel(), values))
+                return {values.begin(), values.end()};
+        }
         m_reader.beginRead(1);
         try {
             for (std::size_t i = 0; i < count; ++i) {
+                std::string_view fast[1];
+                if (path == ReadingPath::FastFieldByField && m_reader.readRecord(channel(), fast)) {
+                    fields.emplace_back(fast[0]);
+                    continue;
+                }
                 std::string value;
                 m_reader.readField(value);
                 fields.push_back(value);
@@ -86,8 +113,10 @@ TEST(DelimitedReader, SplitsTheStreamIntoFields)
         {"quote then line end", "\"ab\"\r\ncd\r\n", {"ab", "cd"}, true},
         {"unterminated quote runs to the end", "x,\"abc", {"x", "abc"}, true},
         {"opening quote at the very end", "x,\"", {"x", ""}, true},
-        {"LF alone does not end a field", "a,b\nc,d", {"a", "bc", "d"}, true},
-        {"CR after a run of LFs is dropped", "a\n\n\rb,c", {"ab", "c"}, true},
+        {"in a DOS text LF alone does not end a field", "x\r\na,b\nc,d", {"x", "a", "bc", "d"},
+            true},
+        {"in a DOS text CR after a run of LFs is dropped", "x\r\na\n\n\rb,c", {"x", "ab", "c"},
+            true},
         {"CR without LF ends the field", "ab\rcd", {"ab", "cd"}, true},
         {"quote inside an unquoted field", "ab\"cd,x", {"ab\"cd", "x"}, true},
         {"00h is dropped everywhere", "a\0b,\"c\0d\"\r\n"s, {"ab", "cd"}, true},
@@ -106,15 +135,17 @@ TEST(DelimitedReader, SplitsTheStreamIntoFields)
             ErrIllegalFunctionCall},
     };
     for (const ReaderCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ReaderFixture fixture(c.input);
-        std::optional<int> error;
-        std::size_t wanted = c.fields.size() + (c.error ? 1 : 0);
-        std::vector<std::string> fields = fixture.readFields(wanted, error);
-        EXPECT_EQ(fields, c.fields);
-        EXPECT_EQ(error, c.error);
-        if (!c.error) {
-            EXPECT_EQ(fixture.reader().atEnd(1), c.atEndAfter);
+        for (ReadingPath path : AllPaths) {
+            SCOPED_TRACE(c.name + std::string(" / path ") + std::to_string(static_cast<int>(path)));
+            ReaderFixture fixture(c.input);
+            std::optional<int> error;
+            std::size_t wanted = c.fields.size() + (c.error ? 1 : 0);
+            std::vector<std::string> fields = fixture.readFields(wanted, error, path);
+            EXPECT_EQ(fields, c.fields);
+            EXPECT_EQ(error, c.error);
+            if (!c.error) {
+                EXPECT_EQ(fixture.reader().atEnd(1), c.atEndAfter);
+            }
         }
     }
 }

@@ -13,6 +13,10 @@ public:
     {
     }
 
+    HostError openStartDirectory(const std::string& path) override
+    {
+        return m_host.openStartDirectory(path);
+    }
     HostResult<int> open(const std::string& path, Access access) override
     {
         return m_host.open(path, access);

@@ -54,6 +54,9 @@ Fields modelFields(std::string_view data)
         return position < data.size() ? static_cast<std::uint8_t>(data[position++]) : -1;
     };
     Fields fields;
+    // The first line end where a field may end decides: CR, the old rules; LF, every such LF
+    // that follows no CR is read as CR LF.
+    enum class Style { Undecided, Dos, Linux } style = Style::Undecided;
     while (position < data.size()) {
         for (int slot = 0; slot < 8; ++slot) {
             int byte = next();
@@ -75,10 +78,17 @@ Fields modelFields(std::string_view data)
             } else {
                 for (;;) {
                     if (byte == '\r') {
+                        if (style == Style::Undecided)
+                            style = Style::Dos;
                         lineEnd = true;
                         break;
                     }
                     if (byte == ',') {
+                        delimiterDone = true;
+                        break;
+                    }
+                    if (byte == '\n' && style != Style::Dos) {
+                        style = Style::Linux;
                         delimiterDone = true;
                         break;
                     }
@@ -107,10 +117,15 @@ Fields modelFields(std::string_view data)
                 do
                     byte = next();
                 while (byte == ' ');
-                if (byte == '\r')
+                if (byte == '\r') {
+                    if (style == Style::Undecided)
+                        style = Style::Dos;
                     lineEnd = true;
-                else if (byte >= 0 && byte != ',')
+                } else if (byte == '\n' && style != Style::Dos) {
+                    style = Style::Linux;
+                } else if (byte >= 0 && byte != ',') {
                     --position;
+                }
             }
             if (lineEnd) {
                 byte = next();

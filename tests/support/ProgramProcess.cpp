@@ -79,7 +79,10 @@ ProgramProcess::ProgramProcess(Options options)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, m_options.startDirectory.c_str());
+    if (m_options.startDirectoryFd >= 0)
+        posix_spawn_file_actions_addfchdir_np(&actions, m_options.startDirectoryFd);
+    else
+        posix_spawn_file_actions_addchdir_np(&actions, m_options.startDirectory.c_str());
     switch (m_options.standardInput) {
     case Stream::Closed:
         posix_spawn_file_actions_addclose(&actions, 0);
@@ -135,10 +138,15 @@ ProgramProcess::ProgramProcess(Options options)
         fcntl(m_outputPipe, F_SETFL, fcntl(m_outputPipe, F_GETFL) | O_NONBLOCK);
 
     // Answers go only into a pipe that the program reads.
-    std::string_view bytes = m_options.input;
-    if (m_options.standardInput != Stream::Pipe)
-        bytes = {};
-    while (!bytes.empty()) {
+    if (m_options.standardInput == Stream::Pipe)
+        writeInput(m_options.input);
+    if (!m_options.keepInputOpen)
+        closeInput();
+}
+
+void ProgramProcess::writeInput(std::string_view bytes)
+{
+    while (m_input >= 0 && !bytes.empty()) {
         ssize_t written = ::write(m_input, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
@@ -146,8 +154,6 @@ ProgramProcess::ProgramProcess(Options options)
             break;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    if (!m_options.keepInputOpen)
-        closeInput();
 }
 
 ProgramProcess::~ProgramProcess()

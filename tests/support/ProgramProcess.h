@@ -35,6 +35,7 @@ public:
     };
     struct Options {
         std::string startDirectory;
+        int startDirectoryFd = -1; // when not -1: the start directory, in place of the name
         Stream standardInput = Stream::Pipe;
         Stream standardOutput = Stream::Pipe;
         std::string input; // written to standard input
@@ -58,6 +59,8 @@ public:
     // it together with the signals' wake pipe.
     bool waitUntilReadingInput(int timeoutMs = DefaultTimeoutMs);
     void kill(int signal);
+    // More of standard input, written while the program runs (with keepInputOpen).
+    void writeInput(std::string_view bytes);
     void closeInput();
     // Collects the rest of the output and reaps the program.
     ProgramExit wait(int timeoutMs = DefaultTimeoutMs);

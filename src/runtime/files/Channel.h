@@ -117,6 +117,8 @@ public:
         return {m_buffer.data() + m_position, m_fillCount - m_position};
     }
     void consumeInput(std::size_t count) { m_position += count; }
+    // The bytes taken from the input so far (1Ah and what follows it never count).
+    std::uint64_t inputOffset() const { return m_inputOffset + m_position; }
     // Whether a print statement may hand its whole line to writeLine: a disk file of width 255,
     // which never gets an extra line end and is not flushed at the end of a statement.
     bool takesWholeLines() const { return m_fastWrite && m_width == 255; }
@@ -133,6 +135,20 @@ public:
         } else {
             appendToBuffer(std::string_view(LineEnd, 2));
         }
+        m_column = 0;
+    }
+    // The free part of the output buffer of a channel that takes whole lines: bytes put there
+    // and counted by commitLines go out as writeLine's would. Empty for any other channel.
+    std::span<std::uint8_t> lineRoom()
+    {
+        if (!takesWholeLines())
+            return {};
+        return {m_buffer.data() + m_position, m_bufferSize - m_position};
+    }
+    // Counts `count` bytes put into lineRoom, whole lines each ending with CR LF.
+    void commitLines(std::size_t count)
+    {
+        m_position += count;
         m_column = 0;
     }
     // Writes the waiting output bytes to the host. A short write gives the channel up: its host
@@ -191,6 +207,8 @@ protected:
     std::size_t m_bufferSize = 0;
     std::size_t m_fillCount = 0;
     std::size_t m_position = 0;
+    // The input bytes before the read buffer's first.
+    std::uint64_t m_inputOffset = 0;
     std::uint8_t m_column = 0;
     std::vector<std::uint8_t> m_buffer;
     std::string m_path;

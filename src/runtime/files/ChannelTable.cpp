@@ -81,13 +81,15 @@ void refuseOpenFile(std::span<const std::unique_ptr<Channel>> channels, std::str
 } // namespace
 
 ChannelTable::ChannelTable(HostFiles& files, Screen& screen, StandardStreams& streams,
-    Terminal* terminal, std::string startDirectory)
+    Terminal* terminal, const std::string& startDirectory)
     : m_files(files)
     , m_screen(screen)
     , m_streams(streams)
     , m_terminal(terminal)
-    , m_hostNames(std::make_unique<HostNames>(files, std::move(startDirectory)))
+    , m_hostNames(std::make_unique<HostNames>(files))
 {
+    // A directory that cannot be held fails every open of a name, with the reason it failed.
+    files.openStartDirectory(startDirectory);
 }
 
 ChannelTable::~ChannelTable() = default;

@@ -25,7 +25,7 @@ public:
     // The bytes of KYBD: and CON come from `terminal` when standard input is not redirected and
     // there is a terminal, else from standard input.
     ChannelTable(HostFiles& files, Screen& screen, StandardStreams& streams, Terminal* terminal,
-        std::string startDirectory);
+        const std::string& startDirectory);
     ~ChannelTable();
 
     // Opens `name` under `number`, or raises; a failed open leaves no channel behind and cuts no

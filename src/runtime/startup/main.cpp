@@ -25,16 +25,6 @@ using namespace tidemark;
 
 constexpr int StartupFailureStatus = 255;
 
-std::string startDirectory()
-{
-    std::string directory = ".";
-    if (char* cwd = getcwd(nullptr, 0)) {
-        directory = cwd;
-        std::free(cwd);
-    }
-    return directory;
-}
-
 // A failure before the run-time exists: the start-up failure's text alone, straight to standard
 // output.
 int startupFailure(std::uint16_t code)
@@ -90,8 +80,8 @@ int main(int argc, char** argv)
             terminal->setEmergencyRestore(display->restoreSequence());
         }
         DialogueProgress progress(hostFiles, clock, terminal.get(), display.get());
-        Runtime runtime(Runtime::Platform{
-            terminal.get(), streams, progress.files(), clock, startDirectory(), &signals});
+        Runtime runtime(
+            Runtime::Platform{terminal.get(), streams, progress.files(), clock, ".", &signals});
         runtime.screen().setDisplay(display.get());
         ConversionDriver driver(runtime);
         return runProgram(runtime, [&] { driver.run(); });
