@@ -50,6 +50,12 @@ HostResult<int> MemoryHostFiles::open(const std::string& relativePath, Access)
     return {.value = fd};
 }
 
+HostResult<int> MemoryHostFiles::duplicateStandard(Access)
+{
+    // Memory has no standard streams.
+    return {.error = HostError::Other};
+}
+
 HostResult<int> MemoryHostFiles::create(const std::string& relativePath)
 {
     const std::string path = fullPath(relativePath);

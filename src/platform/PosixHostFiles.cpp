@@ -142,6 +142,19 @@ bool PosixHostFiles::mayWait(int fd) const
     return m_signals && !(index < KnownDescriptors && m_regular[index]);
 }
 
+HostResult<int> PosixHostFiles::duplicateStandard(Access access)
+{
+    // Above the standard numbers, so that no later open of the program takes their place.
+    const int fd = ::fcntl(access == Access::Read ? 0 : 1, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0)
+        return {.error = lastError()};
+    struct stat info { };
+    if (const auto index = static_cast<std::size_t>(fd);
+        index < KnownDescriptors && ::fstat(fd, &info) == 0)
+        m_regular[index] = S_ISREG(info.st_mode);
+    return {.value = fd};
+}
+
 HostResult<int> PosixHostFiles::create(const std::string& path)
 {
     if (const HostError error = startError(path); error != HostError::None)
