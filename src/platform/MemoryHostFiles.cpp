@@ -50,6 +50,12 @@ HostResult<int> MemoryHostFiles::open(const std::string& relativePath, Access)
     return {.value = fd};
 }
 
+HostResult<int> MemoryHostFiles::duplicateStandard(Access)
+{
+    // Memory has no standard streams.
+    return {.error = HostError::Other};
+}
+
 HostResult<int> MemoryHostFiles::create(const std::string& relativePath)
 {
     const std::string path = fullPath(relativePath);
@@ -131,6 +137,7 @@ HostError MemoryHostFiles::statusOfStoredFile(const std::string& path, Status& s
     if (found == m_files.end())
         return HostError::NotFound;
     status = Status{};
+    status.isRegularFile = true;
     status.device = 1;
     status.inode = m_inodes[path];
     status.size = found->second.size();

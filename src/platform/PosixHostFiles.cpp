@@ -37,6 +37,7 @@ void fillStatus(const struct stat& info, HostFiles::Status& status)
 {
     status.isDirectory = S_ISDIR(info.st_mode);
     status.isCharacterDevice = S_ISCHR(info.st_mode);
+    status.isRegularFile = S_ISREG(info.st_mode);
     status.device = static_cast<std::uint64_t>(info.st_dev);
     status.inode = static_cast<std::uint64_t>(info.st_ino);
     status.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
@@ -139,6 +140,19 @@ bool PosixHostFiles::mayWait(int fd) const
 {
     const auto index = static_cast<std::size_t>(fd);
     return m_signals && !(index < KnownDescriptors && m_regular[index]);
+}
+
+HostResult<int> PosixHostFiles::duplicateStandard(Access access)
+{
+    // Above the standard numbers, so that no later open of the program takes their place.
+    const int fd = ::fcntl(access == Access::Read ? 0 : 1, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0)
+        return {.error = lastError()};
+    struct stat info { };
+    if (const auto index = static_cast<std::size_t>(fd);
+        index < KnownDescriptors && ::fstat(fd, &info) == 0)
+        m_regular[index] = S_ISREG(info.st_mode);
+    return {.value = fd};
 }
 
 HostResult<int> PosixHostFiles::create(const std::string& path)

@@ -1,6 +1,7 @@
 #include "platform/PosixTerminal.h"
 
 #include "platform/PosixSignalSource.h"
+#include "platform/StopSignalled.h"
 
 #include <array>
 #include <cerrno>
@@ -230,6 +231,10 @@ int PosixTerminal::readByte(int timeoutMs)
         return Interrupted;
     if (count <= 0) {
         h.closed = true;
+        if (m_signals) {
+            m_signals->noteHangUp();
+            throw StopSignalled(m_signals->stopSignal());
+        }
         return Closed;
     }
     h.bufferStart = 1;

@@ -17,7 +17,8 @@ class PosixTerminal final : public Terminal {
 public:
     // The terminal, or nothing when there is no controlling terminal, TERM is unset, "dumb" or
     // unknown to terminfo, or the entry cannot move the cursor. A key wait also watches
-    // `signals`, when given, and comes back Interrupted when one arrives.
+    // `signals`, when given: it comes back Interrupted when one arrives, and a stop request or
+    // a hang-up of the terminal ends it for good (StopSignalled).
     static std::unique_ptr<PosixTerminal> open(PosixSignalSource* signals = nullptr);
     // Whether the locale's character set (LC_CTYPE from the environment) is UTF-8.
     static bool localeIsUtf8();

@@ -21,6 +21,10 @@ public:
     {
         return m_host.open(path, access);
     }
+    HostResult<int> duplicateStandard(Access access) override
+    {
+        return m_host.duplicateStandard(access);
+    }
     HostResult<int> create(const std::string& path) override { return m_host.create(path); }
     HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override
     {

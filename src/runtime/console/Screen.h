@@ -10,6 +10,7 @@
 namespace tidemark {
 
 class ScreenDisplay;
+enum class HostError : std::uint8_t;
 class StandardStreams;
 
 // The text screen: a grid of cells with a cursor, a text window of rows 1..R-1 that scrolls, and
@@ -56,7 +57,8 @@ public:
     // BEL; every other byte a glyph at the cursor), so that they appear at the cursor and the
     // cursor follows them. Otherwise they go to standard output, and the cursor still follows
     // each CR LF, never below the text window, so that what comes next starts on a new row.
-    void consoleOut(std::string_view bytes);
+    // Gives the failure of a write to standard output; the screen's own text ignores it.
+    HostError consoleOut(std::string_view bytes);
 
     int cursorRow() const { return m_frame.cursorRow; }
     int cursorColumn() const { return m_frame.cursorColumn; }

@@ -1,3 +1,5 @@
+#include "cli/CommandLineMain.h"
+#include "cli/DialogueProgress.h"
 #include "conversion/ConversionDriver.h"
 #include "platform/PosixHostFiles.h"
 #include "platform/PosixSignalSource.h"
@@ -54,14 +56,17 @@ void reserveStandardDescriptors()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     reserveStandardDescriptors();
+    // With arguments the program is the command-line face; without, the dialogue.
+    if (argc > 1)
+        return runCommandLine(argc, argv);
 
     try {
         PosixSignalSource signals;
         PosixStandardStreams streams(&signals);
-        PosixHostFiles files(&signals);
+        PosixHostFiles hostFiles(&signals);
         SystemClock clock;
         // The display is the controlling terminal, also when standard output is redirected;
         // without one the screen lives only in memory.
@@ -74,7 +79,9 @@ int main()
             // advance.
             terminal->setEmergencyRestore(display->restoreSequence());
         }
-        Runtime runtime(Runtime::Platform{terminal.get(), streams, files, clock, ".", &signals});
+        DialogueProgress progress(hostFiles, clock, terminal.get(), display.get());
+        Runtime runtime(
+            Runtime::Platform{terminal.get(), streams, progress.files(), clock, ".", &signals});
         runtime.screen().setDisplay(display.get());
         ConversionDriver driver(runtime);
         return runProgram(runtime, [&] { driver.run(); });
