@@ -3,6 +3,7 @@
 #include "platform/StandardStreams.h"
 
 #include <string>
+#include <string_view>
 
 namespace tidemark {
 
@@ -27,6 +28,10 @@ public:
     void writeOutput(std::string_view bytes) override { m_output.append(bytes); }
 
     const std::string& output() const { return m_output; }
+    // More scripted input, after what is left.
+    void addInput(std::string_view bytes) { m_input.append(bytes); }
+    // The input not read yet.
+    std::string_view unreadInput() const { return std::string_view(m_input).substr(m_position); }
 
 private:
     std::string m_input;

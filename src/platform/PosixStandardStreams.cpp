@@ -1,32 +1,18 @@
 #include "platform/PosixStandardStreams.h"
 
-#include <array>
+#include "platform/PosixSignalSource.h"
+
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
 
 namespace tidemark {
 
-PosixStandardStreams::PosixStandardStreams(int wakeFd)
+PosixStandardStreams::PosixStandardStreams(PosixSignalSource* signals)
     : m_inputIsConsole(isatty(0) == 1)
     , m_outputIsConsole(isatty(1) == 1)
-    , m_wakeFd(wakeFd)
+    , m_signals(signals)
 {
-}
-
-bool PosixStandardStreams::wokenBySignal()
-{
-    if (m_wakeFd < 0)
-        return false;
-    std::array<pollfd, 2> fds{{{0, POLLIN, 0}, {m_wakeFd, POLLIN, 0}}};
-    int ready = ::poll(fds.data(), fds.size(), -1);
-    if (ready < 0)
-        return errno == EINTR;
-    if (!(fds[1].revents & POLLIN))
-        return false;
-    std::array<char, 64> drain{};
-    while (::read(m_wakeFd, drain.data(), drain.size()) > 0) { }
-    return true;
 }
 
 int PosixStandardStreams::readInputByte()
@@ -35,7 +21,7 @@ int PosixStandardStreams::readInputByte()
         return m_buffer[m_position++];
     if (m_ended)
         return EndOfInput;
-    if (wokenBySignal())
+    if (m_signals && m_signals->waitFor(0, POLLIN, -1) == PosixSignalSource::Wait::Woken)
         return Interrupted;
     ssize_t count = ::read(0, m_buffer, sizeof m_buffer);
     if (count < 0 && errno == EINTR)

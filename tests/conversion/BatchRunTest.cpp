@@ -25,6 +25,55 @@ TEST(BatchRun, TheSampleConvertsByteForByte)
     EXPECT_EQ(bytes.size(), 20u * 171u);
 }
 
+TEST(BatchRun, TheSampleWithLinuxLineEndsConvertsAsTheOriginal)
+{
+    test::TempDirectory dir;
+    std::string sample = test::sourceFile("examples/CUSTOMER.CSV");
+    std::string linux;
+    for (char c : sample) {
+        if (c != '\r')
+            linux += c;
+    }
+    ASSERT_NE(linux, sample);
+    dir.write("UNIX.CSV", linux);
+    test::ProgramRun run = test::runProgram(dir.path(), "UNIX.CSV\rOUT\r");
+    EXPECT_EQ(run.exitStatus, 0);
+    ASSERT_TRUE(dir.exists("OUT.DAT"));
+    EXPECT_EQ(dir.read("OUT.DAT"), test::sourceFile("tests/data/CUSTOMER.DAT"));
+}
+
+TEST(BatchRun, LongPipedAnswersAreEnteredInWholeGroups)
+{
+    // The answer that converts is what remains of a long one once the groups of 16 that do not
+    // fit the 255-byte line are refused: keeping the first 255 bytes would leave a bad name.
+    const std::string Name = "CUSTOMER.CSV";
+    const struct {
+        const char* name;
+        std::string answer;
+        std::string line; // as it is echoed to standard output
+        int bells;
+    } cases[] = {
+        {"300 characters: 240 kept, three groups refused, the last 12 kept",
+            std::string(240, ' ') + std::string(48, 'X') + Name, std::string(240, ' ') + Name, 3},
+        {"250 characters, End, 8 more refused as one group",
+            Name + std::string(238, ' ') + "\x0e" + "XXXXXXXX", Name + std::string(238, ' '), 1},
+    };
+    const std::string expected = test::sourceFile("tests/data/CUSTOMER.stdout");
+    const std::string echoed = "? " + Name + "\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDirectory dir;
+        dir.write(Name, test::sourceFile("examples/CUSTOMER.CSV"));
+        test::ProgramRun run = test::runProgram(dir.path(), c.answer + "\rOUT\r");
+        EXPECT_EQ(run.exitStatus, 0);
+        std::string output = expected;
+        output.replace(output.find(echoed), echoed.size(),
+            "? " + std::string(static_cast<std::size_t>(c.bells), '\a') + c.line + "\r\n");
+        EXPECT_EQ(run.output, output);
+        EXPECT_EQ(dir.read("OUT.DAT"), test::sourceFile("tests/data/CUSTOMER.DAT"));
+    }
+}
+
 TEST(BatchRun, ErrorsEndWithTheReportAndTheirNumber)
 {
     const struct {

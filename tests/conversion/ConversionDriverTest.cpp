@@ -1,4 +1,5 @@
 #include "conversion/ConversionDriver.h"
+#include "conversion/FieldLayout.h"
 
 #include "runtime/errors/ErrorReport.h"
 #include "support/DriverRun.h"

@@ -5,11 +5,11 @@
 #include "conversion/FieldLayout.h"
 #include "conversion/StepLocation.h"
 #include "platform/FaultyHostFiles.h"
+#include "platform/MemorySignalSource.h"
 #include "platform/PosixHostFiles.h"
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/files/FileChannel.h"
-#include "runtime/startup/Signals.h"
+#include "runtime/files/Channel.h"
 #include "support/DriverRun.h"
 #include "support/ForwardingHostFiles.h"
 #include "support/ProgramProcess.h"
@@ -46,7 +46,7 @@ using test::ProgramProcess;
 using test::runDriver;
 using test::TempDirectory;
 
-constexpr std::size_t Block = FileChannel::BufferSize;
+constexpr std::size_t Block = Channel::BufferSize;
 constexpr std::size_t RecordBytes = FieldLayout::RecordBytes;
 constexpr std::string_view InModule = " in module TIDEMARK at address ";
 
@@ -104,7 +104,7 @@ DriverCall printCallOfOffset(std::size_t offset)
         if (inRecord < start)
             break;
     }
-    return slotCall(DriverCall::PrintSlot1, slot, 3);
+    return SlotWrites[slot].print;
 }
 
 // The step that needs input byte `offset` first: the loop's end test at a line's start, else the
@@ -115,7 +115,7 @@ DriverCall readCallOfOffset(const std::string& input, std::size_t offset)
     if (inLine == 0)
         return DriverCall::AtEnd;
     std::string_view line = std::string_view(input).substr(offset - inLine, inLine);
-    return slotCall(DriverCall::ReadSlot1, countOf(line, ","), 1);
+    return SlotReadCalls[countOf(line, ",")];
 }
 
 // A host file layer that runs a hook before chosen calls and passes every call on.
@@ -129,16 +129,16 @@ public:
     std::function<void(int writeNumber)> beforeWrite;
     std::size_t bytesRead = 0;
 
-    long read(int fd, std::span<std::uint8_t> buffer) override
+    HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override
     {
         if (beforeRead)
             beforeRead(++m_reads);
-        long count = m_host.read(fd, buffer);
-        if (count > 0)
-            bytesRead += static_cast<std::size_t>(count);
-        return count;
+        const HostResult<std::size_t> read = m_host.read(fd, buffer);
+        if (!read.failed())
+            bytesRead += read.value;
+        return read;
     }
-    long write(int fd, std::span<const std::uint8_t> bytes) override
+    HostResult<std::size_t> write(int fd, std::span<const std::uint8_t> bytes) override
     {
         if (beforeWrite)
             beforeWrite(++m_writes);
@@ -162,21 +162,21 @@ TEST(Reliability, WriteFaultAtEveryWriteOut)
     const int writeOuts = static_cast<int>((ref.size() + Block - 1) / Block);
     const struct {
         const char* name;
-        int errorNumber; // 0: a short write of `shortCount` bytes
+        HostError error; // None: a short write of `shortCount` bytes
         std::size_t shortCount;
         bool fromThenOn; // every later write fails too, and so does the close of the output
         std::uint16_t code;
     } rows[] = {
-        {"A1 ENOSPC", ENOSPC, 0, false, ErrDiskFull},
-        {"A1 EDQUOT", EDQUOT, 0, false, ErrDiskFull},
-        {"A3 EFBIG", EFBIG, 0, false, ErrDiskFull},
-        {"A2 short write", 0, 100, false, ErrDiskFull},
-        {"A2 nothing written", 0, 0, false, ErrDiskFull},
-        {"A5 EIO", EIO, 0, false, ErrDeviceIoError},
-        {"A6 EIO from then on, close fails", EIO, 0, true, ErrDeviceIoError},
-        {"A8 ENXIO", ENXIO, 0, false, ErrDiskNotReady},
-        {"A8 ENODEV", ENODEV, 0, false, ErrDiskNotReady},
-        {"errno outside the table", EUCLEAN, 0, false, ErrPathFileAccess},
+        {"A1 ENOSPC", HostError::DiskFull, 0, false, ErrDiskFull},
+        {"A1 EDQUOT", HostError::DiskFull, 0, false, ErrDiskFull},
+        {"A3 EFBIG", HostError::DiskFull, 0, false, ErrDiskFull},
+        {"A2 short write", HostError::None, 100, false, ErrDiskFull},
+        {"A2 nothing written", HostError::None, 0, false, ErrDiskFull},
+        {"A5 EIO", HostError::InputOutput, 0, false, ErrDeviceIoError},
+        {"A6 EIO from then on, close fails", HostError::InputOutput, 0, true, ErrDeviceIoError},
+        {"A8 ENXIO", HostError::DeviceGone, 0, false, ErrDiskNotReady},
+        {"A8 ENODEV", HostError::DeviceGone, 0, false, ErrDiskNotReady},
+        {"errno outside the table", HostError::Other, 0, false, ErrPathFileAccess},
     };
     for (const auto& row : rows) {
         for (int k = 1; k <= writeOuts; ++k) {
@@ -188,13 +188,13 @@ TEST(Reliability, WriteFaultAtEveryWriteOut)
             FaultyHostFiles faulty(posix);
             auto repeat = row.fromThenOn ? FaultyHostFiles::Repeat::FromThenOn
                                          : FaultyHostFiles::Repeat::Once;
-            if (row.errorNumber != 0)
-                faulty.failCall(Call::Write, k, row.errorNumber, repeat);
+            if (row.error != HostError::None)
+                faulty.failCall(Call::Write, k, row.error, repeat);
             else
                 faulty.shortenCall(Call::Write, k, row.shortCount, repeat);
             // Close 1 is the input's, close 2 the output's.
             if (row.fromThenOn)
-                faulty.failCall(Call::Close, 2, EIO);
+                faulty.failCall(Call::Close, 2, HostError::InputOutput);
             DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
 
             EXPECT_EQ(run.exitStatus, row.code);
@@ -221,17 +221,17 @@ TEST(Reliability, CloseOfACompleteOutputFails)
     const std::string input = records(3);
     const std::string ref = reference(input);
     const struct {
-        int errorNumber;
+        HostError error;
         std::uint16_t code;
-    } rows[] = {{EIO, ErrDeviceIoError}, {ENOSPC, ErrDiskFull}, {EDQUOT, ErrDiskFull}};
+    } rows[] = {{HostError::InputOutput, ErrDeviceIoError}, {HostError::DiskFull, ErrDiskFull}};
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.errorNumber);
+        SCOPED_TRACE(static_cast<int>(row.error));
         TempDirectory dir;
         dir.write("IN.CSV", input);
         dir.write("OUT.DAT", "old");
         PosixHostFiles posix;
         FaultyHostFiles faulty(posix);
-        faulty.failCall(Call::Close, 2, row.errorNumber);
+        faulty.failCall(Call::Close, 2, row.error);
         DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
         EXPECT_EQ(run.exitStatus, row.code);
         EXPECT_EQ(dir.read("OUT.DAT"), ref);
@@ -262,17 +262,17 @@ TEST(Reliability, ReadFaultAtEveryRead)
     const std::size_t count = 4000; // about 188,000 bytes: three full reads and a short one
     const std::string input = records(count);
     const std::string ref = reference(input);
-    const std::size_t readSize = FileChannel::InputBufferSize;
+    const std::size_t readSize = Channel::InputBufferSize;
     const int reads = static_cast<int>(input.size() / readSize) + 2; // the last one gives 0
     const struct {
         const char* name;
-        int errorNumber; // 0: the file shrinks to the bytes read so far (B4)
+        HostError error; // None: the file shrinks to the bytes read so far (B4)
         std::uint16_t code;
     } rows[] = {
-        {"B1 EIO", EIO, ErrDeviceIoError},
-        {"ENXIO", ENXIO, ErrDiskNotReady},
-        {"errno outside the table", EUCLEAN, ErrPathFileAccess},
-        {"B4 input shrinks", 0, ErrInputPastEnd},
+        {"B1 EIO", HostError::InputOutput, ErrDeviceIoError},
+        {"ENXIO", HostError::DeviceGone, ErrDiskNotReady},
+        {"errno outside the table", HostError::Other, ErrPathFileAccess},
+        {"B4 input shrinks", HostError::None, ErrInputPastEnd},
     };
     for (const auto& row : rows) {
         for (int r = 1; r <= reads; ++r) {
@@ -284,8 +284,8 @@ TEST(Reliability, ReadFaultAtEveryRead)
             HookedHostFiles hooked(faulty);
             std::size_t readBefore
                 = std::min(readSize * static_cast<std::size_t>(r - 1), input.size());
-            if (row.errorNumber != 0) {
-                faulty.failCall(Call::Read, r, row.errorNumber);
+            if (row.error != HostError::None) {
+                faulty.failCall(Call::Read, r, row.error);
             } else {
                 hooked.beforeRead = [&](int number) {
                     if (number == r) {
@@ -300,7 +300,7 @@ TEST(Reliability, ReadFaultAtEveryRead)
             std::size_t whole = readBefore / LineLength;
             EXPECT_EQ(dir.read("OUT.DAT"), ref.substr(0, whole * RecordBytes));
             bool atLineStart = readBefore % LineLength == 0;
-            if (row.errorNumber == 0 && atLineStart) {
+            if (row.error == HostError::None && atLineStart) {
                 // Cut at a record's end: the data simply ends there.
                 EXPECT_EQ(run.exitStatus, 0);
                 EXPECT_EQ(countOf(run.output, InModule), 0u);
@@ -339,12 +339,12 @@ TEST(Reliability, StopSignalAtEveryWriteOut)
         dir.write("IN.CSV", input);
         PosixHostFiles posix;
         HookedHostFiles hooked(posix);
+        MemorySignalSource signals;
         hooked.beforeWrite = [&](int number) {
             if (number == k)
-                Signals::requestStop(SIGTERM);
+                signals.requestStop(SIGTERM);
         };
-        DriverRun run = runDriver(hooked, dir.path(), "IN.CSV\rOUT\r");
-        Signals::clearStopRequest();
+        DriverRun run = runDriver(hooked, dir.path(), "IN.CSV\rOUT\r", false, &signals);
         EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
         std::size_t printed
             = (Block * static_cast<std::size_t>(k) + 1 + RecordBytes - 1) / RecordBytes;
@@ -421,37 +421,40 @@ TEST(Reliability, OpenRefusalsTouchNothing)
         const char* name;
         std::function<void(const TempDirectory&)> setUp;
         const char* answers;
-        int failOpen; // errno for the second open (the output's), or 0
+        HostError failOpen; // the fault of the second open (the output's), or None
         int status;
         DriverCall call;
         std::optional<std::string> output = std::nullopt; // OUT.DAT afterwards; none: unchanged
     } rows[] = {
-        {"C1 input missing", nullptr, "MISSING.CSV\rOUT\r", 0, 53, DriverCall::OpenInput},
-        {"C1 directory missing", nullptr, "NODIR\\IN.CSV\rOUT\r", 0, 76, DriverCall::OpenInput},
-        {"C1 component is a file", nullptr, "IN.CSV\\X\rOUT\r", 0, 76, DriverCall::OpenInput},
+        {"C1 input missing", nullptr, "MISSING.CSV\rOUT\r", HostError::None, 53,
+            DriverCall::OpenInput},
+        {"C1 directory missing", nullptr, "NODIR\\IN.CSV\rOUT\r", HostError::None, 76,
+            DriverCall::OpenInput},
+        {"C1 component is a file", nullptr, "IN.CSV\\X\rOUT\r", HostError::None, 76,
+            DriverCall::OpenInput},
         {"B3 input is a directory", [](const TempDirectory& d) { d.makeDirectory("SUB"); },
-            "SUB\rOUT\r", 0, 75, DriverCall::OpenInput},
+            "SUB\rOUT\r", HostError::None, 75, DriverCall::OpenInput},
         {"C3 output is a directory", [](const TempDirectory& d) { d.makeDirectory("DIRO.DAT"); },
-            "IN.CSV\rDIRO\r", 0, 75, DriverCall::OpenOutput},
-        {"C6 output is the input in other case", nullptr, "x.dat\rx\r", 0, 55,
+            "IN.CSV\rDIRO\r", HostError::None, 75, DriverCall::OpenOutput},
+        {"C6 output is the input in other case", nullptr, "x.dat\rx\r", HostError::None, 55,
             DriverCall::OpenOutput},
-        {"C6 output a symbolic link to the input", nullptr, "x.dat\rLINK\r", 0, 55,
+        {"C6 output a symbolic link to the input", nullptr, "x.dat\rLINK\r", HostError::None, 55,
             DriverCall::OpenOutput},
-        {"C6 output a hard link to the input", nullptr, "X.DAT\rhard\r", 0, 55,
+        {"C6 output a hard link to the input", nullptr, "X.DAT\rhard\r", HostError::None, 55,
             DriverCall::OpenOutput},
         {"C7 output a symlink loop",
             [](const TempDirectory& d) { ::symlink("LOOP.DAT", d.file("LOOP.DAT").c_str()); },
-            "IN.CSV\rLOOP\r", 0, 64, DriverCall::OpenOutput},
-        {"C7 EMFILE at the output open", nullptr, "IN.CSV\rOUT\r", EMFILE, 67,
+            "IN.CSV\rLOOP\r", HostError::None, 64, DriverCall::OpenOutput},
+        {"C7 EMFILE at the output open", nullptr, "IN.CSV\rOUT\r", HostError::TooManyOpen, 67,
             DriverCall::OpenOutput},
-        {"C7 ENFILE at the output open", nullptr, "IN.CSV\rOUT\r", ENFILE, 67,
+        {"C7 ENFILE at the output open", nullptr, "IN.CSV\rOUT\r", HostError::TooManyOpen, 67,
             DriverCall::OpenOutput},
-        {"errno outside the table at the output open", nullptr, "IN.CSV\rOUT\r", EUCLEAN, 67,
-            DriverCall::OpenOutput},
+        {"errno outside the table at the output open", nullptr, "IN.CSV\rOUT\r", HostError::Other,
+            67, DriverCall::OpenOutput},
         {"C8 ends with 62 in record 1", [](const TempDirectory& d) { d.write("BAD.CSV", "a,b"); },
-            "BAD.CSV\rOUT\r", 0, 62, slotCall(DriverCall::ReadSlot1, 2, 1), std::string()},
+            "BAD.CSV\rOUT\r", HostError::None, 62, DriverCall::ReadSlot3, std::string()},
         {"C8 empty input", [](const TempDirectory& d) { d.write("EMPTY.CSV", ""); },
-            "EMPTY.CSV\rOUT\r", 0, 0, DriverCall::EndProgram, std::string()},
+            "EMPTY.CSV\rOUT\r", HostError::None, 0, DriverCall::EndProgram, std::string()},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -472,7 +475,7 @@ TEST(Reliability, OpenRefusalsTouchNothing)
         std::vector<std::string> names = namesIn(dir);
         PosixHostFiles posix;
         FaultyHostFiles faulty(posix);
-        if (row.failOpen != 0)
+        if (row.failOpen != HostError::None)
             faulty.failCall(Call::Open, 2, row.failOpen);
         DriverRun run = runDriver(faulty, dir.path(), row.answers);
         EXPECT_EQ(run.exitStatus, row.status);
@@ -694,7 +697,7 @@ TEST(Reliability, GigabyteInputsEndEarlyOrInBoundedMemory)
             DriverRun run = runDriver(hooked, dir.path(), "IN.CSV\rOUT\r");
             EXPECT_EQ(run.exitStatus, row.code);
             expectReports(run.output, report(row.code, row.call));
-            EXPECT_LE(hooked.bytesRead, FileChannel::InputBufferSize);
+            EXPECT_LE(hooked.bytesRead, Channel::InputBufferSize);
             EXPECT_EQ(dir.read("OUT.DAT"), "");
             continue;
         }

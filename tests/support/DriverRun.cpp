@@ -17,14 +17,14 @@ DriverRun runDriver(
 }
 
 DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::string_view answers,
-    bool outputIsConsole)
+    bool outputIsConsole, SignalSource* signals)
 {
     MemoryStandardStreams streams(std::string(answers), false, outputIsConsole);
     ManualClock clock;
-    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, startDirectory});
+    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, startDirectory, signals});
     ConversionDriver driver(runtime);
     DriverRun run;
-    run.exitStatus = Termination::runProgram(runtime, [&] { driver.run(); });
+    run.exitStatus = runProgram(runtime, [&] { driver.run(); });
     run.output = streams.output();
     return run;
 }

@@ -5,7 +5,8 @@
 
 namespace tidemark {
 class HostFiles;
-}
+class SignalSource;
+} // namespace tidemark
 
 namespace tidemark::test {
 
@@ -18,8 +19,9 @@ struct DriverRun {
 
 DriverRun runDriver(
     const std::string& startDirectory, std::string_view answers, bool outputIsConsole = false);
-// The same run on other host files, for a test that watches or disturbs the host calls.
+// The same run on other host files, for a test that watches or disturbs the host calls, and with
+// `signals` for one that sends a signal.
 DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::string_view answers,
-    bool outputIsConsole = false);
+    bool outputIsConsole = false, SignalSource* signals = nullptr);
 
 } // namespace tidemark::test

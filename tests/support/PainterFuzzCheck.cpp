@@ -1,10 +1,10 @@
 #include "support/ConsoleFuzzChecks.h"
 
-#include "platform/Cp437.h"
 #include "platform/MemoryTerminal.h"
 #include "runtime/console/TerminalPainter.h"
 #include "support/FuzzInput.h"
 #include "support/VtermScreen.h"
+#include "text/Cp437.h"
 
 #include <algorithm>
 

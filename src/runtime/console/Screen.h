@@ -4,7 +4,7 @@
 #include "runtime/console/ScreenFrame.h"
 
 #include <cstdint>
-#include <span>
+#include <optional>
 #include <string_view>
 
 namespace tidemark {
@@ -33,9 +33,18 @@ public:
     void setStartCursor(int row, int column);
 
     void clearScreen();
-    // The encoded optional arguments: a count of words, then per argument 0 (absent) or 1 and
-    // the value, in the order row, column, cursor visibility, start line, stop line.
-    void locate(std::span<const std::uint16_t> words);
+    // The arguments of a locate, each optional: an absent one keeps its setting. The cursor
+    // visibility is 0 or 1; the start and stop lines (0-31) of the cursor's shape are checked
+    // but change nothing on a terminal.
+    struct LocateArguments {
+        std::optional<int> row = std::nullopt;
+        std::optional<int> column = std::nullopt;
+        std::optional<int> cursorVisible = std::nullopt;
+        std::optional<int> startLine = std::nullopt;
+        std::optional<int> stopLine = std::nullopt;
+    };
+    // Moves the cursor; every argument is checked before anything changes.
+    void locate(const LocateArguments& arguments);
     void putChar(std::uint8_t byte);
     void putString(std::string_view text);
     // The line end: putChar of a carriage return.

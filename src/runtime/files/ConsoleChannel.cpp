@@ -15,12 +15,12 @@ constexpr char NotWritten = '\xFF';
 } // namespace
 
 ConsoleChannel::ConsoleChannel(HostFiles& files, std::string path, Screen& screen)
-    : FileChannel(files, ChannelMode::Output, DeviceCode::Console, std::move(path), 255)
+    : Channel(files, ChannelMode::Output, DeviceCode::Console, std::move(path), 255)
     , m_screen(screen)
 {
 }
 
-std::int16_t ConsoleChannel::deviceEndTest()
+bool ConsoleChannel::deviceAtEnd()
 {
     raiseError(ErrBadFileMode);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/files/FileChannel.h"
+#include "runtime/files/Channel.h"
 
 namespace tidemark {
 
@@ -9,11 +9,11 @@ class Screen;
 // CONS: opened for output: each byte goes out at once by direct console output, except FFh,
 // which is never written. Its column is always 0 and its width 255, so print output never gets
 // an extra line end. Every input operation is a bad file mode.
-class ConsoleChannel final : public FileChannel {
+class ConsoleChannel final : public Channel {
 public:
     ConsoleChannel(HostFiles& files, std::string path, Screen& screen);
 
-    std::int16_t deviceEndTest() override;
+    bool deviceAtEnd() override;
 
     unsigned targetColumn() override { return 0; }
     void targetPutString(std::string_view text) override;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "runtime/files/FileChannel.h"
+#include "platform/HostResult.h"
+#include "runtime/files/Channel.h"
 #include "runtime/files/KeyboardBytes.h"
 
 namespace tidemark {
@@ -11,16 +12,16 @@ class Screen;
 // standard output device when written, both character devices. Output goes the way of the
 // program's own console output (the display, or standard output when that is redirected);
 // input comes from the keyboard bytes.
-class StandardDeviceChannel final : public FileChannel {
+class StandardDeviceChannel final : public Channel {
 public:
     StandardDeviceChannel(
         HostFiles& files, ChannelMode mode, std::string path, Screen& screen, KeyboardBytes bytes);
 
 protected:
-    long hostRead(std::span<std::uint8_t> buffer) override;
-    long hostWrite(std::span<const std::uint8_t> bytes) override;
-    int hostTruncate() override { return 0; }
-    int hostClose() override { return 0; }
+    HostResult<std::size_t> hostRead(std::span<std::uint8_t> buffer) override;
+    HostResult<std::size_t> hostWrite(std::span<const std::uint8_t> bytes) override;
+    HostError hostTruncate() override { return HostError::None; }
+    HostError hostClose() override { return HostError::None; }
 
 private:
     Screen& m_screen;

@@ -1,15 +1,15 @@
+#include "cli/CommandLineMain.h"
+#include "cli/DialogueProgress.h"
 #include "conversion/ConversionDriver.h"
 #include "platform/PosixHostFiles.h"
+#include "platform/PosixSignalSource.h"
 #include "platform/PosixStandardStreams.h"
 #include "platform/PosixTerminal.h"
-#include "platform/ResizeSignal.h"
 #include "platform/SystemClock.h"
 #include "runtime/Runtime.h"
 #include "runtime/console/TerminalDisplay.h"
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/startup/SignalStopRequest.h"
-#include "runtime/startup/Signals.h"
 #include "runtime/startup/Termination.h"
 
 #include <cerrno>
@@ -24,16 +24,6 @@ namespace {
 using namespace tidemark;
 
 constexpr int StartupFailureStatus = 255;
-
-std::string startDirectory()
-{
-    std::string directory = ".";
-    if (char* cwd = getcwd(nullptr, 0)) {
-        directory = cwd;
-        std::free(cwd);
-    }
-    return directory;
-}
 
 // A failure before the run-time exists: the start-up failure's text alone, straight to standard
 // output.
@@ -66,39 +56,35 @@ void reserveStandardDescriptors()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     reserveStandardDescriptors();
-    Signals::install();
+    // With arguments the program is the command-line face; without, the dialogue.
+    if (argc > 1)
+        return runCommandLine(argc, argv);
 
     try {
-        PosixStandardStreams streams(Signals::wakeFd());
-        PosixHostFiles files;
+        PosixSignalSource signals;
+        PosixStandardStreams streams(&signals);
+        PosixHostFiles hostFiles(&signals);
         SystemClock clock;
         // The display is the controlling terminal, also when standard output is redirected;
         // without one the screen lives only in memory.
-        std::unique_ptr<PosixTerminal> terminal = PosixTerminal::open();
+        std::unique_ptr<PosixTerminal> terminal = PosixTerminal::open(&signals);
         std::unique_ptr<TerminalDisplay> display;
         if (terminal) {
             display = std::make_unique<TerminalDisplay>(
-                *terminal, terminal->name(), PosixTerminal::localeIsUtf8());
-            // What a fatal signal needs to put the terminal back, prepared in advance.
+                *terminal, terminal->name(), PosixTerminal::localeIsUtf8(), &signals);
+            // What a signal that ends the program needs to put the terminal back, prepared in
+            // advance.
             terminal->setEmergencyRestore(display->restoreSequence());
-            Signals::setWakeHook(&PosixTerminal::notifySignal);
-            Signals::setEmergencyRestore(&PosixTerminal::emergencyRestore);
-            // After a stop: raw mode again and the whole screen painted again.
-            Signals::setContinueHook(+[] {
-                PosixTerminal::noteContinued();
-                ResizeSignal::notePending();
-            });
-            ResizeSignal::install();
         }
-        Runtime runtime(Runtime::Platform{terminal.get(), streams, files, clock, startDirectory()});
+        DialogueProgress progress(hostFiles, clock, terminal.get(), display.get());
+        Runtime runtime(
+            Runtime::Platform{terminal.get(), streams, progress.files(), clock, ".", &signals});
         runtime.screen().setDisplay(display.get());
-        SignalStopRequest stopRequest;
-        runtime.lineInput().setStopRequest(&stopRequest);
         ConversionDriver driver(runtime);
-        return Termination::runProgram(runtime, [&] { driver.run(); });
+        return runProgram(runtime, [&] { driver.run(); });
     } catch (...) {
         // Only the building of the run-time can get here, runProgram lets nothing out; the
         // terminal's destructors have put it back.

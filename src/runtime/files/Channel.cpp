@@ -1,6 +1,4 @@
-#include "runtime/files/FileChannel.h"
-
-#include <cerrno>
+#include "runtime/files/Channel.h"
 
 #include "platform/HostFiles.h"
 #include "runtime/errors/RuntimeError.h"
@@ -14,16 +12,10 @@ constexpr std::uint8_t CarriageReturn = 0x0D;
 constexpr std::uint8_t LineFeed = 0x0A;
 constexpr std::uint8_t EndOfFileMark = 0x1A;
 
-// The host's ways of saying that the disk is full; DOS says it with a short count.
-bool isDiskFull(long hostError)
-{
-    return hostError == -ENOSPC || hostError == -EDQUOT || hostError == -EFBIG;
-}
-
 } // namespace
 
-FileChannel::FileChannel(HostFiles& files, int fd, ChannelMode mode, std::string path,
-    std::uint8_t flags, std::uint64_t device, std::uint64_t inode)
+Channel::Channel(HostFiles& files, int fd, ChannelMode mode, std::string path, std::uint8_t flags,
+    std::uint64_t device, std::uint64_t inode)
     : m_files(files)
     , m_fd(fd)
     , m_mode(mode)
@@ -40,7 +32,7 @@ FileChannel::FileChannel(HostFiles& files, int fd, ChannelMode mode, std::string
     m_fastWrite = mode == ChannelMode::Output && !isDevice();
 }
 
-FileChannel::FileChannel(HostFiles& files, ChannelMode mode, DeviceCode code, std::string path,
+Channel::Channel(HostFiles& files, ChannelMode mode, DeviceCode code, std::string path,
     unsigned width, std::uint8_t flags)
     : m_files(files)
     , m_mode(mode)
@@ -51,13 +43,13 @@ FileChannel::FileChannel(HostFiles& files, ChannelMode mode, DeviceCode code, st
 {
 }
 
-FileChannel::~FileChannel()
+Channel::~Channel()
 {
     if (m_hostOpen && m_fd >= 0)
         m_files.close(m_fd);
 }
 
-int FileChannel::readByteSlow()
+int Channel::readByteSlow()
 {
     if (m_deviceCode != DeviceCode::File)
         raiseError(ErrIllegalFunctionCall);
@@ -66,15 +58,16 @@ int FileChannel::readByteSlow()
     if (!hasFlag(ChannelFlags::MoreData) || !m_hostOpen)
         return EndOfData;
     if (m_position == m_fillCount) {
-        long count = hostRead(std::span(m_buffer.data(), m_bufferSize));
-        if (count < 0)
-            raiseIoError(count);
-        if (count == 0) {
+        const HostResult<std::size_t> read = hostRead(std::span(m_buffer.data(), m_bufferSize));
+        if (read.failed())
+            raiseIoError(read.error);
+        if (read.value == 0) {
             m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::MoreData);
             m_fastRead = false;
             return EndOfData;
         }
-        m_fillCount = static_cast<std::size_t>(count);
+        m_inputOffset += m_fillCount;
+        m_fillCount = read.value;
         m_position = 0;
     }
     std::uint8_t byte = m_buffer[m_position++];
@@ -88,12 +81,12 @@ int FileChannel::readByteSlow()
     return byte;
 }
 
-void FileChannel::unreadByteSlow()
+void Channel::unreadByteSlow()
 {
     raiseError(ErrIllegalFunctionCall);
 }
 
-void FileChannel::writeByteSlow(std::uint8_t byte)
+void Channel::writeByteSlow(std::uint8_t byte)
 {
     if (m_deviceCode != DeviceCode::File)
         raiseError(ErrIllegalFunctionCall);
@@ -110,7 +103,7 @@ void FileChannel::writeByteSlow(std::uint8_t byte)
         ++m_column;
 }
 
-void FileChannel::flushBuffer()
+void Channel::flushBuffer()
 {
     if (!m_hostOpen) {
         m_position = 0;
@@ -125,20 +118,22 @@ void FileChannel::flushBuffer()
         // Cutting an empty file changes nothing, while some file systems write a file that was
         // cut out in full at its close: only a file with content is cut.
         HostFiles::Status status;
-        if (int result = m_files.status(m_fd, status); result < 0)
-            raiseIoError(result);
+        if (const HostError error = m_files.status(m_fd, status); error != HostError::None)
+            raiseIoError(error);
         if (status.size > 0) {
-            if (int result = hostTruncate(); result < 0)
-                raiseIoError(result);
+            if (const HostError error = hostTruncate(); error != HostError::None)
+                raiseIoError(error);
         }
     }
     if (waiting == 0)
         return;
-    long written = hostWrite(std::span<const std::uint8_t>(m_buffer.data(), waiting));
-    if (written < 0 && !isDiskFull(written))
-        raiseIoError(written);
+    const HostResult<std::size_t> written
+        = hostWrite(std::span<const std::uint8_t>(m_buffer.data(), waiting));
+    // The host says that the disk is full where DOS writes fewer bytes than asked.
+    if (written.failed() && written.error != HostError::DiskFull)
+        raiseIoError(written.error);
     std::size_t accepted = hasFlag(ChannelFlags::ConsoleOut) ? waiting - 1 : waiting;
-    if (written < 0 || static_cast<std::size_t>(written) < accepted) {
+    if (written.failed() || written.value < accepted) {
         // A short write: the channel is given up before the error is raised, so that the ending
         // neither writes to it again nor closes it a second time.
         m_hostOpen = false;
@@ -148,12 +143,12 @@ void FileChannel::flushBuffer()
     }
 }
 
-std::int16_t FileChannel::deviceEndTest()
+bool Channel::deviceAtEnd()
 {
     raiseError(ErrIllegalFunctionCall);
 }
 
-void FileChannel::close()
+void Channel::close()
 {
     if (m_removed)
         return;
@@ -166,45 +161,45 @@ void FileChannel::close()
     markRemoved();
     if (!hostOpen)
         return;
-    if (int result = hostClose(); result < 0)
-        raiseIoError(result);
+    if (const HostError error = hostClose(); error != HostError::None)
+        raiseIoError(error);
 }
 
-void FileChannel::targetPutString(std::string_view text)
+void Channel::targetPutString(std::string_view text)
 {
     for (char c : text)
         writeByte(static_cast<std::uint8_t>(c));
 }
 
-void FileChannel::targetLineEnd()
+void Channel::targetLineEnd()
 {
     writeByte(CarriageReturn);
     writeByte(LineFeed);
 }
 
-long FileChannel::hostRead(std::span<std::uint8_t> buffer)
+HostResult<std::size_t> Channel::hostRead(std::span<std::uint8_t> buffer)
 {
     return m_files.read(m_fd, buffer);
 }
 
-long FileChannel::hostWrite(std::span<const std::uint8_t> bytes)
+HostResult<std::size_t> Channel::hostWrite(std::span<const std::uint8_t> bytes)
 {
     return m_files.write(m_fd, bytes);
 }
 
-int FileChannel::hostTruncate()
+HostError Channel::hostTruncate()
 {
     return m_files.truncateHere(m_fd);
 }
 
-int FileChannel::hostClose()
+HostError Channel::hostClose()
 {
     int fd = m_fd;
     m_fd = -1;
-    return fd >= 0 ? m_files.close(fd) : 0;
+    return fd >= 0 ? m_files.close(fd) : HostError::None;
 }
 
-void FileChannel::markRemoved()
+void Channel::markRemoved()
 {
     m_removed = true;
     m_fastRead = false;
@@ -213,9 +208,9 @@ void FileChannel::markRemoved()
     m_fillCount = 0;
 }
 
-void FileChannel::raiseIoError(long hostError)
+void Channel::raiseIoError(HostError error)
 {
-    raiseError(errorForIo(static_cast<int>(-hostError), isDevice()));
+    raiseError(errorForIo(error, isDevice()));
 }
 
 } // namespace tidemark

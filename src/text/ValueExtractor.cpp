@@ -1,4 +1,4 @@
-#include "runtime/console/ValueExtractor.h"
+#include "text/ValueExtractor.h"
 
 namespace tidemark {
 

@@ -26,15 +26,17 @@ public:
     // The largest file offset at which a read began, or -1 before any read.
     long lastReadStart() const { return m_lastReadStart; }
 
-    int open(const std::string& path, Access access) override;
-    int create(const std::string& path) override;
-    long read(int fd, std::span<std::uint8_t> buffer) override;
-    long write(int fd, std::span<const std::uint8_t> bytes) override;
-    int truncateHere(int fd) override;
-    int close(int fd) override;
-    int status(int fd, Status& status) override;
-    int statusOfPath(const std::string& path, Status& status) override;
-    int listDirectory(const std::string& path, std::vector<std::string>& names) override;
+    HostError openStartDirectory(const std::string& path) override;
+    HostResult<int> open(const std::string& path, Access access) override;
+    HostResult<int> duplicateStandard(Access access) override;
+    HostResult<int> create(const std::string& path) override;
+    HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override;
+    HostResult<std::size_t> write(int fd, std::span<const std::uint8_t> bytes) override;
+    HostError truncateHere(int fd) override;
+    HostError close(int fd) override;
+    HostError status(int fd, Status& status) override;
+    HostError statusOfPath(const std::string& path, Status& status) override;
+    HostError listDirectory(const std::string& path, std::vector<std::string>& names) override;
 
 private:
     struct OpenFile {
@@ -44,7 +46,11 @@ private:
     };
 
     OpenFile* openFile(int fd);
+    // A path as stored: a relative one below the start directory.
+    std::string fullPath(const std::string& path) const;
+    HostError statusOfStoredFile(const std::string& path, Status& status);
 
+    std::string m_root = "."; // the start directory; files are stored by their full paths
     std::map<std::string, std::string> m_files;
     std::map<std::string, std::uint64_t> m_inodes;
     std::map<int, OpenFile> m_open;

@@ -1,7 +1,6 @@
-#include "support/MemoryHostFiles.h"
+#include "platform/MemoryHostFiles.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace tidemark::test {
@@ -26,29 +25,54 @@ MemoryHostFiles::OpenFile* MemoryHostFiles::openFile(int fd)
     return found == m_open.end() ? nullptr : &found->second;
 }
 
-int MemoryHostFiles::open(const std::string& path, Access)
+std::string MemoryHostFiles::fullPath(const std::string& path) const
 {
+    if (!path.empty() && path.front() == '/')
+        return path;
+    if (path == ".")
+        return m_root;
+    return m_root + "/" + path;
+}
+
+HostError MemoryHostFiles::openStartDirectory(const std::string& path)
+{
+    m_root = fullPath(path);
+    return HostError::None;
+}
+
+HostResult<int> MemoryHostFiles::open(const std::string& relativePath, Access)
+{
+    const std::string path = fullPath(relativePath);
     if (!m_files.contains(path))
-        return -ENOENT;
+        return {.error = HostError::NotFound};
     int fd = m_nextFd++;
     m_open[fd] = OpenFile{path};
-    return fd;
+    return {.value = fd};
 }
 
-int MemoryHostFiles::create(const std::string& path)
+HostResult<int> MemoryHostFiles::duplicateStandard(Access)
 {
+    // Memory has no standard streams.
+    return {.error = HostError::Other};
+}
+
+HostResult<int> MemoryHostFiles::create(const std::string& relativePath)
+{
+    const std::string path = fullPath(relativePath);
     if (m_files.contains(path))
-        return -EEXIST;
+        return {.error = HostError::Exists};
     m_files[path].clear();
     m_inodes.try_emplace(path, m_inodes.size() + 1);
-    return open(path, Access::Write);
+    int fd = m_nextFd++;
+    m_open[fd] = OpenFile{path};
+    return {.value = fd};
 }
 
-long MemoryHostFiles::read(int fd, std::span<std::uint8_t> buffer)
+HostResult<std::size_t> MemoryHostFiles::read(int fd, std::span<std::uint8_t> buffer)
 {
     OpenFile* file = openFile(fd);
     if (!file)
-        return -EBADF;
+        return {.error = HostError::Other};
     if (file->sawEnd)
         ++m_readsAfterEnd;
     const std::string& bytes = m_files[file->path];
@@ -60,69 +84,76 @@ long MemoryHostFiles::read(int fd, std::span<std::uint8_t> buffer)
     ++m_readCount;
     if (count == 0) {
         file->sawEnd = true;
-        return 0;
+        return {};
     }
     std::memcpy(buffer.data(), bytes.data() + file->position, count);
     file->position += count;
-    return static_cast<long>(count);
+    return {.value = count};
 }
 
-long MemoryHostFiles::write(int fd, std::span<const std::uint8_t> bytes)
+HostResult<std::size_t> MemoryHostFiles::write(int fd, std::span<const std::uint8_t> bytes)
 {
     OpenFile* file = openFile(fd);
     if (!file)
-        return -EBADF;
+        return {.error = HostError::Other};
     std::string& content = m_files[file->path];
     if (content.size() < file->position + bytes.size())
         content.resize(file->position + bytes.size());
     std::memcpy(content.data() + file->position, bytes.data(), bytes.size());
     file->position += bytes.size();
-    return static_cast<long>(bytes.size());
+    return {.value = bytes.size()};
 }
 
-int MemoryHostFiles::truncateHere(int fd)
+HostError MemoryHostFiles::truncateHere(int fd)
 {
     OpenFile* file = openFile(fd);
     if (!file)
-        return -EBADF;
+        return HostError::Other;
     m_files[file->path].resize(file->position);
-    return 0;
+    return HostError::None;
 }
 
-int MemoryHostFiles::close(int fd)
+HostError MemoryHostFiles::close(int fd)
 {
-    return m_open.erase(fd) == 1 ? 0 : -EBADF;
+    return m_open.erase(fd) == 1 ? HostError::None : HostError::Other;
 }
 
-int MemoryHostFiles::status(int fd, Status& status)
+HostError MemoryHostFiles::status(int fd, Status& status)
 {
     OpenFile* file = openFile(fd);
     if (!file)
-        return -EBADF;
-    return statusOfPath(file->path, status);
+        return HostError::Other;
+    return statusOfStoredFile(file->path, status);
 }
 
-int MemoryHostFiles::statusOfPath(const std::string& path, Status& status)
+HostError MemoryHostFiles::statusOfPath(const std::string& path, Status& status)
+{
+    return statusOfStoredFile(fullPath(path), status);
+}
+
+HostError MemoryHostFiles::statusOfStoredFile(const std::string& path, Status& status)
 {
     auto found = m_files.find(path);
     if (found == m_files.end())
-        return -ENOENT;
+        return HostError::NotFound;
     status = Status{};
     status.device = 1;
     status.inode = m_inodes[path];
     status.size = found->second.size();
-    return 0;
+    return HostError::None;
 }
 
-int MemoryHostFiles::listDirectory(const std::string& path, std::vector<std::string>& names)
+HostError MemoryHostFiles::listDirectory(
+    const std::string& relativePath, std::vector<std::string>& names)
 {
+    const std::string path = fullPath(relativePath);
     names.clear();
     std::string prefix = path + "/";
     for (const auto& [name, bytes] : m_files) {
         if (name.starts_with(prefix) && name.find('/', prefix.size()) == std::string::npos)
             names.push_back(name.substr(prefix.size()));
     }
-    return 0;
+    return HostError::None;
 }
 
 } // namespace tidemark::test

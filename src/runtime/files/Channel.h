@@ -14,6 +14,10 @@
 namespace tidemark {
 
 class HostFiles;
+// The host's results are declared only: the conversion, which includes this header, never
+// sees the platform.
+enum class HostError : std::uint8_t;
+template <typename T> struct HostResult;
 
 // The direction a channel was opened for.
 enum class ChannelMode : std::uint8_t {
@@ -31,15 +35,15 @@ struct ChannelFlags {
     static constexpr std::uint8_t ConsoleIn = 0x01; // the device is standard input
 };
 
-// An open file number. This class is the channel opened by a file name: a host file, or a
-// character device that the host puts behind the name, with its buffer. The byte operations are
-// inline, since the field reader and the line writer move every byte of the conversion through
-// them; the other kinds of channel (the named devices) override the slow paths and the
-// operations they support, and raise "Illegal function call" for the rest.
+// An open file number: the base of every kind of channel, and itself the channel opened by a file
+// name, a host file or a character device that the host puts behind the name, with its buffer.
+// The byte operations are inline, since the field reader and the line writer move every byte of
+// the conversion through them; the other kinds of channel (the named devices) override the slow
+// paths and the operations they support, and raise "Illegal function call" for the rest.
 //
 // A channel is removed when it is closed, and also when a short write gives it up; a removed
 // channel holds no host file and does nothing more, and the channel table forgets it.
-class FileChannel : public OutputTarget {
+class Channel : public OutputTarget {
 public:
     static constexpr int EndOfData = -1;
     // Disk files move to and from the host in blocks of this size.
@@ -49,12 +53,12 @@ public:
     static constexpr std::size_t InputBufferSize = 65536;
 
     // The host file `fd` (already open, of identity `device`/`inode`) under the DOS path `path`.
-    FileChannel(HostFiles& files, int fd, ChannelMode mode, std::string path, std::uint8_t flags,
+    Channel(HostFiles& files, int fd, ChannelMode mode, std::string path, std::uint8_t flags,
         std::uint64_t device, std::uint64_t inode);
-    ~FileChannel() override;
+    ~Channel() override;
 
-    FileChannel(const FileChannel&) = delete;
-    FileChannel& operator=(const FileChannel&) = delete;
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
 
     ChannelMode mode() const { return m_mode; }
     DeviceCode deviceCode() const { return m_deviceCode; }
@@ -113,6 +117,8 @@ public:
         return {m_buffer.data() + m_position, m_fillCount - m_position};
     }
     void consumeInput(std::size_t count) { m_position += count; }
+    // The bytes taken from the input so far (1Ah and what follows it never count).
+    std::uint64_t inputOffset() const { return m_inputOffset + m_position; }
     // Whether a print statement may hand its whole line to writeLine: a disk file of width 255,
     // which never gets an extra line end and is not flushed at the end of a statement.
     bool takesWholeLines() const { return m_fastWrite && m_width == 255; }
@@ -131,12 +137,26 @@ public:
         }
         m_column = 0;
     }
+    // The free part of the output buffer of a channel that takes whole lines: bytes put there
+    // and counted by commitLines go out as writeLine's would. Empty for any other channel.
+    std::span<std::uint8_t> lineRoom()
+    {
+        if (!takesWholeLines())
+            return {};
+        return {m_buffer.data() + m_position, m_bufferSize - m_position};
+    }
+    // Counts `count` bytes put into lineRoom, whole lines each ending with CR LF.
+    void commitLines(std::size_t count)
+    {
+        m_position += count;
+        m_column = 0;
+    }
     // Writes the waiting output bytes to the host. A short write gives the channel up: its host
     // file is closed, it is removed, and "Disk full" (on a character device "Device I/O error")
     // is raised.
     virtual void flushBuffer();
-    // The end test of a channel opened under a device name.
-    virtual std::int16_t deviceEndTest();
+    // The end test of a channel opened under a device name: whether it has no more data.
+    virtual bool deviceAtEnd();
     // Flushes and closes the host file. The channel is removed afterwards, also when this raises.
     virtual void close();
 
@@ -148,8 +168,8 @@ public:
 
 protected:
     // A named device: no host file and no buffer.
-    FileChannel(HostFiles& files, ChannelMode mode, DeviceCode code, std::string path,
-        unsigned width, std::uint8_t flags = 0);
+    Channel(HostFiles& files, ChannelMode mode, DeviceCode code, std::string path, unsigned width,
+        std::uint8_t flags = 0);
 
     virtual int readByteSlow();
     void appendToBuffer(std::string_view bytes)
@@ -168,16 +188,15 @@ protected:
     virtual void writeByteSlow(std::uint8_t byte);
 
     // The host transfers of a channel opened by a file name; a character device that is not a
-    // host file (the null device, the standard streams) puts its own behind them. Each returns
-    // a byte count or a negative errno.
-    virtual long hostRead(std::span<std::uint8_t> buffer);
-    virtual long hostWrite(std::span<const std::uint8_t> bytes);
-    virtual int hostTruncate();
-    virtual int hostClose();
+    // host file (the null device, the standard streams) puts its own behind them.
+    virtual HostResult<std::size_t> hostRead(std::span<std::uint8_t> buffer);
+    virtual HostResult<std::size_t> hostWrite(std::span<const std::uint8_t> bytes);
+    virtual HostError hostTruncate();
+    virtual HostError hostClose();
 
     // Gives the channel up without any more host transfers.
     void markRemoved();
-    [[noreturn]] void raiseIoError(long hostError);
+    [[noreturn]] void raiseIoError(HostError error);
 
     HostFiles& m_files;
     int m_fd = -1;
@@ -188,6 +207,8 @@ protected:
     std::size_t m_bufferSize = 0;
     std::size_t m_fillCount = 0;
     std::size_t m_position = 0;
+    // The input bytes before the read buffer's first.
+    std::uint64_t m_inputOffset = 0;
     std::uint8_t m_column = 0;
     std::vector<std::uint8_t> m_buffer;
     std::string m_path;
