@@ -3,6 +3,7 @@
 #include "platform/MemoryTerminal.h"
 #include "runtime/console/KeyDecoder.h"
 #include "runtime/console/KeyTranslation.h"
+#include "support/EditorKeyText.h"
 #include "support/FuzzInput.h"
 
 #include <cstdio>
@@ -19,19 +20,19 @@ constexpr std::uint64_t DelayMs = KeyDecoder::EscapeDelayMs;
 // What the line editor gets from a key: a key, or nothing when it is dropped.
 using Outcome = std::optional<EditorKey>;
 
-constexpr Outcome character(std::uint8_t code)
+constexpr Outcome character(std::uint8_t byte)
 {
-    return EditorKey{KeyClass::Character, code};
+    return EditorKey::character(byte);
 }
-constexpr Outcome edit(std::uint8_t code)
+constexpr Outcome edit(EditCode code)
 {
-    return EditorKey{KeyClass::EditCode, code};
+    return EditorKey::edit(code);
 }
 constexpr Outcome function(std::uint8_t code)
 {
-    return EditorKey{KeyClass::FunctionCode, code};
+    return EditorKey::function(code);
 }
-constexpr Outcome Refused = EditorKey{KeyClass::Refused, 0};
+constexpr Outcome Refused = EditorKey::refused();
 constexpr Outcome Dropped = std::nullopt;
 
 // A key as a terminal sends it, and what it must become. Some keys are decided only by the
@@ -54,32 +55,32 @@ constexpr TerminalKey TerminalKeys[] = {
     // Control bytes: Ctrl-letters, Backspace as 7Fh, and the few that stay characters.
     key("\x00"sv, Refused), // Ctrl-2
     key("\x01"sv, character(0x01)), // Ctrl-A
-    key("\x02"sv, edit(0x02)), // Ctrl-B
-    key("\x03"sv, edit(0x03)), // Ctrl-C
+    key("\x02"sv, edit(EditCode::WordLeft)), // Ctrl-B
+    key("\x03"sv, edit(EditCode::Break)), // Ctrl-C
     key("\x04"sv, character(0x04)),
-    key("\x05"sv, edit(0x05)),
-    key("\x06"sv, edit(0x06)),
-    key("\x07"sv, edit(0x07)),
-    key("\x08"sv, edit(0x08)),
-    key("\x09"sv, edit(0x09)),
-    key("\x0A"sv, edit(0x0A)),
-    key("\x0B"sv, edit(0x0B)),
-    key("\x0C"sv, edit(0x0C)),
-    key("\x0D"sv, edit(0x0D)),
-    key("\x0E"sv, edit(0x0E)),
+    key("\x05"sv, edit(EditCode::EraseToEnd)),
+    key("\x06"sv, edit(EditCode::WordRight)),
+    key("\x07"sv, edit(EditCode::CtrlG)),
+    key("\x08"sv, edit(EditCode::DeleteLeft)),
+    key("\x09"sv, edit(EditCode::Tab)),
+    key("\x0A"sv, edit(EditCode::LineFeed)),
+    key("\x0B"sv, edit(EditCode::ToStart)),
+    key("\x0C"sv, edit(EditCode::CtrlHome)),
+    key("\x0D"sv, edit(EditCode::Accept)),
+    key("\x0E"sv, edit(EditCode::ToEnd)),
     key("\x0F"sv, character(0x0F)),
     key("\x10"sv, character(0x10)),
     key("\x11"sv, character(0x11)), // Ctrl-Q: no flow control
-    key("\x12"sv, edit(0x12)),
+    key("\x12"sv, edit(EditCode::SwitchInsert)),
     key("\x13"sv, character(0x13)), // Ctrl-S
-    key("\x14"sv, edit(0x14)),
-    key("\x15"sv, edit(0x15)),
+    key("\x14"sv, edit(EditCode::SwitchKeyLabels)),
+    key("\x15"sv, edit(EditCode::EraseLine)),
     key("\x1A"sv, character(0x1A)), // Ctrl-Z
-    key("\x1C"sv, edit(0x1C)),
-    key("\x1D"sv, edit(0x1D)),
-    key("\x1E"sv, edit(0x1E)),
-    key("\x1F"sv, edit(0x1F)),
-    key("\x7F"sv, edit(0x08)), // Backspace
+    key("\x1C"sv, edit(EditCode::CursorRight)),
+    key("\x1D"sv, edit(EditCode::CursorLeft)),
+    key("\x1E"sv, edit(EditCode::CursorUp)),
+    key("\x1F"sv, edit(EditCode::CursorDown)),
+    key("\x7F"sv, edit(EditCode::DeleteLeft)), // Backspace
     // Printable ASCII.
     key(" "sv, character(' ')),
     key("a"sv, character('a')),
@@ -94,8 +95,8 @@ constexpr TerminalKey TerminalKeys[] = {
     key("\xE2\x94\x80"sv, character(0xC4)), // box drawing
     key("\xE2\x8C\x82"sv, character(0x7F)), // house, the glyph of 7Fh
     key("\xC3\x87"sv, function(0x80)), // C cedilla, 80h
-    key("\xE2\x96\xA0"sv, edit(0x10)), // black square, FEh
-    key("\xC2\xA0"sv, edit(0xFF)), // no-break space, FFh
+    key("\xE2\x96\xA0"sv, edit(EditCode::CharacterFE)), // black square, FEh
+    key("\xC2\xA0"sv, edit(EditCode::CharacterFF)), // no-break space, FFh
     key("\xC2\xB2"sv, Dropped), // superscript two, FDh
     key("\xCE\xB1"sv, Dropped), // alpha, E0h
     key("\xE2\x89\xA1"sv, Dropped), // identical to, F0h
@@ -108,37 +109,37 @@ constexpr TerminalKey TerminalKeys[] = {
     key("\xC3"sv, Refused, true), // cut off
     key("\xE2\x96"sv, Refused, true),
     // Cursor keys in both introducers; Shift alone changes no grey key.
-    key("\033[A"sv, edit(0x1E)),
-    key("\033[B"sv, edit(0x1F)),
-    key("\033[C"sv, edit(0x1C)),
-    key("\033[D"sv, edit(0x1D)),
-    key("\033OA"sv, edit(0x1E)),
-    key("\033OD"sv, edit(0x1D)),
-    key("\033[1;2A"sv, edit(0x1E)),
-    key("\033[H"sv, edit(0x0B)),
-    key("\033[F"sv, edit(0x0E)),
-    key("\033OH"sv, edit(0x0B)),
-    key("\033OF"sv, edit(0x0E)),
-    key("\033[1~"sv, edit(0x0B)),
-    key("\033[4~"sv, edit(0x0E)),
-    key("\033[7~"sv, edit(0x0B)), // rxvt
-    key("\033[8~"sv, edit(0x0E)),
-    key("\033[2~"sv, edit(0x12)), // Ins
-    key("\033[3~"sv, edit(0x7F)), // Del
+    key("\033[A"sv, edit(EditCode::CursorUp)),
+    key("\033[B"sv, edit(EditCode::CursorDown)),
+    key("\033[C"sv, edit(EditCode::CursorRight)),
+    key("\033[D"sv, edit(EditCode::CursorLeft)),
+    key("\033OA"sv, edit(EditCode::CursorUp)),
+    key("\033OD"sv, edit(EditCode::CursorLeft)),
+    key("\033[1;2A"sv, edit(EditCode::CursorUp)),
+    key("\033[H"sv, edit(EditCode::ToStart)),
+    key("\033[F"sv, edit(EditCode::ToEnd)),
+    key("\033OH"sv, edit(EditCode::ToStart)),
+    key("\033OF"sv, edit(EditCode::ToEnd)),
+    key("\033[1~"sv, edit(EditCode::ToStart)),
+    key("\033[4~"sv, edit(EditCode::ToEnd)),
+    key("\033[7~"sv, edit(EditCode::ToStart)), // rxvt
+    key("\033[8~"sv, edit(EditCode::ToEnd)),
+    key("\033[2~"sv, edit(EditCode::SwitchInsert)), // Ins
+    key("\033[3~"sv, edit(EditCode::DeleteAtCursor)), // Del
     key("\033[5~"sv, Refused), // PgUp
     key("\033[6~"sv, Refused), // PgDn
     // Ctrl forms.
-    key("\033[1;5D"sv, edit(0x02)),
-    key("\033[1;5C"sv, edit(0x06)),
-    key("\033Od"sv, edit(0x02)), // rxvt Ctrl-Left
-    key("\033[1;5H"sv, edit(0x0C)),
-    key("\033[1;5F"sv, edit(0x05)),
+    key("\033[1;5D"sv, edit(EditCode::WordLeft)),
+    key("\033[1;5C"sv, edit(EditCode::WordRight)),
+    key("\033Od"sv, edit(EditCode::WordLeft)), // rxvt Ctrl-Left
+    key("\033[1;5H"sv, edit(EditCode::CtrlHome)),
+    key("\033[1;5F"sv, edit(EditCode::EraseToEnd)),
     key("\033[5;5~"sv, Refused), // Ctrl-PgUp
-    key("\033[6;5~"sv, edit(0x1A)), // Ctrl-PgDn
+    key("\033[6;5~"sv, edit(EditCode::CtrlPageDown)), // Ctrl-PgDn
     key("\033[1;5A"sv, Dropped), // Ctrl-Up
     key("\033[1;5B"sv, Dropped),
     key("\033[3^"sv, Dropped), // rxvt Ctrl-Del
-    key("\033[2$"sv, edit(0x12)), // rxvt Shift-Ins
+    key("\033[2$"sv, edit(EditCode::SwitchInsert)), // rxvt Shift-Ins
     // Function keys and their forms.
     key("\033OP"sv, function(0x20)),
     key("\033OS"sv, function(0x23)),
@@ -177,7 +178,7 @@ constexpr TerminalKey TerminalKeys[] = {
     key("\033[1;3A"sv, Dropped), // Alt-Up
     key("\033[200~"sv, Dropped), // bracketed paste start
     // Decided by the silence after them.
-    key("\033"sv, edit(0x15), true), // Esc
+    key("\033"sv, edit(EditCode::EraseLine), true), // Esc
     key("\033\033"sv, Dropped, true), // Alt-Esc
     key("\033O"sv, function('O'), true), // Alt-O
     key("\033["sv, Dropped, true), // Alt-[
@@ -350,12 +351,8 @@ std::string describe(const std::vector<BiosKey>& keys)
 std::string describe(const std::vector<Outcome>& outcomes)
 {
     std::string text;
-    for (const Outcome& outcome : outcomes) {
-        char key[12];
-        std::snprintf(
-            key, sizeof key, " %d/%02X", static_cast<int>(outcome->keyClass), outcome->code);
-        text += key;
-    }
+    for (const Outcome& outcome : outcomes)
+        text += " " + describeKey(*outcome);
     return text;
 }
 
@@ -437,7 +434,7 @@ std::string checkKeyDecoder(std::span<const std::uint8_t> input)
         }
         std::vector<Outcome> got;
         for (const BiosKey& key : alone.keys) {
-            if (Outcome outcome = KeyTranslation::translateKeyboardKey(key, true))
+            if (Outcome outcome = translateKeyboardKey(key, true))
                 got.push_back(outcome);
         }
         std::vector<Outcome> wanted;

@@ -25,14 +25,36 @@ public:
 };
 
 // Every edit code the key source delivers: the moves first, since they come twice as often.
-constexpr std::array<std::uint8_t, 23> EditCodes = {
-    0x1D, 0x1C, 0x0B, 0x0E, 0x02, 0x06, 0x08, 0x7F, 0x09, // moves, deletions, Tab
-    0x12, 0x14, 0x15, 0x05, 0x0A, // Ins, Ctrl-T, Esc, Ctrl-E, line feed
-    0x07, 0x0C, 0x1A, 0x1E, 0x1F, // codes the editor refuses with the bell
-    0x10, 0xFF, // the characters FEh and FFh
-    0x0D, 0x03, // Enter, Break
+constexpr std::array<EditCode, 23> EditCodes = {
+    // Moves, deletions, Tab.
+    EditCode::CursorLeft,
+    EditCode::CursorRight,
+    EditCode::ToStart,
+    EditCode::ToEnd,
+    EditCode::WordLeft,
+    EditCode::WordRight,
+    EditCode::DeleteLeft,
+    EditCode::DeleteAtCursor,
+    EditCode::Tab,
+    // Modes, erasures, the key labels.
+    EditCode::SwitchInsert,
+    EditCode::SwitchKeyLabels,
+    EditCode::EraseLine,
+    EditCode::EraseToEnd,
+    EditCode::LineFeed,
+    // Codes the editor refuses with the bell.
+    EditCode::CtrlG,
+    EditCode::CtrlHome,
+    EditCode::CtrlPageDown,
+    EditCode::CursorUp,
+    EditCode::CursorDown,
+    // The characters FEh and FFh.
+    EditCode::CharacterFE,
+    EditCode::CharacterFF,
+    // The two that end a line.
+    EditCode::Accept,
+    EditCode::Break,
 };
-constexpr std::uint8_t KeyLabelsCode = 0x14;
 
 std::uint8_t functionCode(std::uint8_t choice)
 {
@@ -129,15 +151,16 @@ public:
             return false;
         // Any other key enters the gathered characters first; doing it here lets the check see
         // the text they make, which the key may change again at once.
-        bool characterKey = key.keyClass == KeyClass::Character
-            || (key.keyClass == KeyClass::FunctionCode && key.code == 0x80)
-            || (key.keyClass == KeyClass::EditCode && (key.code == 0x10 || key.code == 0xFF));
+        bool characterKey = key == EditorKey::function(EditorKey::FunctionCharacter80)
+            || key == EditorKey::edit(EditCode::CharacterFE)
+            || key == EditorKey::edit(EditCode::CharacterFF)
+            || key.keyClass() == KeyClass::Character;
         if (!characterKey && m_editor.pendingCount() > 0) {
             m_editor.enterPendingGroup();
             check();
         }
         std::size_t cursorBefore = m_editor.line().cursor;
-        if (key.keyClass == KeyClass::EditCode && key.code == KeyLabelsCode) {
+        if (key == EditorKey::edit(EditCode::SwitchKeyLabels)) {
             m_labels = !m_labels;
             m_keyLineRedrawn = true;
         }
@@ -357,27 +380,26 @@ std::string checkLineEditor(std::span<const std::uint8_t> input)
     while (going && !in.atEnd()) {
         std::uint8_t choice = in.next();
         if (choice < 0x60) {
-            going = run.key({KeyClass::Character, static_cast<std::uint8_t>(0x20 + choice)});
+            going = run.key(EditorKey::character(static_cast<std::uint8_t>(0x20 + choice)));
         } else if (choice < 0x70) {
-            going = run.key({KeyClass::Character, typedCharacter(in.next())});
+            going = run.key(EditorKey::character(typedCharacter(in.next())));
         } else if (choice < 0x80) {
             int count = ((choice & 0x0F) + 1) * 4;
             std::uint8_t code = typedCharacter(in.next());
             for (int i = 0; i < count && going; ++i)
-                going = run.key({KeyClass::Character, code});
+                going = run.key(EditorKey::character(code));
         } else if (choice < 0xA0) {
-            std::uint8_t code = EditCodes[(choice - 0x80u) % EditCodes.size()];
-            going = run.key({KeyClass::EditCode, code});
+            going = run.key(EditorKey::edit(EditCodes[(choice - 0x80u) % EditCodes.size()]));
         } else if (choice < 0xB0) {
-            going = run.key({KeyClass::FunctionCode, functionCode(in.next())});
+            going = run.key(EditorKey::function(functionCode(in.next())));
         } else if (choice < 0xC0) {
-            going = run.key({KeyClass::Refused, 0});
+            going = run.key(EditorKey::refused());
         } else if (choice < 0xE0) {
             run.pause();
         } else {
-            std::uint8_t code = choice < 0xF0 ? 0x1D : 0x1C;
+            EditCode code = choice < 0xF0 ? EditCode::CursorLeft : EditCode::CursorRight;
             for (int i = 0; i <= (choice & 0x0F) && going; ++i)
-                going = run.key({KeyClass::EditCode, code});
+                going = run.key(EditorKey::edit(code));
         }
         going = going && run.failure().empty();
     }

@@ -157,25 +157,6 @@ std::string compare(const Screen& screen, const ScreenModel& model, const char* 
     return {};
 }
 
-// The encoded arguments of locate: a count of the words that follow, then for each of row and
-// column either 0 (absent) or 1 and the value.
-std::vector<std::uint16_t> locateWords(std::optional<unsigned> row, std::optional<unsigned> column)
-{
-    std::vector<std::uint16_t> words{0};
-    for (const std::optional<unsigned>& argument : {row, column}) {
-        if (argument) {
-            words.push_back(1);
-            words.push_back(static_cast<std::uint16_t>(*argument));
-        } else {
-            words.push_back(0);
-        }
-    }
-    if (!column)
-        words.pop_back();
-    words[0] = static_cast<std::uint16_t>(words.size() - 1);
-    return words;
-}
-
 } // namespace
 
 std::string checkScreen(std::span<const std::uint8_t> input)
@@ -227,8 +208,12 @@ std::string checkScreen(std::span<const std::uint8_t> input)
                 column = value(columns);
             bool accepted = true;
             try {
-                std::vector<std::uint16_t> words = locateWords(row, column);
-                screen.locate(words);
+                Screen::LocateArguments arguments;
+                if (row)
+                    arguments.row = static_cast<int>(*row);
+                if (column)
+                    arguments.column = static_cast<int>(*column);
+                screen.locate(arguments);
             } catch (const RuntimeError& error) {
                 if (error.code() != ErrIllegalFunctionCall)
                     return "locate raised error " + std::to_string(error.code());
