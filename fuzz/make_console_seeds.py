@@ -185,6 +185,9 @@ def editor_seeds():
           + CHAR_FE + CHAR_FF + ENTER)
     write("editor", "break-in-the-middle",
           editor_setup(row=12, column=75) + typed("stop here") + PAUSE + lefts(6) + BREAK)
+    write("editor", "break-output-redirected",
+          editor_setup(columns=40, labels=True, output_redirected=True, rows=50, row=2, column=1)
+          + typed("! !  ") + LEFT + DOWN + BREAK)
     write("editor", "end-of-redirected-input",
           editor_setup(input_redirected=True, row=20, column=79) + typed("no enter") + LEFT)
     write("editor", "control-characters",

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace tidemark::test {
 
@@ -99,6 +100,11 @@ std::uint8_t labelByte(int column, int columns)
     return offset == 1 ? static_cast<std::uint8_t>('0' + cell % 10) : Blank;
 }
 
+const std::uint8_t* rowStart(const ScreenFrame& frame, int row)
+{
+    return frame.cells.data() + (row - 1) * ScreenFrame::MaxColumns;
+}
+
 class EditorRun {
 public:
     EditorRun(bool inputRedirected, bool outputRedirected, int columns, int rows)
@@ -165,14 +171,14 @@ public:
             m_keyLineRedrawn = true;
         }
         LineEditor::Outcome outcome = m_editor.handleKey(key);
-        check();
+        check(outcome == LineEditor::Outcome::Continue);
         if (!m_failure.empty())
             return false;
         switch (outcome) {
         case LineEditor::Outcome::Continue:
             return true;
         case LineEditor::Outcome::Break:
-            checkAtEnd("a Break");
+            checkAtEnd("a Break", cursorBefore);
             return false;
         case LineEditor::Outcome::Accepted:
             accepted(cursorBefore);
@@ -195,9 +201,10 @@ public:
         if (!m_failure.empty())
             return;
         if (m_inputRedirected) {
+            std::size_t cursorBefore = m_editor.line().cursor;
             m_editor.stopAtInputEnd();
-            check();
-            checkAtEnd("the end of the input");
+            check(false);
+            checkAtEnd("the end of the input", cursorBefore);
         } else {
             pause();
         }
@@ -229,7 +236,8 @@ private:
         return std::max(0, positionOf(m_maxExtent).first - bottom);
     }
 
-    void check()
+    // `editing`: the line is still being edited, so the screen cursor stands on the text cursor.
+    void check(bool editing = true)
     {
         const TypedLine& line = m_editor.line();
         if (line.length > TypedLine::Capacity)
@@ -246,10 +254,12 @@ private:
         const ScreenFrame& frame = m_screen.frame();
         int shift = nobodySees() ? 0 : scrolledRows();
         ScreenFrame wanted = m_before;
+        auto width = static_cast<std::size_t>(columns);
         for (int row = 1; row < rows; ++row) {
-            for (int column = 1; column <= columns; ++column)
-                wanted.cell(row, column)
-                    = row + shift < rows ? m_before.cell(row + shift, column) : Blank;
+            if (row + shift < rows)
+                std::memcpy(&wanted.cell(row, 1), rowStart(m_before, row + shift), width);
+            else
+                std::memset(&wanted.cell(row, 1), Blank, width);
         }
         if (m_keyLineRedrawn) {
             for (int column = 1; column <= columns; ++column)
@@ -275,6 +285,8 @@ private:
             }
         }
         for (int row = 1; row <= rows; ++row) {
+            if (std::memcmp(rowStart(frame, row), rowStart(wanted, row), width) == 0)
+                continue;
             for (int column = 1; column <= columns; ++column) {
                 std::uint8_t shown = frame.cell(row, column);
                 if (shown == wanted.cell(row, column))
@@ -288,9 +300,8 @@ private:
                     + ", window moved up " + std::to_string(shift) + ")");
             }
         }
-        if (m_editor.line().accepted)
-            return;
-        checkCursorOn(line.cursor, "the text cursor");
+        if (editing)
+            checkCursorOn(line.cursor, "the text cursor");
     }
 
     void checkCursorOn(std::size_t index, const char* what)
@@ -310,13 +321,16 @@ private:
                 + "," + std::to_string(wantedColumn));
     }
 
-    void checkAtEnd(const char* after)
+    void checkAtEnd(const char* after, std::size_t cursorBefore)
     {
         const TypedLine& line = m_editor.line();
         if (line.cursor != line.length)
             return fail(std::string("the cursor is not at the end of the text after ") + after);
-        // With standard output redirected the text goes out there and the screen cursor stays.
-        if (!m_outputRedirected)
+        // With standard output redirected the rest of the text goes out there and the screen
+        // cursor stays.
+        if (m_outputRedirected)
+            checkCursorOn(cursorBefore, "the text cursor before the end");
+        else
             checkCursorOn(line.length, "the end of the text");
     }
 

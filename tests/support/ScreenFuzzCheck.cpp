@@ -7,6 +7,7 @@
 #include "support/FuzzInput.h"
 
 #include <array>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ public:
     std::uint8_t cell(int row, int column) const
     {
         return m_cells[static_cast<std::size_t>((row - 1) * m_columns + column - 1)];
+    }
+    const std::uint8_t* row(int row) const
+    {
+        return m_cells.data() + static_cast<std::size_t>((row - 1) * m_columns);
     }
     int row() const { return m_row; }
     int column() const { return m_column; }
@@ -148,6 +153,10 @@ std::string compare(const Screen& screen, const ScreenModel& model, const char* 
             + std::to_string(screen.cursorColumn()) + " instead of " + std::to_string(model.row())
             + "," + std::to_string(model.column()) + " after " + after;
     for (int row = 1; row <= rows; ++row) {
+        const std::uint8_t* shown
+            = screen.frame().cells.data() + (row - 1) * ScreenFrame::MaxColumns;
+        if (std::memcmp(shown, model.row(row), static_cast<std::size_t>(columns)) == 0)
+            continue;
         for (int column = 1; column <= columns; ++column) {
             if (screen.frame().cell(row, column) != model.cell(row, column))
                 return "cell " + std::to_string(row) + "," + std::to_string(column)
