@@ -27,7 +27,7 @@ std::string promptsOutput(const std::string& inputName, const std::string& baseN
 
 std::string reportLine(std::uint16_t code, DriverCall call)
 {
-    return ErrorReport::reportBytes(code, stepLocation(call));
+    return std::string(ErrorReport::report(code, stepLocation(call)).view());
 }
 
 // One record's eight lines from its eight field values, each already of its slot's width.

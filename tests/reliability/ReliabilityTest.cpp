@@ -74,7 +74,7 @@ std::string reference(const std::string& input)
 
 std::string report(std::uint16_t code, DriverCall call)
 {
-    return ErrorReport::reportBytes(code, stepLocation(call));
+    return std::string(ErrorReport::report(code, stepLocation(call)).view());
 }
 
 std::size_t countOf(std::string_view text, std::string_view part)

@@ -65,11 +65,9 @@ public:
     int screenWidth() const { return m_frame.columns; }
     int screenRows() const { return m_frame.rows; }
 
-    // The line editor runs (its control bytes are shown as glyphs: a cell holds the byte and the
-    // display shows every byte as its glyph, so nothing else changes) and a line is being edited
-    // (its echo stays on the display while standard output is redirected).
-    void setEditorActive(bool on) { m_editorActive = on; }
-    bool editorActive() const { return m_editorActive; }
+    // A line is being edited: its echo stays on the display while standard output is redirected.
+    // (The editor's control bytes need no flag: a cell holds the byte, and the display shows
+    // every byte as its glyph.)
     void setEditorEcho(bool on) { m_editorEcho = on; }
     bool editorEcho() const { return m_editorEcho; }
     void setCursorShape(CursorShape shape) { m_frame.cursorShape = shape; }
@@ -114,7 +112,6 @@ private:
     ScreenFrame m_frame;
     bool m_inputRedirected = false;
     bool m_outputRedirected = false;
-    bool m_editorActive = false;
     bool m_editorEcho = false;
     bool m_keyLabels = false;
     bool m_inUse = false;

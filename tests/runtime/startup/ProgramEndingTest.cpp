@@ -53,7 +53,7 @@ Fixture records(std::size_t count)
 
 std::string reportLine(std::uint16_t code, DriverCall call)
 {
-    return ErrorReport::reportBytes(code, stepLocation(call));
+    return std::string(ErrorReport::report(code, stepLocation(call)).view());
 }
 
 std::size_t countOf(const std::string& text, std::string_view part)
