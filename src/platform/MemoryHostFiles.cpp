@@ -137,6 +137,7 @@ HostError MemoryHostFiles::statusOfStoredFile(const std::string& path, Status& s
     if (found == m_files.end())
         return HostError::NotFound;
     status = Status{};
+    status.isRegularFile = true;
     status.device = 1;
     status.inode = m_inodes[path];
     status.size = found->second.size();

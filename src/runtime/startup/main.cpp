@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -24,6 +25,23 @@ namespace {
 using namespace tidemark;
 
 constexpr int StartupFailureStatus = 255;
+
+// Memory held back from the start, given up at the first failed allocation: the exception that
+// reports the failure must itself be allocated, and the C++ library's own reserve for that may be
+// missing when memory was short already while the program was loaded (std::terminate would
+// follow). The reserve also leaves room for the report, the closing and the pause. Below the
+// size from which the allocator maps memory of its own, so that freeing it keeps it in the heap.
+constexpr std::size_t AllocationReserveBytes = 64 * 1024;
+// The new-handler has no object to reach.
+void* allocationReserve = nullptr;
+
+void onAllocationFailure()
+{
+    std::free(allocationReserve);
+    allocationReserve = nullptr;
+    std::set_new_handler(nullptr);
+    throw std::bad_alloc();
+}
 
 // A failure before the run-time exists: the start-up failure's text alone, straight to standard
 // output.
@@ -59,6 +77,10 @@ void reserveStandardDescriptors()
 int main(int argc, char** argv)
 {
     reserveStandardDescriptors();
+    allocationReserve = std::malloc(AllocationReserveBytes);
+    if (!allocationReserve)
+        return startupFailure(CodeStartupOutOfMemory);
+    std::set_new_handler(&onAllocationFailure);
     // With arguments the program is the command-line face; without, the dialogue.
     if (argc > 1)
         return runCommandLine(argc, argv);

@@ -181,7 +181,7 @@ public:
         return m_position < m_input.size() ? static_cast<unsigned char>(m_input[m_position++])
                                            : EndOfInput;
     }
-    void writeOutput(std::string_view) override { }
+    HostError writeOutput(std::string_view) override { return HostError::None; }
 
 private:
     std::string m_input = "abc";
