@@ -1,11 +1,13 @@
 // The progress line: its text, when the meter draws it, and how standard error shows and erases it.
 
+#include "cli/ProgressHostFiles.h"
 #include "cli/ProgressLine.h"
 #include "cli/ProgressMeter.h"
 #include "cli/ProgressSink.h"
 #include "cli/StandardErrorProgress.h"
 #include "platform/ManualClock.h"
 #include "platform/MemoryErrorStream.h"
+#include "platform/MemoryHostFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,34 @@ TEST(ProgressMeter, AQuickConversionNeverShowsOrErasesAnything)
     meter.bytesWritten(1'000'000);
     meter.finish();
     EXPECT_TRUE(sink.events.empty());
+}
+
+TEST(ProgressHostFiles, TheInputsSizeAndBytesAndTheOutputsBytesReachTheMeter)
+{
+    ManualClock clock;
+    RecordingSink sink;
+    ProgressMeter meter(clock, sink, 0, 100);
+    test::MemoryHostFiles memory;
+    memory.setFile("/in.csv", std::string(2'000'000, 'x'));
+    memory.setFile("/out.dat", "");
+    ProgressHostFiles files(memory, meter);
+
+    HostResult<int> output = files.open("/out.dat", HostFiles::Access::Write);
+    HostResult<int> input = files.open("/in.csv", HostFiles::Access::Read);
+    ASSERT_FALSE(output.failed() || input.failed());
+    // The status the channel asks for anyway gives the size; a status of the output does not.
+    HostFiles::Status status;
+    files.status(output.value, status);
+    files.status(input.value, status);
+    std::vector<std::uint8_t> buffer(500'000);
+    clock.setNowMs(1000);
+    files.read(input.value, buffer);
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_EQ(sink.events.back(), "0.5 MB of 2.0 MB (25%), 0 records, 0.5 MB/s, 0:03 left");
+    clock.setNowMs(2000);
+    files.write(output.value, std::span<const std::uint8_t>(buffer.data(), 1000));
+    ASSERT_EQ(sink.events.size(), 2u);
+    EXPECT_EQ(sink.events.back(), "0.5 MB of 2.0 MB (25%), 10 records, 0.2 MB/s, 0:06 left");
 }
 
 TEST(StandardErrorProgress, RedrawsInPlaceAndLeavesNothingBehind)
