@@ -375,11 +375,7 @@ TEST(CommandLineProgram, DataErrorsNameTheInputRecordAndField)
         CommandResult run = runIn(dir, c.arguments, c.input);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.output, "");
-        // The line of the field is the reader's to count; the rest stands already.
-        std::size_t colon = c.errors.find(':', std::string("tidemark: ").size() + 2);
-        std::size_t lineEnd = c.errors.find(':', colon + 1);
-        EXPECT_TRUE(run.errors.starts_with(c.errors.substr(0, colon + 1))) << run.errors;
-        EXPECT_TRUE(run.errors.ends_with(c.errors.substr(lineEnd))) << run.errors;
+        EXPECT_EQ(run.errors, c.errors);
         EXPECT_EQ(dir.read("out.dat").size(), c.outputBytes);
     }
 }
