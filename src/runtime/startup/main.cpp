@@ -5,6 +5,7 @@
 #include "platform/PosixSignalSource.h"
 #include "platform/PosixStandardStreams.h"
 #include "platform/PosixTerminal.h"
+#include "platform/StandardDescriptors.h"
 #include "platform/SystemClock.h"
 #include "runtime/Runtime.h"
 #include "runtime/console/TerminalDisplay.h"
@@ -12,9 +13,7 @@
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/startup/Termination.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <string>
@@ -56,20 +55,6 @@ int startupFailure(std::uint16_t code)
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return StartupFailureStatus;
-}
-
-// A standard descriptor that was closed at the start is opened on the null device, so that no
-// file the program opens later takes its number: the screen's bytes would land in that file.
-void reserveStandardDescriptors()
-{
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-            continue;
-        // The lowest free number is `fd`, since every lower one is open by now.
-        int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd)
-            ::close(opened);
-    }
 }
 
 } // namespace
