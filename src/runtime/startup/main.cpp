@@ -8,6 +8,7 @@
 #include "platform/StandardDescriptors.h"
 #include "platform/SystemClock.h"
 #include "runtime/Runtime.h"
+#include "runtime/console/TeletypeDisplay.h"
 #include "runtime/console/TerminalDisplay.h"
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/RuntimeError.h"
@@ -79,17 +80,23 @@ int main(int argc, char** argv)
         // without one the screen lives only in memory.
         std::unique_ptr<PosixTerminal> terminal = PosixTerminal::open(&signals);
         std::unique_ptr<TerminalDisplay> display;
-        if (terminal) {
+        std::unique_ptr<TeletypeDisplay> teletype;
+        ScreenDisplay* shownOn = nullptr;
+        if (terminal && terminal->kind() == PosixTerminal::Kind::Teletype) {
+            teletype = std::make_unique<TeletypeDisplay>(*terminal, PosixTerminal::localeIsUtf8());
+            shownOn = teletype.get();
+        } else if (terminal) {
             display = std::make_unique<TerminalDisplay>(
                 *terminal, terminal->name(), PosixTerminal::localeIsUtf8(), &signals);
             // What a signal that ends the program needs to put the terminal back, prepared in
             // advance.
             terminal->setEmergencyRestore(display->restoreSequence());
+            shownOn = display.get();
         }
         DialogueProgress progress(hostFiles, clock, terminal.get(), display.get());
         Runtime runtime(
             Runtime::Platform{terminal.get(), streams, progress.files(), clock, ".", &signals});
-        runtime.screen().setDisplay(display.get());
+        runtime.screen().setDisplay(shownOn);
         ConversionDriver driver(runtime);
         return runProgram(runtime, [&] { driver.run(); });
     } catch (...) {
