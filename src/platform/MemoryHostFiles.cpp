@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace tidemark::test {
+namespace tidemark {
 
 void MemoryHostFiles::setFile(const std::string& path, std::string bytes)
 {
@@ -137,6 +137,7 @@ HostError MemoryHostFiles::statusOfStoredFile(const std::string& path, Status& s
     if (found == m_files.end())
         return HostError::NotFound;
     status = Status{};
+    status.isRegularFile = true;
     status.device = 1;
     status.inode = m_inodes[path];
     status.size = found->second.size();
@@ -156,4 +157,4 @@ HostError MemoryHostFiles::listDirectory(
     return HostError::None;
 }
 
-} // namespace tidemark::test
+} // namespace tidemark

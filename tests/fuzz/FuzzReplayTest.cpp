@@ -1,3 +1,4 @@
+#include "support/ConsoleFuzzChecks.h"
 #include "support/FuzzChecks.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,10 @@ constexpr Target Targets[] = {
     {"reader", test::checkFieldReader},
     {"conversion", test::checkConversion},
     {"path", test::checkPathBuilder},
+    {"decoder", test::checkKeyDecoder},
+    {"editor", test::checkLineEditor},
+    {"painter", test::checkPainter},
+    {"screen", test::checkScreen},
 };
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path)

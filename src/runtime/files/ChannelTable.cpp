@@ -116,6 +116,13 @@ void ChannelTable::openChannel(std::string_view name, ChannelMode mode, int, int
         = code == DeviceCode::File ? openFile(std::move(path), mode) : openDevice(code, name, mode);
 }
 
+bool ChannelTable::standardOutputIsOnDisk() const
+{
+    HostFiles::Status status;
+    constexpr int StandardOutput = 1;
+    return m_files.status(StandardOutput, status) == HostError::None && status.isRegularFile;
+}
+
 void ChannelTable::closeChannel(int number)
 {
     if (number <= 0 || number > HighestNumber)
@@ -150,7 +157,8 @@ std::unique_ptr<Channel> ChannelTable::openDevice(
     case DeviceCode::Console:
         if (input)
             raiseError(ErrBadFileMode);
-        return std::make_unique<ConsoleChannel>(m_files, std::move(path), m_screen);
+        return std::make_unique<ConsoleChannel>(
+            m_files, std::move(path), m_screen, standardOutputIsOnDisk());
     case DeviceCode::Com1:
     case DeviceCode::Com2: {
         auto settings = SerialOptions::parse(options);
@@ -198,8 +206,8 @@ std::unique_ptr<Channel> ChannelTable::openFile(std::string path, ChannelMode mo
         case DosDevice::Null:
             return std::make_unique<NullDeviceChannel>(m_files, mode, std::move(path));
         case DosDevice::Console:
-            return std::make_unique<StandardDeviceChannel>(
-                m_files, mode, std::move(path), m_screen, KeyboardBytes(m_streams, m_terminal));
+            return std::make_unique<StandardDeviceChannel>(m_files, mode, std::move(path), m_screen,
+                KeyboardBytes(m_streams, m_terminal), standardOutputIsOnDisk());
         case DosDevice::Absent:
         case DosDevice::None:
             break;

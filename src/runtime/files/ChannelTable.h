@@ -50,6 +50,8 @@ public:
     void closeAll();
 
 private:
+    // Standard output is a disk file: a full disk there is "Disk full".
+    bool standardOutputIsOnDisk() const;
     std::unique_ptr<Channel> openDevice(DeviceCode code, std::string_view name, ChannelMode mode);
     std::unique_ptr<Channel> openFile(std::string path, ChannelMode mode);
     // The channel on the open host file `fd`, which it then owns; `replaces`: an output that cuts

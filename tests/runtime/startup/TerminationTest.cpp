@@ -157,7 +157,8 @@ TEST_F(TerminationTest, NoPauseWhenEitherStandardStreamIsRedirected)
             raiseError(ErrFileNotFound);
         });
         EXPECT_EQ(status, ErrFileNotFound);
-        EXPECT_EQ(h.streams.output(), ErrorReport::reportBytes(ErrFileNotFound, 0x0102));
+        EXPECT_EQ(
+            h.streams.output(), std::string(ErrorReport::report(ErrFileNotFound, 0x0102).view()));
         EXPECT_EQ(h.log, std::vector<std::string>{"mode restored"});
         EXPECT_EQ(h.clock.nowMs(), 0u);
     }
@@ -178,12 +179,6 @@ TEST_F(TerminationTest, EndingsWithoutAPause)
                 raiseError(0x9800);
             },
             "\r\nRequires DOS 2.10 or later\r\n", 255},
-        {"low-level fatal message",
-            [](Runtime& runtime) {
-                reportLowLevelFatal(runtime, 2);
-                runtime.endProgram();
-            },
-            "\r\nrun-time error R6002\r\n- floating point not loaded\r\n", 255},
         {"stop signal", [](Runtime& runtime) { runtime.checkStopRequest(); }, "", 128 + SIGTERM},
     };
     for (const auto& c : cases) {
@@ -209,9 +204,9 @@ TEST_F(TerminationTest, BreakAndUnknownFailuresPause)
     } cases[] = {
         {"Break", [] { throw ProgramEnd(CodeBreak); }, "", 130},
         {"out of memory", [] { throw std::bad_alloc(); },
-            ErrorReport::reportBytes(ErrOutOfMemory, 0x0040), ErrOutOfMemory},
-        {"unknown exception", [] { throw 42; }, ErrorReport::reportBytes(ErrInternalError, 0x0040),
-            ErrInternalError},
+            std::string(ErrorReport::report(ErrOutOfMemory, 0x0040).view()), ErrOutOfMemory},
+        {"unknown exception", [] { throw 42; },
+            std::string(ErrorReport::report(ErrInternalError, 0x0040).view()), ErrInternalError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,8 +244,8 @@ TEST_F(TerminationTest, AStopSignalEndsThePauseOtherSignalsDoNot)
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(h.terminal.pendingInputCount(), c.unread);
         EXPECT_EQ(h.streams.output(),
-            ErrorReport::reportBytes(ErrFileNotFound, 0x0102) + "\r\n" + std::string(PauseText)
-                + "\r\n");
+            std::string(ErrorReport::report(ErrFileNotFound, 0x0102).view()) + "\r\n"
+                + std::string(PauseText) + "\r\n");
     }
 
     // Asked to stop before the pause: no pause at all.
@@ -267,28 +262,25 @@ TEST_F(TerminationTest, ExitStatuses)
     const struct {
         std::uint16_t pendingCode;
         int signalNumber;
-        bool lowLevelFatal;
         int status;
     } cases[] = {
-        {0, 0, false, 0},
-        {ErrFileNotFound, 0, false, 53},
-        {255, 0, false, 255},
-        {CodeBreak, 0, false, 130},
-        {CodeStringSpaceCorrupt, 0, false, 255},
-        {CodeOutOfStackSpace, 0, false, 255},
-        {0x9800, 0, false, 255},
-        {CodeStartupOutOfMemory, 0, false, 255},
-        {0, 0, true, 255},
-        {0, SIGTERM, false, 143},
-        {0, SIGHUP, false, 129},
-        {ErrInputPastEnd, SIGTERM, false, 143},
+        {0, 0, 0},
+        {ErrFileNotFound, 0, 53},
+        {255, 0, 255},
+        {CodeBreak, 0, 130},
+        {CodeStringSpaceCorrupt, 0, 255},
+        {CodeOutOfStackSpace, 0, 255},
+        {0x9800, 0, 255},
+        {CodeStartupOutOfMemory, 0, 255},
+        {0, SIGTERM, 143},
+        {0, SIGHUP, 129},
+        {ErrInputPastEnd, SIGTERM, 143},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pendingCode);
         ErrorState state;
         state.pendingCode = c.pendingCode;
         state.signalNumber = c.signalNumber;
-        state.lowLevelFatal = c.lowLevelFatal;
         EXPECT_EQ(exitStatus(state), c.status);
     }
 }
@@ -336,8 +328,8 @@ TEST_F(TerminationTest, EachFailedCloseGivesOneReportAtTheSamePlace)
     EXPECT_EQ(status, ErrDeviceIoError);
     std::uint16_t place = stepLocation(DriverCall::EndProgram);
     EXPECT_EQ(h.streams.output(),
-        ErrorReport::reportBytes(ErrDiskFull, place)
-            + ErrorReport::reportBytes(ErrDeviceIoError, place));
+        std::string(ErrorReport::report(ErrDiskFull, place).view())
+            + std::string(ErrorReport::report(ErrDeviceIoError, place).view()));
     EXPECT_EQ(h.files.callCount(FaultyHostFiles::Call::Close), 2);
 }
 
