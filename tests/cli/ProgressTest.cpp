@@ -109,7 +109,7 @@ TEST(ProgressHostFiles, TheInputsSizeAndBytesAndTheOutputsBytesReachTheMeter)
     ManualClock clock;
     RecordingSink sink;
     ProgressMeter meter(clock, sink, 0, 100);
-    test::MemoryHostFiles memory;
+    MemoryHostFiles memory;
     memory.setFile("/in.csv", std::string(2'000'000, 'x'));
     memory.setFile("/out.dat", "");
     ProgressHostFiles files(memory, meter);
