@@ -118,6 +118,13 @@ std::string differences(
                     + " not in the plain attribute";
         }
     }
+    // The painter moves the cursor and writes cells; nothing else may reach the terminal.
+    if (screen.scrolledLines() != 0)
+        return "the terminal scrolled";
+    if (screen.altScreen())
+        return "the alternate screen switched on";
+    if (screen.bellCount() != 0)
+        return "the bell rang";
     int wantedRow = frame.cursorRow - top;
     int wantedColumn = shownColumn - left;
     if (screen.cursorRow() != wantedRow || screen.cursorColumn() != wantedColumn)
