@@ -42,6 +42,18 @@ TerminalKind terminalKind(int choice)
     case 6:
         caps.shapeControl = TerminalPainter::ShapeControl::None;
         break;
+    case 7:
+        // Plain VT100 sequences, as for a terminal that terminfo does not describe.
+        caps = TerminalPainter::Capabilities{};
+        caps.cup = "\x1b[%i%p1%d;%p2%dH";
+        caps.el = "\x1b[K";
+        caps.clear = "\x1b[H\x1b[J";
+        caps.sgr0 = "\x1b[m";
+        caps.civis = "\x1b[?25l";
+        caps.cnorm = "\x1b[?25h";
+        caps.am = true;
+        caps.xenl = true;
+        break;
     default:
         break;
     }
