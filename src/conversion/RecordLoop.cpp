@@ -87,8 +87,11 @@ bool RecordLoop::fastRecord()
     std::span<const std::uint16_t> widths = m_layout.widths();
     std::size_t slot = m_writer.putFixedLines(*output, widths, m_values, 0);
     while (slot < widths.size()) {
+        // The print statement of a line to a disk file that takes whole lines can fail only
+        // where the block goes out.
         storeFixedField(m_slots[slot], m_values[slot]);
-        writeLine(slot);
+        at(writeCalls(slot).print);
+        output->writeLine(fixedFieldText(m_slots[slot]));
         slot = m_writer.putFixedLines(*output, widths, m_values, slot + 1);
     }
     ++m_recordsWritten;
