@@ -28,7 +28,7 @@ cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_B
 cmake --build "$build"
 
 mkdir -p "$build/artifacts"
-for target in reader conversion path; do
+for target in reader conversion path record; do
     corpus=$build/corpus/$target
     mkdir -p "$corpus"
     echo "fuzz: $target for ${seconds}s"

@@ -55,6 +55,9 @@ void RecordLoop::run()
             continue;
         if (m_reader.atEnd(m_inputNumber))
             break;
+        // The end test may have filled the read buffer.
+        if (m_path == ReadPath::Fast && fastRecord())
+            continue;
         ++m_record;
         readRecord();
         writeRecord();

@@ -23,6 +23,7 @@ constexpr Target Targets[] = {
     {"reader", test::checkFieldReader},
     {"conversion", test::checkConversion},
     {"path", test::checkPathBuilder},
+    {"record", test::checkRecordPaths},
 };
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path)
@@ -65,6 +66,7 @@ TEST(FuzzReplay, LimitsKeepTheInvariants)
     for (const auto& input : inputs) {
         EXPECT_EQ(test::checkFieldReader(input), "") << input.size() << " bytes";
         EXPECT_EQ(test::checkConversion(input), "") << input.size() << " bytes";
+        EXPECT_EQ(test::checkRecordPaths(input), "") << input.size() << " bytes";
     }
 }
 
