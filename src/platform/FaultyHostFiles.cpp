@@ -48,11 +48,24 @@ const FaultyHostFiles::Fault* FaultyHostFiles::countCall(Call call)
     return &*fault;
 }
 
+HostError FaultyHostFiles::openStartDirectory(const std::string& path)
+{
+    return m_host.openStartDirectory(path);
+}
+
 HostResult<int> FaultyHostFiles::open(const std::string& path, Access access)
 {
     if (const Fault* fault = countCall(Call::Open))
         return {.error = fault->error};
     return m_host.open(path, access);
+}
+
+HostResult<int> FaultyHostFiles::duplicateStandard(Access access)
+{
+    // An open by another name: it counts, and fails, as an open.
+    if (const Fault* fault = countCall(Call::Open))
+        return {.error = fault->error};
+    return m_host.duplicateStandard(access);
 }
 
 HostResult<int> FaultyHostFiles::create(const std::string& path)

@@ -41,7 +41,9 @@ public:
     // How many calls were failed or shortened so far.
     int faultsMet() const { return m_faultsMet; }
 
+    HostError openStartDirectory(const std::string& path) override;
     HostResult<int> open(const std::string& path, Access access) override;
+    HostResult<int> duplicateStandard(Access access) override;
     HostResult<int> create(const std::string& path) override;
     HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override;
     HostResult<std::size_t> write(int fd, std::span<const std::uint8_t> bytes) override;

@@ -20,6 +20,7 @@ public:
     struct Status {
         bool isDirectory = false;
         bool isCharacterDevice = false;
+        bool isRegularFile = false;
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
         std::uint64_t size = 0; // in bytes
@@ -27,9 +28,18 @@ public:
 
     virtual ~HostFiles() = default;
 
+    // Holds the directory `path` open as drive C: from now on: every relative path given to the
+    // calls below is taken from it, whatever happens to its name meanwhile ("." is the directory
+    // itself). Until then relative paths are taken from the process's current directory. A
+    // directory that cannot be opened fails every later call on a relative path with this error.
+    virtual HostError openStartDirectory(const std::string& path) = 0;
+
     // Opens an existing file; its descriptor. A directory is refused with AccessDenied, as DOS
     // refuses it, also where the host would open it.
     virtual HostResult<int> open(const std::string& path, Access access) = 0;
+    // The process's standard input (Read) or standard output (Write) under a descriptor of its
+    // own; closing it leaves the standard stream open.
+    virtual HostResult<int> duplicateStandard(Access access) = 0;
     // Creates a new empty file (mode 0666 less the umask) and opens it for writing; fails with
     // Exists when it exists.
     virtual HostResult<int> create(const std::string& path) = 0;

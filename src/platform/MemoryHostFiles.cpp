@@ -25,8 +25,24 @@ MemoryHostFiles::OpenFile* MemoryHostFiles::openFile(int fd)
     return found == m_open.end() ? nullptr : &found->second;
 }
 
-HostResult<int> MemoryHostFiles::open(const std::string& path, Access)
+std::string MemoryHostFiles::fullPath(const std::string& path) const
 {
+    if (!path.empty() && path.front() == '/')
+        return path;
+    if (path == ".")
+        return m_root;
+    return m_root + "/" + path;
+}
+
+HostError MemoryHostFiles::openStartDirectory(const std::string& path)
+{
+    m_root = fullPath(path);
+    return HostError::None;
+}
+
+HostResult<int> MemoryHostFiles::open(const std::string& relativePath, Access)
+{
+    const std::string path = fullPath(relativePath);
     if (!m_files.contains(path))
         return {.error = HostError::NotFound};
     int fd = m_nextFd++;
@@ -34,13 +50,22 @@ HostResult<int> MemoryHostFiles::open(const std::string& path, Access)
     return {.value = fd};
 }
 
-HostResult<int> MemoryHostFiles::create(const std::string& path)
+HostResult<int> MemoryHostFiles::duplicateStandard(Access)
 {
+    // Memory has no standard streams.
+    return {.error = HostError::Other};
+}
+
+HostResult<int> MemoryHostFiles::create(const std::string& relativePath)
+{
+    const std::string path = fullPath(relativePath);
     if (m_files.contains(path))
         return {.error = HostError::Exists};
     m_files[path].clear();
     m_inodes.try_emplace(path, m_inodes.size() + 1);
-    return open(path, Access::Write);
+    int fd = m_nextFd++;
+    m_open[fd] = OpenFile{path};
+    return {.value = fd};
 }
 
 HostResult<std::size_t> MemoryHostFiles::read(int fd, std::span<std::uint8_t> buffer)
@@ -98,23 +123,31 @@ HostError MemoryHostFiles::status(int fd, Status& status)
     OpenFile* file = openFile(fd);
     if (!file)
         return HostError::Other;
-    return statusOfPath(file->path, status);
+    return statusOfStoredFile(file->path, status);
 }
 
 HostError MemoryHostFiles::statusOfPath(const std::string& path, Status& status)
+{
+    return statusOfStoredFile(fullPath(path), status);
+}
+
+HostError MemoryHostFiles::statusOfStoredFile(const std::string& path, Status& status)
 {
     auto found = m_files.find(path);
     if (found == m_files.end())
         return HostError::NotFound;
     status = Status{};
+    status.isRegularFile = true;
     status.device = 1;
     status.inode = m_inodes[path];
     status.size = found->second.size();
     return HostError::None;
 }
 
-HostError MemoryHostFiles::listDirectory(const std::string& path, std::vector<std::string>& names)
+HostError MemoryHostFiles::listDirectory(
+    const std::string& relativePath, std::vector<std::string>& names)
 {
+    const std::string path = fullPath(relativePath);
     names.clear();
     std::string prefix = path + "/";
     for (const auto& [name, bytes] : m_files) {

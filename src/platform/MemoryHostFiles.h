@@ -26,7 +26,9 @@ public:
     // The largest file offset at which a read began, or -1 before any read.
     long lastReadStart() const { return m_lastReadStart; }
 
+    HostError openStartDirectory(const std::string& path) override;
     HostResult<int> open(const std::string& path, Access access) override;
+    HostResult<int> duplicateStandard(Access access) override;
     HostResult<int> create(const std::string& path) override;
     HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override;
     HostResult<std::size_t> write(int fd, std::span<const std::uint8_t> bytes) override;
@@ -44,7 +46,11 @@ private:
     };
 
     OpenFile* openFile(int fd);
+    // A path as stored: a relative one below the start directory.
+    std::string fullPath(const std::string& path) const;
+    HostError statusOfStoredFile(const std::string& path, Status& status);
 
+    std::string m_root = "."; // the start directory; files are stored by their full paths
     std::map<std::string, std::string> m_files;
     std::map<std::string, std::uint64_t> m_inodes;
     std::map<int, OpenFile> m_open;

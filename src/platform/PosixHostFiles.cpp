@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,9 +37,19 @@ void fillStatus(const struct stat& info, HostFiles::Status& status)
 {
     status.isDirectory = S_ISDIR(info.st_mode);
     status.isCharacterDevice = S_ISCHR(info.st_mode);
+    status.isRegularFile = S_ISREG(info.st_mode);
     status.device = static_cast<std::uint64_t>(info.st_dev);
     status.inode = static_cast<std::uint64_t>(info.st_ino);
     status.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+// Locks a disk file for writing without waiting; false when another open of it holds the lock.
+// A file system without locks is written unlocked, as it always was.
+bool lockForWriting(int fd)
+{
+    if (retryOnInterrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0)
+        return true;
+    return errno != EWOULDBLOCK && errno != EAGAIN;
 }
 
 // How long the open of a FIFO for writing waits between two tries while no reader is there.
@@ -51,13 +62,44 @@ PosixHostFiles::PosixHostFiles(PosixSignalSource* signals)
 {
 }
 
+PosixHostFiles::~PosixHostFiles()
+{
+    if (m_startFd >= 0)
+        ::close(m_startFd);
+}
+
+HostError PosixHostFiles::openStartDirectory(const std::string& path)
+{
+    // O_PATH: the directory needs no read permission to be held, only to be listed.
+    const int fd = retryOnInterrupt(
+        [&] { return ::openat(base(), path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+    if (m_startFd >= 0)
+        ::close(m_startFd);
+    m_startFd = fd;
+    m_startError = fd < 0 ? lastError() : HostError::None;
+    return m_startError;
+}
+
+int PosixHostFiles::base() const
+{
+    return m_startFd >= 0 ? m_startFd : AT_FDCWD;
+}
+
+HostError PosixHostFiles::startError(const std::string& path) const
+{
+    return !path.empty() && path.front() == '/' ? HostError::None : m_startError;
+}
+
 HostResult<int> PosixHostFiles::open(const std::string& path, Access access)
 {
+    if (const HostError error = startError(path); error != HostError::None)
+        return {.error = error};
     const int flags = O_CLOEXEC | O_NOCTTY | (access == Access::Read ? O_RDONLY : O_WRONLY);
     struct stat named { };
-    const bool fifo = m_signals && ::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+    const bool fifo
+        = m_signals && ::fstatat(base(), path.c_str(), &named, 0) == 0 && S_ISFIFO(named.st_mode);
     const int fd = fifo ? openFifo(path, flags)
-                        : retryOnInterrupt([&] { return ::open(path.c_str(), flags); });
+                        : retryOnInterrupt([&] { return ::openat(base(), path.c_str(), flags); });
     if (fd < 0)
         return {.error = lastError()};
     // Linux opens a directory for reading; DOS never opens one as a file.
@@ -66,6 +108,10 @@ HostResult<int> PosixHostFiles::open(const std::string& path, Access access)
         const HostError error = S_ISDIR(info.st_mode) ? HostError::AccessDenied : lastError();
         ::close(fd);
         return {.error = error};
+    }
+    if (access == Access::Write && S_ISREG(info.st_mode) && !lockForWriting(fd)) {
+        ::close(fd);
+        return {.error = HostError::Locked};
     }
     if (const auto index = static_cast<std::size_t>(fd); index < KnownDescriptors)
         m_regular[index] = S_ISREG(info.st_mode);
@@ -79,7 +125,7 @@ HostResult<int> PosixHostFiles::open(const std::string& path, Access access)
 int PosixHostFiles::openFifo(const std::string& path, int flags)
 {
     for (;;) {
-        const int fd = ::open(path.c_str(), flags | O_NONBLOCK);
+        const int fd = ::openat(base(), path.c_str(), flags | O_NONBLOCK);
         if (fd >= 0) {
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             return fd;
@@ -96,10 +142,25 @@ bool PosixHostFiles::mayWait(int fd) const
     return m_signals && !(index < KnownDescriptors && m_regular[index]);
 }
 
+HostResult<int> PosixHostFiles::duplicateStandard(Access access)
+{
+    // Above the standard numbers, so that no later open of the program takes their place.
+    const int fd = ::fcntl(access == Access::Read ? 0 : 1, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0)
+        return {.error = lastError()};
+    struct stat info { };
+    if (const auto index = static_cast<std::size_t>(fd);
+        index < KnownDescriptors && ::fstat(fd, &info) == 0)
+        m_regular[index] = S_ISREG(info.st_mode);
+    return {.value = fd};
+}
+
 HostResult<int> PosixHostFiles::create(const std::string& path)
 {
+    if (const HostError error = startError(path); error != HostError::None)
+        return {.error = error};
     constexpr int Flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
-    const int fd = retryOnInterrupt([&] { return ::open(path.c_str(), Flags, 0666); });
+    const int fd = retryOnInterrupt([&] { return ::openat(base(), path.c_str(), Flags, 0666); });
     if (fd < 0)
         return {.error = lastError()};
     return {.value = fd};
@@ -156,8 +217,10 @@ HostError PosixHostFiles::status(int fd, Status& status)
 
 HostError PosixHostFiles::statusOfPath(const std::string& path, Status& status)
 {
+    if (const HostError error = startError(path); error != HostError::None)
+        return error;
     struct stat info { };
-    if (::stat(path.c_str(), &info) != 0)
+    if (::fstatat(base(), path.c_str(), &info, 0) != 0)
         return lastError();
     fillStatus(info, status);
     return HostError::None;
@@ -166,10 +229,19 @@ HostError PosixHostFiles::statusOfPath(const std::string& path, Status& status)
 HostError PosixHostFiles::listDirectory(const std::string& path, std::vector<std::string>& names)
 {
     names.clear();
-    // Closed also when a name cannot be stored for want of memory.
-    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(path.c_str()), &::closedir);
-    if (!directory)
+    if (const HostError error = startError(path); error != HostError::None)
+        return error;
+    const int fd = retryOnInterrupt(
+        [&] { return ::openat(base(), path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0)
         return lastError();
+    // Closed also when a name cannot be stored for want of memory.
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(::fdopendir(fd), &::closedir);
+    if (!directory) {
+        const HostError error = lastError();
+        ::close(fd);
+        return error;
+    }
     int error = 0;
     for (;;) {
         errno = 0;

@@ -197,6 +197,11 @@ bool PosixSignalSource::takeResize()
     return true;
 }
 
+void PosixSignalSource::noteHangUp()
+{
+    onStop(SIGHUP);
+}
+
 PosixSignalSource::Wait PosixSignalSource::waitFor(int fd, short events, int timeoutMs)
 {
     for (;;) {

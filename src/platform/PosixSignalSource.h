@@ -34,6 +34,10 @@ public:
     bool takeInterrupt() override;
     bool takeResize() override;
 
+    // The controlling terminal hung up: the same as the SIGHUP that the system sends with it,
+    // which may come only after the terminal's reads have seen the hang-up.
+    void noteHangUp();
+
     // Waits until `fd` is ready for `events` (poll's POLLIN or POLLOUT), a signal arrives or
     // `timeoutMs` pass (a negative timeout waits for ever); with `fd` -1 only signals and the
     // timeout end it. Throws StopSignalled once SIGTERM or SIGHUP asked the program to stop,

@@ -1,5 +1,7 @@
 #include "platform/PosixStandardStreams.h"
 
+#include "platform/HostErrorNumber.h"
+
 #include "platform/PosixSignalSource.h"
 
 #include <cerrno>
@@ -36,16 +38,20 @@ int PosixStandardStreams::readInputByte()
     return m_buffer[0];
 }
 
-void PosixStandardStreams::writeOutput(std::string_view bytes)
+HostError PosixStandardStreams::writeOutput(std::string_view bytes)
 {
     while (!bytes.empty()) {
         ssize_t written = ::write(1, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            return; // write errors on standard output are ignored
+        if (written < 0)
+            return hostErrorOf(errno);
+        // Nothing written and no error: the file can take no more.
+        if (written == 0)
+            return HostError::DiskFull;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+    return HostError::None;
 }
 
 } // namespace tidemark

@@ -16,7 +16,7 @@ public:
     bool inputIsConsole() const override { return m_inputIsConsole; }
     bool outputIsConsole() const override { return m_outputIsConsole; }
     int readInputByte() override;
-    void writeOutput(std::string_view bytes) override;
+    HostError writeOutput(std::string_view bytes) override;
 
 private:
     bool m_inputIsConsole = false;

@@ -37,7 +37,8 @@ public:
         StandardStreams& streams;
         HostFiles& files;
         Clock& clock;
-        std::string startDirectory; // drive C:
+        // Drive C:, opened through `files` and held from then on: "." for the current directory.
+        std::string startDirectory;
         // nullptr: no signal reaches the program.
         SignalSource* signals = nullptr;
     };

@@ -1,3 +1,4 @@
+#include "support/ConsoleFuzzChecks.h"
 #include "support/FuzzChecks.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,10 @@ constexpr Target Targets[] = {
     {"conversion", test::checkConversion},
     {"path", test::checkPathBuilder},
     {"record", test::checkRecordPaths},
+    {"decoder", test::checkKeyDecoder},
+    {"editor", test::checkLineEditor},
+    {"painter", test::checkPainter},
+    {"screen", test::checkScreen},
 };
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path)

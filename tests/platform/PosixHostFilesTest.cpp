@@ -1,6 +1,7 @@
 #include "platform/PosixHostFiles.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/DeepDirectory.h"
 #include "support/TempDirectory.h"
 
 namespace tidemark {
@@ -213,6 +215,97 @@ TEST_F(PosixHostFilesTest, ListsADirectoryWithoutDotEntries)
     EXPECT_EQ(m_files.listDirectory(m_directory.file("MISSING"), names), NotFound);
     EXPECT_EQ(m_files.listDirectory(m_directory.file("b.csv"), names), NotADirectory);
     EXPECT_TRUE(names.empty());
+}
+
+// Relative paths are taken from the directory held at the start, not from its name: renamed and
+// replaced by another directory of the same name, it still holds the files.
+TEST_F(PosixHostFilesTest, TheStartDirectoryIsHeldNotItsName)
+{
+    m_directory.makeDirectory("start");
+    m_directory.write("start/IN.CSV", "old");
+    ASSERT_EQ(m_files.openStartDirectory(m_directory.file("start")), None);
+    ASSERT_EQ(::rename(m_directory.file("start").c_str(), m_directory.file("moved").c_str()), 0);
+    m_directory.makeDirectory("start");
+    m_directory.write("start/IN.CSV", "new");
+
+    const int input = descriptorOf(m_files.open("IN.CSV", HostFiles::Access::Read));
+    ASSERT_GE(input, 0);
+    EXPECT_EQ(readAll(input), "old");
+    EXPECT_EQ(m_files.close(input), None);
+    const int created = descriptorOf(m_files.create("OUT.DAT"));
+    ASSERT_GE(created, 0);
+    EXPECT_EQ(m_files.close(created), None);
+    EXPECT_TRUE(m_directory.exists("moved/OUT.DAT"));
+    EXPECT_FALSE(m_directory.exists("start/OUT.DAT"));
+    HostFiles::Status status;
+    EXPECT_EQ(m_files.statusOfPath("OUT.DAT", status), None);
+    std::vector<std::string> names;
+    ASSERT_EQ(m_files.listDirectory(".", names), None);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"IN.CSV", "OUT.DAT"}));
+    // Absolute paths are what they say.
+    EXPECT_EQ(m_files.statusOfPath(m_directory.file("start/IN.CSV"), status), None);
+    EXPECT_EQ(m_files.statusOfPath(m_directory.file("start/OUT.DAT"), status), NotFound);
+}
+
+TEST_F(PosixHostFilesTest, AStartDirectoryDeeperThanTheLongestPathWorks)
+{
+    test::DeepDirectory deep;
+    ASSERT_GT(deep.pathLength(), static_cast<std::size_t>(PATH_MAX));
+    deep.write("IN.CSV", "deep");
+    ASSERT_EQ(m_files.openStartDirectory(deep.topPath()), None);
+    for (std::size_t level = 0; level < deep.depth(); ++level)
+        ASSERT_EQ(m_files.openStartDirectory(deep.levelName()), None);
+
+    const int input = descriptorOf(m_files.open("IN.CSV", HostFiles::Access::Read));
+    ASSERT_GE(input, 0);
+    EXPECT_EQ(readAll(input), "deep");
+    EXPECT_EQ(m_files.close(input), None);
+    const int output = descriptorOf(m_files.create("OUT.DAT"));
+    ASSERT_GE(output, 0);
+    writeAll(output, "made");
+    EXPECT_EQ(m_files.close(output), None);
+    EXPECT_EQ(deep.read("OUT.DAT"), "made");
+}
+
+TEST_F(PosixHostFilesTest, AStartDirectoryThatCannotBeHeldFailsEveryRelativeCall)
+{
+    EXPECT_EQ(m_files.openStartDirectory(m_directory.file("MISSING")), NotFound);
+    EXPECT_EQ(m_files.open("IN.CSV", HostFiles::Access::Read).error, NotFound);
+    EXPECT_EQ(m_files.create("OUT.DAT").error, NotFound);
+    std::vector<std::string> names;
+    EXPECT_EQ(m_files.listDirectory(".", names), NotFound);
+    HostFiles::Status status;
+    EXPECT_EQ(m_files.statusOfPath("/dev/null", status), None);
+}
+
+// A disk file open for writing is locked until its close: a second open for writing, by this
+// process or another, is refused at once; reading is never refused. Devices are not locked.
+TEST_F(PosixHostFilesTest, AFileOpenForWritingIsLockedUntilItsClose)
+{
+    m_directory.write("OUT.DAT", "old");
+    ASSERT_EQ(m_files.openStartDirectory(m_directory.path()), None);
+    const int first = descriptorOf(m_files.open("OUT.DAT", HostFiles::Access::Write));
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(m_files.open("OUT.DAT", HostFiles::Access::Write).error, Locked);
+    PosixHostFiles other;
+    EXPECT_EQ(other.open(m_directory.file("OUT.DAT"), HostFiles::Access::Write).error, Locked);
+    const int reader = descriptorOf(m_files.open("OUT.DAT", HostFiles::Access::Read));
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(m_files.close(reader), None);
+    EXPECT_EQ(m_directory.read("OUT.DAT"), "old");
+    EXPECT_EQ(m_files.close(first), None);
+
+    const int second
+        = descriptorOf(other.open(m_directory.file("OUT.DAT"), HostFiles::Access::Write));
+    ASSERT_GE(second, 0);
+    const int null = descriptorOf(m_files.open("/dev/null", HostFiles::Access::Write));
+    const int null2 = descriptorOf(other.open("/dev/null", HostFiles::Access::Write));
+    EXPECT_GE(null, 0);
+    EXPECT_GE(null2, 0);
+    for (int fd : {second, null})
+        EXPECT_EQ(m_files.close(fd), None);
+    EXPECT_EQ(other.close(null2), None);
 }
 
 } // namespace

@@ -13,9 +13,17 @@ public:
     {
     }
 
+    HostError openStartDirectory(const std::string& path) override
+    {
+        return m_host.openStartDirectory(path);
+    }
     HostResult<int> open(const std::string& path, Access access) override
     {
         return m_host.open(path, access);
+    }
+    HostResult<int> duplicateStandard(Access access) override
+    {
+        return m_host.duplicateStandard(access);
     }
     HostResult<int> create(const std::string& path) override { return m_host.create(path); }
     HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override

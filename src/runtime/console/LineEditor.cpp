@@ -66,7 +66,6 @@ void LineEditor::begin()
     m_line = TypedLine{};
     m_pendingCount = 0;
     m_drawsCursor = !(m_screen.inputRedirected() && m_screen.outputRedirected());
-    m_screen.setEditorActive(true);
     m_screen.setEditorEcho(true);
     // A prompt that ended in the last column leaves the typing to start on the next row.
     settleCursor();
@@ -369,14 +368,12 @@ void LineEditor::accept()
     }
     if (m_drawsCursor)
         m_screen.setCursor(row, column);
-    m_screen.setEditorActive(false);
     m_line.accepted = true;
 }
 
 void LineEditor::stopEditing()
 {
     m_screen.setEditorEcho(false);
-    m_screen.setEditorActive(false);
     moveCursorTo(m_line.length);
 }
 

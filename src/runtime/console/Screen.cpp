@@ -262,11 +262,10 @@ unsigned Screen::targetColumn()
     return static_cast<unsigned>(m_frame.cursorColumn - 1);
 }
 
-void Screen::consoleOut(std::string_view bytes)
+HostError Screen::consoleOut(std::string_view bytes)
 {
     bool onDisplay = !m_outputRedirected && m_display != nullptr;
-    if (!onDisplay)
-        m_streams.writeOutput(bytes);
+    const HostError error = onDisplay ? HostError::None : m_streams.writeOutput(bytes);
     for (char c : bytes) {
         auto byte = static_cast<std::uint8_t>(c);
         if (onDisplay) {
@@ -286,6 +285,7 @@ void Screen::consoleOut(std::string_view bytes)
         }
         m_consoleCarriageReturn = false;
     }
+    return error;
 }
 
 void Screen::teletype(std::uint8_t byte)

@@ -10,6 +10,7 @@
 namespace tidemark {
 
 class ScreenDisplay;
+enum class HostError : std::uint8_t;
 class StandardStreams;
 
 // The text screen: a grid of cells with a cursor, a text window of rows 1..R-1 that scrolls, and
@@ -56,18 +57,17 @@ public:
     // BEL; every other byte a glyph at the cursor), so that they appear at the cursor and the
     // cursor follows them. Otherwise they go to standard output, and the cursor still follows
     // each CR LF, never below the text window, so that what comes next starts on a new row.
-    void consoleOut(std::string_view bytes);
+    // Gives the failure of a write to standard output; the screen's own text ignores it.
+    HostError consoleOut(std::string_view bytes);
 
     int cursorRow() const { return m_frame.cursorRow; }
     int cursorColumn() const { return m_frame.cursorColumn; }
     int screenWidth() const { return m_frame.columns; }
     int screenRows() const { return m_frame.rows; }
 
-    // The line editor runs (its control bytes are shown as glyphs: a cell holds the byte and the
-    // display shows every byte as its glyph, so nothing else changes) and a line is being edited
-    // (its echo stays on the display while standard output is redirected).
-    void setEditorActive(bool on) { m_editorActive = on; }
-    bool editorActive() const { return m_editorActive; }
+    // A line is being edited: its echo stays on the display while standard output is redirected.
+    // (The editor's control bytes need no flag: a cell holds the byte, and the display shows
+    // every byte as its glyph.)
     void setEditorEcho(bool on) { m_editorEcho = on; }
     bool editorEcho() const { return m_editorEcho; }
     void setCursorShape(CursorShape shape) { m_frame.cursorShape = shape; }
@@ -112,7 +112,6 @@ private:
     ScreenFrame m_frame;
     bool m_inputRedirected = false;
     bool m_outputRedirected = false;
-    bool m_editorActive = false;
     bool m_editorEcho = false;
     bool m_keyLabels = false;
     bool m_inUse = false;

@@ -68,6 +68,15 @@ void TerminalDisplay::bell()
     m_bellPending = true;
 }
 
+void TerminalDisplay::showStatusLine(std::string_view line)
+{
+    if (!m_begun || m_restored)
+        return;
+    std::string bytes = m_painter.overlayBottomRow(line);
+    if (!bytes.empty())
+        m_terminal.write(bytes);
+}
+
 void TerminalDisplay::restore(const ScreenFrame& frame)
 {
     if (m_restored || !m_begun)

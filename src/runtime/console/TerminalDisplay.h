@@ -33,6 +33,11 @@ public:
     void bell() override;
     void restore(const ScreenFrame& frame) override;
 
+    // A line on the terminal's bottom row that is not part of the screen (the progress of a long
+    // conversion); the next show paints the screen's own row back. Nothing before the screen was
+    // shown or after it was restored.
+    void showStatusLine(std::string_view line);
+
     // The bytes that put the terminal's attributes and cursor back to normal, for a fatal-signal
     // handler that cannot build them itself.
     std::string restoreSequence() const { return m_painter.restoreSequence(); }

@@ -316,6 +316,30 @@ void TerminalPainter::noteDirectOutput(std::string_view bytes)
     }
 }
 
+std::string TerminalPainter::overlayBottomRow(std::string_view line)
+{
+    if (m_capabilities.cup.empty() || m_size.rows <= 0 || m_size.columns <= 1)
+        return {};
+    int row = m_size.rows - 1;
+    // The last column stays free, so that no terminal wraps or scrolls.
+    std::size_t width = static_cast<std::size_t>(m_size.columns - 1);
+    line = line.substr(0, width);
+    std::array<int, 2> parameters{row, 0};
+    std::string out = expandTerminfoString(m_capabilities.cup, parameters);
+    out += m_capabilities.sgr0;
+    out += line;
+    if (!m_capabilities.el.empty())
+        out += m_capabilities.el;
+    else
+        out.append(width - line.size(), ' ');
+    for (int column = 0; column < m_size.columns; ++column)
+        painted(row, column) = Unknown;
+    m_cursorRow = Unknown;
+    m_cursorColumn = Unknown;
+    m_pendingWrap = false;
+    return out;
+}
+
 std::string TerminalPainter::restoreSequence() const
 {
     std::string out = m_capabilities.sgr0 + m_capabilities.cnorm;

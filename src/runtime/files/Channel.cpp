@@ -139,7 +139,7 @@ void Channel::flushBuffer()
         m_hostOpen = false;
         hostClose();
         markRemoved();
-        raiseError(isDevice() ? ErrDeviceIoError : ErrDiskFull);
+        raiseError(failsAsCharacterDevice() ? ErrDeviceIoError : ErrDiskFull);
     }
 }
 
@@ -210,7 +210,7 @@ void Channel::markRemoved()
 
 void Channel::raiseIoError(HostError error)
 {
-    raiseError(errorForIo(error, isDevice()));
+    raiseError(errorForIo(error, failsAsCharacterDevice()));
 }
 
 } // namespace tidemark

@@ -194,6 +194,9 @@ protected:
     virtual HostError hostTruncate();
     virtual HostError hostClose();
 
+    // Whether the host's failures are those of a character device (a full one gives "Device I/O
+    // error", not "Disk full"): the channel's own kind, unless the bytes go elsewhere.
+    virtual bool failsAsCharacterDevice() const { return isDevice(); }
     // Gives the channel up without any more host transfers.
     void markRemoved();
     [[noreturn]] void raiseIoError(HostError error);

@@ -63,14 +63,15 @@ bool isSameFile(const HostFiles::Status& a, const HostFiles::Status& b)
     return a.device == b.device && a.inode == b.inode;
 }
 
-// Refuses (55) an output over a disk file that another channel holds open.
-void refuseOpenFile(std::span<const std::unique_ptr<Channel>> channels, const std::string& path,
+// Refuses (55) an output over a disk file that another channel holds open, by its path (unless
+// empty) and by the identity in `status` (unless nullptr).
+void refuseOpenFile(std::span<const std::unique_ptr<Channel>> channels, std::string_view path,
     const HostFiles::Status* status)
 {
     for (const auto& channel : channels) {
         if (!channel || channel->isRemoved() || !channel->holdsDiskFile())
             continue;
-        if (channel->path() == path)
+        if (!path.empty() && channel->path() == path)
             raiseError(ErrFileAlreadyOpen);
         if (status && channel->isHostFile(status->device, status->inode))
             raiseError(ErrFileAlreadyOpen);
@@ -80,13 +81,15 @@ void refuseOpenFile(std::span<const std::unique_ptr<Channel>> channels, const st
 } // namespace
 
 ChannelTable::ChannelTable(HostFiles& files, Screen& screen, StandardStreams& streams,
-    Terminal* terminal, std::string startDirectory)
+    Terminal* terminal, const std::string& startDirectory)
     : m_files(files)
     , m_screen(screen)
     , m_streams(streams)
     , m_terminal(terminal)
-    , m_hostNames(std::make_unique<HostNames>(files, std::move(startDirectory)))
+    , m_hostNames(std::make_unique<HostNames>(files))
 {
+    // A directory that cannot be held fails every open of a name, with the reason it failed.
+    files.openStartDirectory(startDirectory);
 }
 
 ChannelTable::~ChannelTable() = default;
@@ -111,6 +114,13 @@ void ChannelTable::openChannel(std::string_view name, ChannelMode mode, int, int
     slot.reset();
     slot
         = code == DeviceCode::File ? openFile(std::move(path), mode) : openDevice(code, name, mode);
+}
+
+bool ChannelTable::standardOutputIsOnDisk() const
+{
+    HostFiles::Status status;
+    constexpr int StandardOutput = 1;
+    return m_files.status(StandardOutput, status) == HostError::None && status.isRegularFile;
 }
 
 void ChannelTable::closeChannel(int number)
@@ -147,7 +157,8 @@ std::unique_ptr<Channel> ChannelTable::openDevice(
     case DeviceCode::Console:
         if (input)
             raiseError(ErrBadFileMode);
-        return std::make_unique<ConsoleChannel>(m_files, std::move(path), m_screen);
+        return std::make_unique<ConsoleChannel>(
+            m_files, std::move(path), m_screen, standardOutputIsOnDisk());
     case DeviceCode::Com1:
     case DeviceCode::Com2: {
         auto settings = SerialOptions::parse(options);
@@ -195,8 +206,8 @@ std::unique_ptr<Channel> ChannelTable::openFile(std::string path, ChannelMode mo
         case DosDevice::Null:
             return std::make_unique<NullDeviceChannel>(m_files, mode, std::move(path));
         case DosDevice::Console:
-            return std::make_unique<StandardDeviceChannel>(
-                m_files, mode, std::move(path), m_screen, KeyboardBytes(m_streams, m_terminal));
+            return std::make_unique<StandardDeviceChannel>(m_files, mode, std::move(path), m_screen,
+                KeyboardBytes(m_streams, m_terminal), standardOutputIsOnDisk());
         case DosDevice::Absent:
         case DosDevice::None:
             break;
@@ -231,7 +242,13 @@ std::unique_ptr<Channel> ChannelTable::openFile(std::string path, ChannelMode mo
         if (opened.failed())
             raiseError(errorForOpen(OpenStep::ReopenForOutput, opened.error));
     }
-    const int fd = opened.value;
+    return channelOnHostFile(opened.value, mode, std::move(path), true);
+}
+
+std::unique_ptr<Channel> ChannelTable::channelOnHostFile(
+    int fd, ChannelMode mode, std::string path, bool replaces)
+{
+    bool input = mode == ChannelMode::Input;
     HostDescriptor descriptor(m_files, fd);
 
     HostFiles::Status status;
@@ -249,14 +266,56 @@ std::unique_ptr<Channel> ChannelTable::openFile(std::string path, ChannelMode mo
             && isSameFile(standard, status))
             flags |= ChannelFlags::ConsoleOut;
     } else if (!input) {
-        // The file that was opened is the one checked, whatever happened to the name meanwhile.
-        refuseOpenFile(m_channels, path, &status);
-        flags |= ChannelFlags::TruncatePending;
+        // The file that was opened is the one checked, whatever happened to the name meanwhile;
+        // the name was checked before the open.
+        refuseOpenFile(m_channels, {}, &status);
+        if (replaces)
+            flags |= ChannelFlags::TruncatePending;
     }
     auto channel = std::make_unique<Channel>(
         m_files, fd, mode, std::move(path), flags, status.device, status.inode);
     descriptor.release();
     return channel;
+}
+
+void ChannelTable::openHostChannel(std::string_view hostPath, ChannelMode mode, int number)
+{
+    if (number <= 0 || number > HighestNumber)
+        raiseError(ErrBadFileNameOrNumber);
+    auto& slot = m_channels[static_cast<std::size_t>(number)];
+    if (slot && !slot->isRemoved())
+        raiseError(ErrFileAlreadyOpen);
+    slot.reset();
+    const bool input = mode == ChannelMode::Input;
+    const HostFiles::Access access = input ? HostFiles::Access::Read : HostFiles::Access::Write;
+    std::string path(hostPath);
+    if (path == "-") {
+        // Standard input or output is taken as it stands: nothing of it is cut.
+        const HostResult<int> duplicated = m_files.duplicateStandard(access);
+        if (duplicated.failed())
+            raiseError(errorForIo(duplicated.error, false));
+        slot = channelOnHostFile(duplicated.value, mode, std::move(path), false);
+        return;
+    }
+    const OpenStep step = input ? OpenStep::OpenForInput : OpenStep::OpenForOutput;
+    if (!input)
+        refuseOpenFile(m_channels, path, nullptr);
+    HostResult<int> opened = m_files.open(path, access);
+    if (opened.failed() && !input && opened.error == HostError::NotFound) {
+        // A new output file: made empty, closed, and opened again as an existing one, as
+        // openFile does.
+        const HostResult<int> created = m_files.create(path);
+        if (created.failed() && created.error != HostError::Exists)
+            raiseError(errorForOpen(OpenStep::Create, created.error));
+        if (!created.failed()) {
+            if (const HostError error = m_files.close(created.value); error != HostError::None)
+                raiseError(errorForOpen(OpenStep::CloseAfterCreate, error));
+        }
+        opened = m_files.open(path, HostFiles::Access::Write);
+    }
+    if (opened.failed())
+        raiseError(errorForOpen(step, opened.error));
+    slot = channelOnHostFile(opened.value, mode, std::move(path), true);
 }
 
 } // namespace tidemark

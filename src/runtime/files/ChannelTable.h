@@ -25,12 +25,16 @@ public:
     // The bytes of KYBD: and CON come from `terminal` when standard input is not redirected and
     // there is a terminal, else from standard input.
     ChannelTable(HostFiles& files, Screen& screen, StandardStreams& streams, Terminal* terminal,
-        std::string startDirectory);
+        const std::string& startDirectory);
     ~ChannelTable();
 
     // Opens `name` under `number`, or raises; a failed open leaves no channel behind and cuts no
     // file. Only the default record length (-1) exists.
     void openChannel(std::string_view name, ChannelMode mode, int recordLength, int number);
+    // The second way to name a file, for the command line: `hostPath` is a host path as typed
+    // (relative to the current directory, or absolute), "-" standard input or output. No DOS name
+    // rule, alias or device name applies; the channel is the one openChannel gives a host file.
+    void openHostChannel(std::string_view hostPath, ChannelMode mode, int number);
     // The open channel of a file number, or nullptr.
     Channel* findChannel(int number)
     {
@@ -46,8 +50,14 @@ public:
     void closeAll();
 
 private:
+    // Standard output is a disk file: a full disk there is "Disk full".
+    bool standardOutputIsOnDisk() const;
     std::unique_ptr<Channel> openDevice(DeviceCode code, std::string_view name, ChannelMode mode);
     std::unique_ptr<Channel> openFile(std::string path, ChannelMode mode);
+    // The channel on the open host file `fd`, which it then owns; `replaces`: an output that cuts
+    // the file at its first write-out.
+    std::unique_ptr<Channel> channelOnHostFile(
+        int fd, ChannelMode mode, std::string path, bool replaces);
 
     HostFiles& m_files;
     Screen& m_screen;

@@ -1,7 +1,6 @@
 #include "runtime/files/HostNames.h"
 
 #include <algorithm>
-#include <cassert>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -16,6 +15,7 @@ namespace tidemark {
 namespace {
 
 constexpr std::size_t MaxAliasStemLength = 6;
+constexpr std::string_view StartDirectory = ".";
 
 std::string upperCase(std::string_view text)
 {
@@ -146,24 +146,22 @@ std::vector<std::size_t> byteOrder(std::span<const std::string> hostNames)
     return order;
 }
 
+// The path of an entry of a directory, relative to the start directory ".".
 std::string hostPathOf(const std::string& directory, std::string_view name)
 {
+    if (directory == StartDirectory)
+        return std::string(name);
     std::string path = directory;
-    if (path.back() != '/')
-        path += '/';
+    path += '/';
     path += name;
     return path;
 }
 
 } // namespace
 
-HostNames::HostNames(HostFiles& files, std::string startDirectory)
+HostNames::HostNames(HostFiles& files)
     : m_files(files)
-    , m_startDirectory(std::move(startDirectory))
 {
-    assert(!m_startDirectory.empty() && m_startDirectory.front() == '/');
-    while (m_startDirectory.size() > 1 && m_startDirectory.back() == '/')
-        m_startDirectory.pop_back();
 }
 
 std::vector<std::string> HostNames::aliasesOf(std::span<const std::string> hostNames)
@@ -234,7 +232,7 @@ HostNames::Resolved HostNames::resolve(std::string_view dosPath, OpenStep step) 
     const std::string_view last = components.back();
     components.pop_back();
 
-    std::string directory = m_startDirectory;
+    std::string directory(StartDirectory);
     std::vector<std::string> names;
     HostFiles::Status status;
     for (std::string_view component : components) {

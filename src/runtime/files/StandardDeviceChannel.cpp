@@ -4,14 +4,15 @@
 
 namespace tidemark {
 
-StandardDeviceChannel::StandardDeviceChannel(
-    HostFiles& files, ChannelMode mode, std::string path, Screen& screen, KeyboardBytes bytes)
+StandardDeviceChannel::StandardDeviceChannel(HostFiles& files, ChannelMode mode, std::string path,
+    Screen& screen, KeyboardBytes bytes, bool outputOnDisk)
     : Channel(files, -1, mode, std::move(path),
         static_cast<std::uint8_t>(ChannelFlags::IsDevice
             | (mode == ChannelMode::Input ? ChannelFlags::ConsoleIn : ChannelFlags::ConsoleOut)),
         0, 0)
     , m_screen(screen)
     , m_bytes(bytes)
+    , m_outputOnDisk(outputOnDisk)
 {
 }
 
@@ -28,8 +29,10 @@ HostResult<std::size_t> StandardDeviceChannel::hostRead(std::span<std::uint8_t> 
 
 HostResult<std::size_t> StandardDeviceChannel::hostWrite(std::span<const std::uint8_t> bytes)
 {
-    m_screen.consoleOut(
+    const HostError error = m_screen.consoleOut(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (error != HostError::None)
+        return {.error = error};
     return {.value = bytes.size()};
 }
 

@@ -94,16 +94,6 @@ void reportError(Runtime& runtime, std::uint16_t code) noexcept
     }
 }
 
-void reportLowLevelFatal(Runtime& runtime, std::uint16_t number) noexcept
-{
-    runtime.errorState().lowLevelFatal = true;
-    ReportText message = ErrorReport::lowLevelFatal(number);
-    try {
-        runtime.screen().consoleOut(message.view());
-    } catch (...) {
-    }
-}
-
 int terminateProgram(Runtime& runtime) noexcept
 {
     ErrorState& state = runtime.errorState();
@@ -167,8 +157,6 @@ int exitStatus(const ErrorState& state)
 {
     if (state.signalNumber != 0)
         return 128 + state.signalNumber;
-    if (state.lowLevelFatal)
-        return 255;
     if (state.pendingCode == 0)
         return 0;
     if (state.pendingCode <= 0xFF)

@@ -23,9 +23,6 @@ int runProgram(Runtime& runtime, const std::function<void()>& mainSequence) noex
 // The error ending: sets the pending code, abandons the statement in progress and writes the
 // report at the place of the driver's call in progress.
 void reportError(Runtime& runtime, std::uint16_t code) noexcept;
-// The platform layer's fatal path: writes its message (R6000 + number); the exit status is 255
-// and there is no pause.
-void reportLowLevelFatal(Runtime& runtime, std::uint16_t number) noexcept;
 // The termination sequence, in its order: close every channel (an error raised there is reported
 // and the closing starts again), the pause when the pending code is not 0 (not for start-up
 // failures), the screen put back when it was used, the terminal put back. Gives the exit status.
@@ -34,7 +31,7 @@ int terminateProgram(Runtime& runtime) noexcept;
 // output is not the console. Gives the number of a stop signal that cut the wait short, or 0.
 int returnPause(Runtime& runtime);
 // 0 for a normal end, the error number for an error, 130 for the Break, 255 for the internal and
-// start-up failures and the low-level fatal message, 128 + the signal's number for a terminating
+// start-up failures, 128 + the signal's number for a terminating
 // signal.
 int exitStatus(const ErrorState& state);
 

@@ -1,19 +1,22 @@
+#include "cli/CommandLineMain.h"
+#include "cli/DialogueProgress.h"
 #include "conversion/ConversionDriver.h"
 #include "platform/PosixHostFiles.h"
 #include "platform/PosixSignalSource.h"
 #include "platform/PosixStandardStreams.h"
 #include "platform/PosixTerminal.h"
+#include "platform/StandardDescriptors.h"
 #include "platform/SystemClock.h"
 #include "runtime/Runtime.h"
+#include "runtime/console/TeletypeDisplay.h"
 #include "runtime/console/TerminalDisplay.h"
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/startup/Termination.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -23,14 +26,21 @@ using namespace tidemark;
 
 constexpr int StartupFailureStatus = 255;
 
-std::string startDirectory()
+// Memory held back from the start, given up at the first failed allocation: the exception that
+// reports the failure must itself be allocated, and the C++ library's own reserve for that may be
+// missing when memory was short already while the program was loaded (std::terminate would
+// follow). The reserve also leaves room for the report, the closing and the pause. Below the
+// size from which the allocator maps memory of its own, so that freeing it keeps it in the heap.
+constexpr std::size_t AllocationReserveBytes = 64 * 1024;
+// The new-handler has no object to reach.
+void* allocationReserve = nullptr;
+
+void onAllocationFailure()
 {
-    std::string directory = ".";
-    if (char* cwd = getcwd(nullptr, 0)) {
-        directory = cwd;
-        std::free(cwd);
-    }
-    return directory;
+    std::free(allocationReserve);
+    allocationReserve = nullptr;
+    std::set_new_handler(nullptr);
+    throw std::bad_alloc();
 }
 
 // A failure before the run-time exists: the start-up failure's text alone, straight to standard
@@ -48,45 +58,45 @@ int startupFailure(std::uint16_t code)
     return StartupFailureStatus;
 }
 
-// A standard descriptor that was closed at the start is opened on the null device, so that no
-// file the program opens later takes its number: the screen's bytes would land in that file.
-void reserveStandardDescriptors()
-{
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-            continue;
-        // The lowest free number is `fd`, since every lower one is open by now.
-        int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd)
-            ::close(opened);
-    }
-}
-
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     reserveStandardDescriptors();
+    allocationReserve = std::malloc(AllocationReserveBytes);
+    if (!allocationReserve)
+        return startupFailure(CodeStartupOutOfMemory);
+    std::set_new_handler(&onAllocationFailure);
+    // With arguments the program is the command-line face; without, the dialogue.
+    if (argc > 1)
+        return runCommandLine(argc, argv);
 
     try {
         PosixSignalSource signals;
         PosixStandardStreams streams(&signals);
-        PosixHostFiles files(&signals);
+        PosixHostFiles hostFiles(&signals);
         SystemClock clock;
         // The display is the controlling terminal, also when standard output is redirected;
         // without one the screen lives only in memory.
         std::unique_ptr<PosixTerminal> terminal = PosixTerminal::open(&signals);
         std::unique_ptr<TerminalDisplay> display;
-        if (terminal) {
+        std::unique_ptr<TeletypeDisplay> teletype;
+        ScreenDisplay* shownOn = nullptr;
+        if (terminal && terminal->kind() == PosixTerminal::Kind::Teletype) {
+            teletype = std::make_unique<TeletypeDisplay>(*terminal, PosixTerminal::localeIsUtf8());
+            shownOn = teletype.get();
+        } else if (terminal) {
             display = std::make_unique<TerminalDisplay>(
                 *terminal, terminal->name(), PosixTerminal::localeIsUtf8(), &signals);
             // What a signal that ends the program needs to put the terminal back, prepared in
             // advance.
             terminal->setEmergencyRestore(display->restoreSequence());
+            shownOn = display.get();
         }
+        DialogueProgress progress(hostFiles, clock, terminal.get(), display.get());
         Runtime runtime(
-            Runtime::Platform{terminal.get(), streams, files, clock, startDirectory(), &signals});
-        runtime.screen().setDisplay(display.get());
+            Runtime::Platform{terminal.get(), streams, progress.files(), clock, ".", &signals});
+        runtime.screen().setDisplay(shownOn);
         ConversionDriver driver(runtime);
         return runProgram(runtime, [&] { driver.run(); });
     } catch (...) {

@@ -208,13 +208,11 @@ TEST(Screen, WrapScrollAndTheKeyLine)
                 s.clearScreen();
             },
             {}, "1,1"},
-        {"the editor's control bytes show as glyphs, CR still ends the line",
+        {"control bytes are kept as bytes in their cells, CR still ends the line",
             [](Screen& s) {
                 locate(s, 2, 1);
-                s.setEditorActive(true);
                 s.putString("\x01\x07\x1b");
                 s.putChar(0x0D);
-                s.setEditorActive(false);
             },
             {{2, rowWith(1, "\x01\x07\x1b")}}, "3,1"},
         {"the key labels fill row 25 and are not scrolled; off, they are blanked",
@@ -373,7 +371,6 @@ TEST(Screen, RedirectedOutputRoutesEachByteByTheEditorFlags)
         MemoryStandardStreams streams("", c.inputIsConsole, false);
         Screen screen(streams, 80, 25);
         locate(screen, 7, 5);
-        screen.setEditorActive(c.editorEcho);
         screen.setEditorEcho(c.editorEcho);
         screen.putString("ab\rcd");
         EXPECT_EQ(streams.output(), c.output);

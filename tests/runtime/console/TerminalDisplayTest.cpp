@@ -127,8 +127,7 @@ TEST_F(DisplayOnMemoryTerminal, TheTitleScreenReadsBackCellForCell)
     }
     locate(m_screen, 17, 10);
     m_screen.putString("Enter DELIMITED file name including extension ? ");
-    m_screen.setEditorActive(true);
-    m_screen.putString("\x01\x82\xC9\xB0"); // shown as their glyphs while the editor runs
+    m_screen.putString("\x01\x82\xC9\xB0"); // shown as their glyphs
     m_screen.setCursorShape(CursorShape::Underline);
     flush();
     for (int row = 1; row <= 25; ++row) {
@@ -274,7 +273,6 @@ TEST_F(DisplayWithRedirectedOutput, TheDisplayStillPaintsClearLocateAndTheEcho)
     m_screen.clearScreen();
     locate(m_screen, 17, 10);
     m_screen.putString("Enter DELIMITED file name including extension ? ");
-    m_screen.setEditorActive(true);
     m_screen.setEditorEcho(true);
     m_screen.putString("NAME.CSV");
     flush();

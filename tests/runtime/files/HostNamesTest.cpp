@@ -158,13 +158,14 @@ protected:
         std::filesystem::create_symlink("nowhere", m_start.file("dangling"));
         std::filesystem::create_symlink("loop.dat", m_start.file("loop.dat"));
         std::filesystem::create_symlink("/dev/null", m_start.file("devnull"));
+        EXPECT_EQ(m_files.openStartDirectory(m_start.path()), HostError::None);
     }
 
     test::TempDirectory m_outside;
     test::TempDirectory m_start;
     PosixHostFiles m_posix;
     FaultyHostFiles m_files{m_posix};
-    HostNames m_names{m_files, m_start.path() + "/"};
+    HostNames m_names{m_files};
 };
 
 TEST_F(HostNamesTest, PathsResolveUnderTheStartDirectory)
@@ -230,7 +231,7 @@ TEST_F(HostNamesTest, PathsResolveUnderTheStartDirectory)
         ASSERT_NO_THROW(resolved = m_names.resolve(row.dosPath, OpenStep::OpenForOutput));
         EXPECT_EQ(resolved.kind, row.kind);
         EXPECT_EQ(resolved.device, row.device);
-        EXPECT_EQ(resolved.hostPath, row.hostPath.empty() ? "" : m_start.file(row.hostPath));
+        EXPECT_EQ(resolved.hostPath, row.hostPath);
     }
 }
 

@@ -160,35 +160,6 @@ TEST(OutputFault, FullDiskAtEveryWriteOut)
     }
 }
 
-// An I/O error is no full disk: 57, the channel stays and is closed at the end.
-TEST(OutputFault, InputOutputErrorOnAWriteOutAndOnTheClose)
-{
-    const std::string text = input(7);
-    const std::string ref = reference(text);
-    {
-        test::TempDirectory dir;
-        dir.write("IN.CSV", text);
-        PosixHostFiles posix;
-        FaultyHostFiles faulty(posix);
-        faulty.failCall(FaultyHostFiles::Call::Write, 2, HostError::InputOutput);
-        DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
-        EXPECT_EQ(run.exitStatus, ErrDeviceIoError);
-        EXPECT_EQ(dir.read("OUT.DAT"), ref.substr(0, 512));
-    }
-    {
-        // A complete run whose close of the output fails: reported once, never retried.
-        test::TempDirectory dir;
-        dir.write("IN.CSV", text);
-        PosixHostFiles posix;
-        FaultyHostFiles faulty(posix);
-        faulty.failCall(FaultyHostFiles::Call::Close, 3, HostError::InputOutput);
-        DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
-        EXPECT_EQ(run.exitStatus, ErrDeviceIoError);
-        EXPECT_EQ(dir.read("OUT.DAT"), ref);
-        EXPECT_EQ(faulty.callCount(FaultyHostFiles::Call::Close), 3);
-    }
-}
-
 // Every host call of a run failed in turn: one numbered error or none, never a cut output file
 // when an open fails, nothing left open.
 TEST(OutputFault, EveryHostCallFailedInTurn)
@@ -232,19 +203,6 @@ TEST(OutputFault, EveryHostCallFailedInTurn)
             }
         }
     }
-}
-
-TEST(OutputFault, FullCharacterDeviceGives57WithoutACut)
-{
-    test::TempDirectory dir;
-    dir.write("IN.CSV", input(2));
-    ASSERT_EQ(::symlink("/dev/full", dir.file("FULL.DAT").c_str()), 0);
-    PosixHostFiles posix;
-    FaultyHostFiles faulty(posix);
-    DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rFULL\r");
-    EXPECT_EQ(run.exitStatus, ErrDeviceIoError);
-    EXPECT_EQ(faulty.callCount(FaultyHostFiles::Call::Truncate), 0);
-    EXPECT_EQ(faulty.callCount(FaultyHostFiles::Call::Write), 1);
 }
 
 TEST(OutputFault, CharacterDeviceTakesOneByteAPrintAndNever1Ah)

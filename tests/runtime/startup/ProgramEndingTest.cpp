@@ -3,8 +3,8 @@
 
 #include "conversion/FieldLayout.h"
 #include "conversion/StepLocation.h"
-#include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/RuntimeError.h"
+#include "support/ExpectedOutput.h"
 #include "support/ProgramProcess.h"
 #include "support/TempDirectory.h"
 
@@ -19,6 +19,7 @@ namespace {
 
 using test::ProgramExit;
 using test::ProgramProcess;
+using test::reportLine;
 using test::TempDirectory;
 
 constexpr std::string_view FirstPrompt = "Enter DELIMITED file name including extension ? ";
@@ -49,11 +50,6 @@ Fixture records(std::size_t count)
         fixture.input += "\r\n";
     }
     return fixture;
-}
-
-std::string reportLine(std::uint16_t code, DriverCall call)
-{
-    return ErrorReport::reportBytes(code, stepLocation(call));
 }
 
 std::size_t countOf(const std::string& text, std::string_view part)

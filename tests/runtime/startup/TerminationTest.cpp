@@ -6,6 +6,7 @@
 #include "platform/ManualClock.h"
 #include "platform/MemorySignalSource.h"
 #include "platform/MemoryStandardStreams.h"
+#include "platform/MemoryTerminal.h"
 #include "platform/PosixHostFiles.h"
 #include "platform/Terminal.h"
 #include "runtime/Runtime.h"
@@ -21,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <new>
@@ -35,49 +35,8 @@ using test::TempDirectory;
 
 constexpr std::string_view PauseText = "Hit any key to return to system";
 
-// A terminal that serves a script of read results and logs every call with the clock's time.
-class RecordingTerminal final : public Terminal {
-public:
-    RecordingTerminal(Clock& clock, MemorySignalSource& signals, std::vector<std::string>& log)
-        : m_clock(clock)
-        , m_signals(signals)
-        , m_log(log)
-    {
-    }
-
-    // In a script: a SIGTERM arrives during this read, which reports the interruption.
-    static constexpr int StopHere = -100;
-
-    void script(std::initializer_list<int> results) { m_script.insert(m_script.end(), results); }
-    std::size_t unread() const { return m_script.size(); }
-
-    void write(std::string_view) override { }
-    int readByte(int timeoutMs) override
-    {
-        m_log.push_back(
-            "read(" + std::to_string(timeoutMs) + ")@" + std::to_string(m_clock.nowMs()));
-        if (m_script.empty())
-            return timeoutMs < 0 ? Closed : TimedOut;
-        int result = m_script.front();
-        m_script.pop_front();
-        if (result == StopHere) {
-            m_signals.requestStop(SIGTERM);
-            return Interrupted;
-        }
-        return result;
-    }
-    Size size() override { return {25, 80}; }
-    void enterRawMode() override { m_log.emplace_back("raw mode"); }
-    void restoreMode() override { m_log.emplace_back("mode restored"); }
-    std::string capability(const char*) override { return {}; }
-    bool hasFlag(const char*) override { return false; }
-
-private:
-    Clock& m_clock;
-    MemorySignalSource& m_signals;
-    std::vector<std::string>& m_log;
-    std::deque<int> m_script;
-};
+// In a terminal's script: a SIGTERM arrives during this read, which reports the interruption.
+constexpr int StopHere = -100;
 
 std::string rowText(const ScreenFrame& frame, int row)
 {
@@ -87,12 +46,31 @@ std::string rowText(const ScreenFrame& frame, int row)
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-// A run-time context on the real file system behind a fault-injecting seam, with a recording
-// terminal, standard streams in memory and a clock that only moves when waited on.
+// A run-time context on the real file system behind a fault-injecting seam, with a terminal in
+// memory that logs its reads and modes, standard streams in memory and a clock that only moves
+// when waited on.
 struct Harness {
     Harness(bool inputIsConsole, bool outputIsConsole, std::string input = "")
         : streams(std::move(input), inputIsConsole, outputIsConsole)
     {
+        terminal.setCallLog(log);
+    }
+
+    // The terminal's read results in order: bytes, other results, or StopHere.
+    void script(std::initializer_list<int> results)
+    {
+        for (int result : results) {
+            if (result == StopHere) {
+                terminal.queueAction([this] {
+                    signals.requestStop(SIGTERM);
+                    return Terminal::Interrupted;
+                });
+            } else if (result >= 0) {
+                terminal.type(std::string(1, static_cast<char>(result)));
+            } else {
+                terminal.queueResult(result);
+            }
+        }
     }
 
     std::vector<std::string> log;
@@ -102,7 +80,7 @@ struct Harness {
     FaultyHostFiles files{posixFiles};
     ManualClock clock;
     MemorySignalSource signals;
-    RecordingTerminal terminal{clock, signals, log};
+    MemoryTerminal terminal{clock};
     Runtime runtime{
         Runtime::Platform{&terminal, streams, files, clock, directory.path(), &signals}};
 
@@ -125,7 +103,7 @@ TEST_F(TerminationTest, RunsItsStepsInOrderWithASecondReportAndOnePause)
     h.runtime.screen().setDisplay(&display);
     h.files.failCall(FaultyHostFiles::Call::Write, 1, HostError::DiskFull);
     // Keys typed before the pause, the end of what was typed, the key that ends it, one more.
-    h.terminal.script({'a', 'b', Terminal::TimedOut, 'k', 'z'});
+    h.script({'a', 'b', Terminal::TimedOut, 'k', 'z'});
 
     int status = runProgram(h.runtime, [&] {
         h.runtime.screen().clearScreen();
@@ -146,7 +124,7 @@ TEST_F(TerminationTest, RunsItsStepsInOrderWithASecondReportAndOnePause)
         "mode restored", // the terminal last
     };
     EXPECT_EQ(h.log, expected);
-    EXPECT_EQ(h.terminal.unread(), 1u);
+    EXPECT_EQ(h.terminal.pendingInputCount(), 1u);
     ASSERT_FALSE(display.frames.empty());
     const ScreenFrame& paused = display.frames.front();
     EXPECT_EQ(rowText(paused, 2), "Input past end of file in module TIDEMARK at address 0E3F:0123");
@@ -173,13 +151,14 @@ TEST_F(TerminationTest, NoPauseWhenEitherStandardStreamIsRedirected)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h(c.inputIsConsole, c.outputIsConsole);
-        h.terminal.script({'k'});
+        h.script({'k'});
         int status = runProgram(h.runtime, [&] {
             h.runtime.setLocation(0x0102);
             raiseError(ErrFileNotFound);
         });
         EXPECT_EQ(status, ErrFileNotFound);
-        EXPECT_EQ(h.streams.output(), ErrorReport::reportBytes(ErrFileNotFound, 0x0102));
+        EXPECT_EQ(
+            h.streams.output(), std::string(ErrorReport::report(ErrFileNotFound, 0x0102).view()));
         EXPECT_EQ(h.log, std::vector<std::string>{"mode restored"});
         EXPECT_EQ(h.clock.nowMs(), 0u);
     }
@@ -200,18 +179,12 @@ TEST_F(TerminationTest, EndingsWithoutAPause)
                 raiseError(0x9800);
             },
             "\r\nRequires DOS 2.10 or later\r\n", 255},
-        {"low-level fatal message",
-            [](Runtime& runtime) {
-                reportLowLevelFatal(runtime, 2);
-                runtime.endProgram();
-            },
-            "\r\nrun-time error R6002\r\n- floating point not loaded\r\n", 255},
         {"stop signal", [](Runtime& runtime) { runtime.checkStopRequest(); }, "", 128 + SIGTERM},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h(true, true);
-        h.terminal.script({'k'});
+        h.script({'k'});
         if (c.status == 128 + SIGTERM)
             h.signals.requestStop(SIGTERM);
         int status = runProgram(h.runtime, [&] { c.mainSequence(h.runtime); });
@@ -231,19 +204,19 @@ TEST_F(TerminationTest, BreakAndUnknownFailuresPause)
     } cases[] = {
         {"Break", [] { throw ProgramEnd(CodeBreak); }, "", 130},
         {"out of memory", [] { throw std::bad_alloc(); },
-            ErrorReport::reportBytes(ErrOutOfMemory, 0x0040), ErrOutOfMemory},
-        {"unknown exception", [] { throw 42; }, ErrorReport::reportBytes(ErrInternalError, 0x0040),
-            ErrInternalError},
+            std::string(ErrorReport::report(ErrOutOfMemory, 0x0040).view()), ErrOutOfMemory},
+        {"unknown exception", [] { throw 42; },
+            std::string(ErrorReport::report(ErrInternalError, 0x0040).view()), ErrInternalError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h(true, true);
-        h.terminal.script({'k'});
+        h.script({'k'});
         h.runtime.setLocation(0x0040);
         int status = runProgram(h.runtime, c.mainSequence);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(h.streams.output(), c.output + "\r\n" + std::string(PauseText) + "\r\n");
-        EXPECT_EQ(h.terminal.unread(), 0u);
+        EXPECT_EQ(h.terminal.pendingInputCount(), 0u);
     }
 }
 
@@ -255,35 +228,33 @@ TEST_F(TerminationTest, AStopSignalEndsThePauseOtherSignalsDoNot)
         int status;
         std::size_t unread;
     } cases[] = {
-        {"SIGTERM while the key is awaited", {Terminal::TimedOut, RecordingTerminal::StopHere, 'k'},
-            128 + SIGTERM, 1},
-        {"SIGTERM while typed keys are dropped", {'a', RecordingTerminal::StopHere, 'k'},
-            128 + SIGTERM, 1},
+        {"SIGTERM while the key is awaited", {Terminal::TimedOut, StopHere, 'k'}, 128 + SIGTERM, 1},
+        {"SIGTERM while typed keys are dropped", {'a', StopHere, 'k'}, 128 + SIGTERM, 1},
         {"another signal while the key is awaited",
             {Terminal::TimedOut, Terminal::Interrupted, 'k'}, ErrFileNotFound, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h(true, true);
-        h.terminal.script(c.script);
+        h.script(c.script);
         int status = runProgram(h.runtime, [&] {
             h.runtime.setLocation(0x0102);
             raiseError(ErrFileNotFound);
         });
         EXPECT_EQ(status, c.status);
-        EXPECT_EQ(h.terminal.unread(), c.unread);
+        EXPECT_EQ(h.terminal.pendingInputCount(), c.unread);
         EXPECT_EQ(h.streams.output(),
-            ErrorReport::reportBytes(ErrFileNotFound, 0x0102) + "\r\n" + std::string(PauseText)
-                + "\r\n");
+            std::string(ErrorReport::report(ErrFileNotFound, 0x0102).view()) + "\r\n"
+                + std::string(PauseText) + "\r\n");
     }
 
     // Asked to stop before the pause: no pause at all.
     Harness h(true, true);
-    h.terminal.script({'k'});
+    h.script({'k'});
     h.signals.requestStop(SIGTERM);
     EXPECT_EQ(returnPause(h.runtime), SIGTERM);
     EXPECT_EQ(h.streams.output(), "");
-    EXPECT_EQ(h.terminal.unread(), 1u);
+    EXPECT_EQ(h.terminal.pendingInputCount(), 1u);
 }
 
 TEST_F(TerminationTest, ExitStatuses)
@@ -291,28 +262,25 @@ TEST_F(TerminationTest, ExitStatuses)
     const struct {
         std::uint16_t pendingCode;
         int signalNumber;
-        bool lowLevelFatal;
         int status;
     } cases[] = {
-        {0, 0, false, 0},
-        {ErrFileNotFound, 0, false, 53},
-        {255, 0, false, 255},
-        {CodeBreak, 0, false, 130},
-        {CodeStringSpaceCorrupt, 0, false, 255},
-        {CodeOutOfStackSpace, 0, false, 255},
-        {0x9800, 0, false, 255},
-        {CodeStartupOutOfMemory, 0, false, 255},
-        {0, 0, true, 255},
-        {0, SIGTERM, false, 143},
-        {0, SIGHUP, false, 129},
-        {ErrInputPastEnd, SIGTERM, false, 143},
+        {0, 0, 0},
+        {ErrFileNotFound, 0, 53},
+        {255, 0, 255},
+        {CodeBreak, 0, 130},
+        {CodeStringSpaceCorrupt, 0, 255},
+        {CodeOutOfStackSpace, 0, 255},
+        {0x9800, 0, 255},
+        {CodeStartupOutOfMemory, 0, 255},
+        {0, SIGTERM, 143},
+        {0, SIGHUP, 129},
+        {ErrInputPastEnd, SIGTERM, 143},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pendingCode);
         ErrorState state;
         state.pendingCode = c.pendingCode;
         state.signalNumber = c.signalNumber;
-        state.lowLevelFatal = c.lowLevelFatal;
         EXPECT_EQ(exitStatus(state), c.status);
     }
 }
@@ -360,8 +328,8 @@ TEST_F(TerminationTest, EachFailedCloseGivesOneReportAtTheSamePlace)
     EXPECT_EQ(status, ErrDeviceIoError);
     std::uint16_t place = stepLocation(DriverCall::EndProgram);
     EXPECT_EQ(h.streams.output(),
-        ErrorReport::reportBytes(ErrDiskFull, place)
-            + ErrorReport::reportBytes(ErrDeviceIoError, place));
+        std::string(ErrorReport::report(ErrDiskFull, place).view())
+            + std::string(ErrorReport::report(ErrDeviceIoError, place).view()));
     EXPECT_EQ(h.files.callCount(FaultyHostFiles::Call::Close), 2);
 }
 
