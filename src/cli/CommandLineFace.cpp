@@ -6,13 +6,11 @@
 #include "cli/ProgressMeter.h"
 #include "cli/StandardErrorProgress.h"
 #include "cli/UsageText.h"
-#include "conversion/FieldLayout.h"
 #include "platform/ErrorStream.h"
 #include "platform/StandardStreams.h"
 #include "runtime/Runtime.h"
 #include "runtime/errors/RuntimeError.h"
 
-#include <numeric>
 #include <optional>
 
 namespace tidemark {
@@ -21,13 +19,6 @@ namespace {
 
 // The progress line follows a conversion that has run for this long.
 constexpr std::uint64_t ProgressDelayMs = 500;
-
-std::size_t recordBytes(const std::vector<std::uint16_t>& widths)
-{
-    if (widths.empty())
-        return FieldLayout::RecordBytes;
-    return std::accumulate(widths.begin(), widths.end(), std::size_t{0}) + 2 * widths.size();
-}
 
 bool wantsProgress(const CommandLine& line, const ErrorStream& errors)
 {
@@ -66,7 +57,7 @@ int CommandLineFace::run(const Platform& platform, std::span<const std::string_v
     std::optional<ProgressHostFiles> meteredFiles;
     HostFiles* files = &platform.files;
     if (wantsProgress(line, platform.errors)) {
-        meter.emplace(platform.clock, progressLine, ProgressDelayMs, recordBytes(line.widths));
+        meter.emplace(platform.clock, progressLine, ProgressDelayMs, line.layout.recordBytes());
         meteredFiles.emplace(platform.files, *meter);
         files = &*meteredFiles;
     }

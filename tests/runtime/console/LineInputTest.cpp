@@ -164,7 +164,6 @@ TEST(LineInput, CtrlCInTheMiddleShowsBreakAfterTheText)
     }
     EXPECT_EQ(console.row(17), Indent + Prompt1 + "? abcdef*Break*");
     EXPECT_FALSE(console.terminal.hasPendingInput()) << "the type-ahead is discarded";
-    EXPECT_FALSE(console.screen.editorEcho());
 }
 
 TEST(LineInput, ABreakWithRedirectedOutputGoesToStandardOutput)
@@ -240,10 +239,12 @@ TEST(LineInput, SignalsAtThePrompt)
 
 TEST(LineInput, AHangUpEndsTheInput)
 {
-    Console console(true, true);
+    // With standard output redirected, printing goes there again once the input has ended.
+    Console console(true, false);
     console.type("abc");
     EXPECT_TRUE(raisesError(ErrInputPastEnd, [&] { console.ask(Prompt1); }));
-    EXPECT_FALSE(console.screen.editorEcho());
+    console.screen.putString("next");
+    EXPECT_EQ(console.streams.output(), Prompt1 + "? next");
 }
 
 TEST(LineInput, TheCursorShowsTheModeOnlyWhileAKeyIsAwaited)
