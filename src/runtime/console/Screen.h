@@ -69,7 +69,6 @@ public:
     // (The editor's control bytes need no flag: a cell holds the byte, and the display shows
     // every byte as its glyph.)
     void setEditorEcho(bool on) { m_editorEcho = on; }
-    bool editorEcho() const { return m_editorEcho; }
     void setCursorShape(CursorShape shape) { m_frame.cursorShape = shape; }
     // The function-key label line on row R.
     void setKeyLabels(bool on);
@@ -106,6 +105,7 @@ private:
     void blankRow(int row);
     void drawKeyLine();
     void teletype(std::uint8_t byte);
+    void teletypeLineFeed();
 
     StandardStreams& m_streams;
     ScreenDisplay* m_display = nullptr;
