@@ -281,12 +281,10 @@ void Screen::teletype(std::uint8_t byte)
     case CarriageReturn:
         m_frame.cursorColumn = 1;
         return;
-    case LineFeed: {
-        int column = m_frame.cursorColumn;
-        displayNewLine();
-        m_frame.cursorColumn = std::min(column, m_frame.columns);
+    case LineFeed:
+        m_frame.cursorColumn = std::min(m_frame.cursorColumn, m_frame.columns);
+        teletypeLineFeed();
         return;
-    }
     case Backspace:
         m_frame.cursorColumn = std::max(1, std::min(m_frame.cursorColumn, m_frame.columns) - 1);
         return;
@@ -295,8 +293,26 @@ void Screen::teletype(std::uint8_t byte)
             m_display->bell();
         return;
     default:
+        if (m_frame.cursorColumn > m_frame.columns) {
+            m_frame.cursorColumn = 1;
+            teletypeLineFeed();
+        }
         writeCell(byte);
     }
+}
+
+// DOS's teletype output knows nothing of the text window: a line feed moves down to the screen's
+// last row, and there scrolls all rows of the screen, the key line included.
+void Screen::teletypeLineFeed()
+{
+    if (m_frame.cursorRow < m_frame.rows) {
+        ++m_frame.cursorRow;
+        return;
+    }
+    auto* first = &m_frame.cell(1, 1);
+    std::memmove(first, first + ScreenFrame::MaxColumns,
+        static_cast<std::size_t>((m_frame.rows - 1) * ScreenFrame::MaxColumns));
+    blankRow(m_frame.rows);
 }
 
 void Screen::flush()

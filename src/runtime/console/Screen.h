@@ -103,6 +103,7 @@ private:
     void blankRow(int row);
     void drawKeyLine();
     void teletype(std::uint8_t byte);
+    void teletypeLineFeed();
 
     StandardStreams& m_streams;
     ScreenDisplay* m_display = nullptr;

@@ -255,11 +255,13 @@ TEST(LineInput, TheCursorShowsTheModeOnlyWhileAKeyIsAwaited)
     console.type("\r");
     EXPECT_EQ(console.ask(Prompt1), "ab");
     const std::vector<test::RecordingDisplay::Shown>& shown = console.display.shown;
-    ASSERT_EQ(shown.size(), 4u);
+    ASSERT_EQ(shown.size(), 5u);
     EXPECT_EQ(shown[0].shape, CursorShape::Underline);
     EXPECT_EQ(shown[1].shape, CursorShape::Underline);
     EXPECT_EQ(shown[2].shape, CursorShape::Block);
     EXPECT_EQ(shown[3].shape, CursorShape::Block);
+    // Once the line is accepted the display shows the cursor hidden, before anything else runs.
+    EXPECT_EQ(shown[4].shape, CursorShape::Hidden);
     // Typed ahead, the a waits for the next key; once the typing pauses the b is drawn too.
     EXPECT_EQ(shown[1].cursorRow, Indent + Prompt1 + "?");
     EXPECT_EQ(shown[2].cursorRow, Indent + Prompt1 + "? a");
