@@ -70,6 +70,21 @@ TEST(CommandLineProgram, HelpAndVersionGoToStandardOutputWithStatusZero)
     }
 }
 
+TEST(CommandLineProgram, HelpThatCannotBeWrittenIsAnError)
+{
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        test::TempDirectory dir;
+        CommandRun::Options options;
+        options.arguments = {option};
+        options.directory = dir.path();
+        options.stdoutFile = "/dev/full";
+        CommandResult run = runCommand(options);
+        EXPECT_EQ(run.status, 57);
+        EXPECT_EQ(run.errors, "tidemark: -: Device I/O error\n");
+    }
+}
+
 TEST(CommandLineProgram, UsageErrorsWriteTwoLinesAndExitWithTwo)
 {
     std::string sixtyFive;
