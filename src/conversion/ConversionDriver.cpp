@@ -51,6 +51,8 @@ void ConversionDriver::askName(
     const std::uint16_t words[] = {4, 1, static_cast<std::uint16_t>(row), 1, 10};
     m_runtime.screen().locate(words);
     at(static_cast<DriverCall>(call + 1));
+    // Whatever was written out stands in its file while the prompt waits.
+    m_runtime.channels().gathering().handOver();
     m_runtime.lineInput().keyboardInput(prompt, InputDescription{});
     at(static_cast<DriverCall>(call + 2));
     m_reader.readField(answer);

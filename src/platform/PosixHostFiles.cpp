@@ -27,6 +27,7 @@ void fillStatus(const struct stat& info, HostFiles::Status& status)
 {
     status.isDirectory = S_ISDIR(info.st_mode);
     status.isCharacterDevice = S_ISCHR(info.st_mode);
+    status.isRegularFile = S_ISREG(info.st_mode);
     status.device = static_cast<std::uint64_t>(info.st_dev);
     status.inode = static_cast<std::uint64_t>(info.st_ino);
     status.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;

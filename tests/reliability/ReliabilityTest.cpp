@@ -49,6 +49,8 @@ using test::TempDirectory;
 constexpr std::size_t Block = FileChannel::BufferSize;
 constexpr std::size_t RecordBytes = FieldLayout::RecordBytes;
 constexpr std::string_view InModule = " in module TIDEMARK at address ";
+// The write-outs as the host sees them, one host write per 512-byte block.
+const test::DriverOptions OneBlockPerWrite{.blocksPerHostWrite = 1};
 
 // Record lines of one length, every field unquoted and distinct.
 std::string records(std::size_t count)
@@ -195,7 +197,7 @@ TEST(Reliability, WriteFaultAtEveryWriteOut)
             // Close 1 is the input's, close 2 the output's.
             if (row.fromThenOn)
                 faulty.failCall(Call::Close, 2, EIO);
-            DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
+            DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r", OneBlockPerWrite);
 
             EXPECT_EQ(run.exitStatus, row.code);
             std::size_t kept = Block * static_cast<std::size_t>(k - 1) + row.shortCount;
@@ -343,7 +345,7 @@ TEST(Reliability, StopSignalAtEveryWriteOut)
             if (number == k)
                 Signals::requestStop(SIGTERM);
         };
-        DriverRun run = runDriver(hooked, dir.path(), "IN.CSV\rOUT\r");
+        DriverRun run = runDriver(hooked, dir.path(), "IN.CSV\rOUT\r", OneBlockPerWrite);
         Signals::clearStopRequest();
         EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
         std::size_t printed

@@ -19,9 +19,17 @@ DriverRun runDriver(
 DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::string_view answers,
     bool outputIsConsole)
 {
-    MemoryStandardStreams streams(std::string(answers), false, outputIsConsole);
+    return runDriver(
+        files, startDirectory, answers, DriverOptions{.outputIsConsole = outputIsConsole});
+}
+
+DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::string_view answers,
+    const DriverOptions& options)
+{
+    MemoryStandardStreams streams(std::string(answers), false, options.outputIsConsole);
     ManualClock clock;
     Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, startDirectory});
+    runtime.channels().gathering().setBlocksPerHostWrite(options.blocksPerHostWrite);
     ConversionDriver driver(runtime);
     DriverRun run;
     run.exitStatus = Termination::runProgram(runtime, [&] { driver.run(); });

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "runtime/files/WriteGathering.h"
 
 namespace tidemark {
 class HostFiles;
@@ -21,5 +24,13 @@ DriverRun runDriver(
 // The same run on other host files, for a test that watches or disturbs the host calls.
 DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::string_view answers,
     bool outputIsConsole = false);
+
+struct DriverOptions {
+    bool outputIsConsole = false;
+    // 1: every 512-byte write-out in a host write of its own; the program gathers them.
+    std::size_t blocksPerHostWrite = WriteGathering::GatheredBlocks;
+};
+DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::string_view answers,
+    const DriverOptions& options);
 
 } // namespace tidemark::test

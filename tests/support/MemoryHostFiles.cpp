@@ -108,6 +108,7 @@ int MemoryHostFiles::statusOfPath(const std::string& path, Status& status)
     if (found == m_files.end())
         return -ENOENT;
     status = Status{};
+    status.isRegularFile = true;
     status.device = 1;
     status.inode = m_inodes[path];
     status.size = found->second.size();

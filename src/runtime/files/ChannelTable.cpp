@@ -92,8 +92,11 @@ void ChannelTable::openChannel(std::string_view name, ChannelMode mode, int, int
     if (slot && !slot->isRemoved())
         raiseError(ErrFileAlreadyOpen);
     slot.reset();
-    slot
+    std::unique_ptr<FileChannel> channel
         = code == DeviceCode::File ? openFile(std::move(path), mode) : openDevice(code, name, mode);
+    // Devices, pipes and FIFOs may keep a read waiting; a disk file joined already.
+    channel->joinGathering(m_gathering, true);
+    slot = std::move(channel);
 }
 
 void ChannelTable::closeChannel(int number)
@@ -234,6 +237,7 @@ std::unique_ptr<FileChannel> ChannelTable::openFile(std::string path, ChannelMod
     auto channel = std::make_unique<FileChannel>(
         m_files, fd, mode, std::move(path), flags, status.device, status.inode);
     descriptor.release();
+    channel->joinGathering(m_gathering, !status.isRegularFile);
     return channel;
 }
 

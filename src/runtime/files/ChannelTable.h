@@ -7,6 +7,7 @@
 
 #include "runtime/files/FileChannel.h"
 #include "runtime/files/HostNames.h"
+#include "runtime/files/WriteGathering.h"
 
 namespace tidemark {
 
@@ -43,6 +44,9 @@ public:
     // Closes every channel; the first failure is raised after its channel was removed, so that a
     // second call goes on with the others.
     void closeAll();
+    // How output disk files hand their blocks to the host; the gathered blocks of every channel
+    // go to the host with handOver().
+    WriteGathering& gathering() { return m_gathering; }
 
 private:
     std::unique_ptr<FileChannel> openDevice(
@@ -56,6 +60,8 @@ private:
     StandardStreams& m_streams;
     Terminal* m_terminal = nullptr;
     HostNames m_hostNames;
+    // Before the channels, which leave it when they are destroyed.
+    WriteGathering m_gathering;
     std::array<std::unique_ptr<FileChannel>, HighestNumber + 1> m_channels{};
 };
 

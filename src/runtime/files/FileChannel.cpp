@@ -5,6 +5,7 @@
 #include "platform/HostFiles.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/HostErrors.h"
+#include "runtime/files/WriteGathering.h"
 
 namespace tidemark {
 
@@ -38,6 +39,7 @@ FileChannel::FileChannel(HostFiles& files, int fd, ChannelMode mode, std::string
     m_buffer.resize(m_bufferSize);
     m_fastRead = mode == ChannelMode::Input;
     m_fastWrite = mode == ChannelMode::Output && !isDevice();
+    m_blockEnd = m_bufferSize;
 }
 
 FileChannel::FileChannel(HostFiles& files, ChannelMode mode, DeviceCode code, std::string path,
@@ -53,8 +55,25 @@ FileChannel::FileChannel(HostFiles& files, ChannelMode mode, DeviceCode code, st
 
 FileChannel::~FileChannel()
 {
+    if (m_gathers)
+        m_gathering->leave(*this);
     if (m_hostOpen && m_fd >= 0)
         m_files.close(m_fd);
+}
+
+void FileChannel::joinGathering(WriteGathering& gathering, bool readsMayWait)
+{
+    if (m_gathering)
+        return;
+    m_gathering = &gathering;
+    m_readsMayWait = readsMayWait;
+    if (!m_fastWrite)
+        return;
+    std::size_t blocks = gathering.blocksPerHostWrite();
+    m_buffer.resize(blocks * BufferSize);
+    m_blockSteps.assign(blocks, 0);
+    gathering.enrol(*this);
+    m_gathers = true;
 }
 
 int FileChannel::readByteSlow()
@@ -66,6 +85,7 @@ int FileChannel::readByteSlow()
     if (!hasFlag(ChannelFlags::MoreData) || !m_hostOpen)
         return EndOfData;
     if (m_position == m_fillCount) {
+        beforeWaitingRead();
         long count = hostRead(std::span(m_buffer.data(), m_bufferSize));
         if (count < 0)
             raiseIoError(count);
@@ -101,8 +121,8 @@ void FileChannel::writeByteSlow(std::uint8_t byte)
         raiseError(ErrBadFileMode);
     if (byte == EndOfFileMark && isDevice())
         return;
-    if (m_position == m_bufferSize)
-        flushBuffer();
+    if (m_position == m_blockEnd)
+        writeOutBlock();
     m_buffer[m_position++] = byte;
     if (byte == CarriageReturn)
         m_column = 0;
@@ -111,6 +131,123 @@ void FileChannel::writeByteSlow(std::uint8_t byte)
 }
 
 void FileChannel::flushBuffer()
+{
+    if (!m_gathers) {
+        flushUngathered();
+        return;
+    }
+    writeGathered(m_gatheredBlocks, m_position);
+}
+
+void FileChannel::handOverBlocks()
+{
+    if (m_gathers && m_gatheredBlocks > 0)
+        writeGathered(m_gatheredBlocks, m_gatheredBlocks * BufferSize);
+}
+
+void FileChannel::writeOutBlock()
+{
+    if (!m_gathers) {
+        flushUngathered();
+        return;
+    }
+    m_blockSteps[m_gatheredBlocks++] = m_gathering->stepLocation();
+    if (m_blockEnd < m_buffer.size()) {
+        m_blockEnd += BufferSize;
+        return;
+    }
+    handOverBlocks();
+}
+
+void FileChannel::beforeWaitingRead()
+{
+    if (m_readsMayWait && m_gathering)
+        m_gathering->handOver();
+}
+
+void FileChannel::writeGathered(std::size_t blocks, std::size_t end)
+{
+    if (!m_hostOpen) {
+        dropWaitingBytes();
+        return;
+    }
+    // The bytes past `end` (the block in progress) stay in the buffer for a later hand-over.
+    const std::size_t kept = m_position - end;
+    const std::uint16_t stepNow = m_gathering->stepLocation();
+    auto stepOf = [&](std::size_t block) { return block < blocks ? m_blockSteps[block] : stepNow; };
+    cutIfPending(stepOf(0));
+
+    // One host write for all the blocks. When the host takes fewer bytes than asked, the blocks
+    // after the ones it took go one host write each, as their own write-outs would have gone:
+    // a write that the host refuses or cuts short is then the write-out of a single block, and
+    // it fails as that write-out would have failed.
+    std::size_t done = 0;
+    bool singly = false;
+    while (done < end) {
+        const std::size_t block = done / BufferSize;
+        const std::size_t blockEnd = std::min(end, (block + 1) * BufferSize);
+        const std::size_t chunkEnd = singly ? blockEnd : end;
+        long written
+            = hostWrite(std::span<const std::uint8_t>(m_buffer.data() + done, chunkEnd - done));
+        if (written >= 0 && static_cast<std::size_t>(written) == chunkEnd - done) {
+            done = chunkEnd;
+            continue;
+        }
+        if (chunkEnd > blockEnd && written <= 0) {
+            singly = true;
+            continue;
+        }
+        if (written > 0 && (done + static_cast<std::size_t>(written)) % BufferSize == 0) {
+            done += static_cast<std::size_t>(written);
+            singly = true;
+            continue;
+        }
+        // The write-out of one block failed, or the host took only a part of it.
+        std::size_t failed
+            = written > 0 ? (done + static_cast<std::size_t>(written)) / BufferSize : block;
+        m_gathering->reportAt(stepOf(failed));
+        dropWaitingBytes();
+        if (written < 0 && !isDiskFull(written))
+            raiseIoError(written);
+        m_hostOpen = false;
+        hostClose();
+        markRemoved();
+        raiseError(ErrDiskFull);
+    }
+    if (kept > 0)
+        std::memmove(m_buffer.data(), m_buffer.data() + end, kept);
+    m_position = kept;
+    m_gatheredBlocks = 0;
+    m_blockEnd = BufferSize;
+}
+
+void FileChannel::cutIfPending(std::uint16_t step)
+{
+    if (!hasFlag(ChannelFlags::TruncatePending))
+        return;
+    m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::TruncatePending);
+    // Cutting an empty file changes nothing, while some file systems write a file that was cut
+    // out in full at its close: only a file with content is cut.
+    HostFiles::Status status;
+    int result = m_files.status(m_fd, status);
+    if (result == 0 && status.size > 0)
+        result = hostTruncate();
+    if (result < 0) {
+        // The bytes meant for the emptied file never land on the old content.
+        m_gathering->reportAt(step);
+        dropWaitingBytes();
+        raiseIoError(result);
+    }
+}
+
+void FileChannel::dropWaitingBytes()
+{
+    m_position = 0;
+    m_gatheredBlocks = 0;
+    m_blockEnd = m_gathers ? BufferSize : m_bufferSize;
+}
+
+void FileChannel::flushUngathered()
 {
     if (!m_hostOpen) {
         m_position = 0;
@@ -211,6 +348,7 @@ void FileChannel::markRemoved()
     m_fastWrite = false;
     m_position = 0;
     m_fillCount = 0;
+    m_gatheredBlocks = 0;
 }
 
 void FileChannel::raiseIoError(long hostError)

@@ -22,6 +22,9 @@ namespace {
 using test::DriverRun;
 using test::runDriver;
 
+// The write-outs as the host sees them, one host write per 512-byte block.
+const test::DriverOptions OneBlockPerWrite{.blocksPerHostWrite = 1};
+
 // Host files that pass everything on and write down the calls on descriptors opened for writing.
 class RecordingHostFiles final : public test::ForwardingHostFiles {
 public:
@@ -94,7 +97,7 @@ TEST(OutputFault, WriteOutsAre512BytesAfterOneCutAndTheLastAtClose)
     dir.write("OUT.DAT", std::string(10000, 'o'));
     PosixHostFiles posix;
     RecordingHostFiles recording(posix);
-    DriverRun run = runDriver(recording, dir.path(), "IN.CSV\rOUT\r");
+    DriverRun run = runDriver(recording, dir.path(), "IN.CSV\rOUT\r", OneBlockPerWrite);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(dir.read("OUT.DAT").size(), 513u);
     const std::vector<std::string> expected = {"open", "truncate", "write 512", "write 1", "close"};
@@ -102,7 +105,7 @@ TEST(OutputFault, WriteOutsAre512BytesAfterOneCutAndTheLastAtClose)
 
     recording.calls.clear();
     dir.write("IN.CSV", input(12));
-    run = runDriver(recording, dir.path(), "IN.CSV\rOUT\r");
+    run = runDriver(recording, dir.path(), "IN.CSV\rOUT\r", OneBlockPerWrite);
     EXPECT_EQ(run.exitStatus, 0);
     // 12 records are 2052 bytes: four whole write-outs and four bytes at close.
     const std::vector<std::string> twelve = {
@@ -117,7 +120,8 @@ TEST(OutputFault, WriteOutsAre512BytesAfterOneCutAndTheLastAtClose)
         if (existing)
             fresh.write("OUT.DAT", "");
         recording.calls.clear();
-        EXPECT_EQ(runDriver(recording, fresh.path(), "IN.CSV\rOUT\r").exitStatus, 0);
+        EXPECT_EQ(
+            runDriver(recording, fresh.path(), "IN.CSV\rOUT\r", OneBlockPerWrite).exitStatus, 0);
         const std::vector<std::string> uncut = {"open", "write 512", "write 1", "close"};
         EXPECT_EQ(recording.calls, uncut);
         EXPECT_EQ(fresh.read("OUT.DAT"), dir.read("OUT.DAT").substr(0, 513));
@@ -148,7 +152,7 @@ TEST(OutputFault, FullDiskAtEveryWriteOut)
                 faulty.failCall(FaultyHostFiles::Call::Write, nth, fault.errorNumber);
             else
                 faulty.shortenCall(FaultyHostFiles::Call::Write, nth, fault.shortCount);
-            DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
+            DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r", OneBlockPerWrite);
             EXPECT_EQ(run.exitStatus, ErrDiskFull);
             std::size_t kept = 512 * static_cast<std::size_t>(nth - 1)
                 + (fault.errorNumber ? 0 : fault.shortCount);
@@ -173,7 +177,7 @@ TEST(OutputFault, InputOutputErrorOnAWriteOutAndOnTheClose)
         PosixHostFiles posix;
         FaultyHostFiles faulty(posix);
         faulty.failCall(FaultyHostFiles::Call::Write, 2, EIO);
-        DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
+        DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r", OneBlockPerWrite);
         EXPECT_EQ(run.exitStatus, ErrDeviceIoError);
         EXPECT_EQ(dir.read("OUT.DAT"), ref.substr(0, 512));
     }
@@ -184,7 +188,7 @@ TEST(OutputFault, InputOutputErrorOnAWriteOutAndOnTheClose)
         PosixHostFiles posix;
         FaultyHostFiles faulty(posix);
         faulty.failCall(FaultyHostFiles::Call::Close, 3, EIO);
-        DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
+        DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r", OneBlockPerWrite);
         EXPECT_EQ(run.exitStatus, ErrDeviceIoError);
         EXPECT_EQ(dir.read("OUT.DAT"), ref);
         EXPECT_EQ(faulty.callCount(FaultyHostFiles::Call::Close), 3);
