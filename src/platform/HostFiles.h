@@ -17,8 +17,7 @@ public:
     struct Status {
         bool isDirectory = false;
         bool isCharacterDevice = false;
-        bool isRegularFile = false; // reads of it never wait
-
+        bool isRegularFile = false;
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
         std::uint64_t size = 0; // in bytes

@@ -94,8 +94,8 @@ void ChannelTable::openChannel(std::string_view name, ChannelMode mode, int, int
     slot.reset();
     std::unique_ptr<FileChannel> channel
         = code == DeviceCode::File ? openFile(std::move(path), mode) : openDevice(code, name, mode);
-    // Devices, pipes and FIFOs may keep a read waiting; a disk file joined already.
-    channel->joinGathering(m_gathering, true);
+    // A device; a channel on a host file joined already.
+    channel->joinGathering(m_gathering, false);
     slot = std::move(channel);
 }
 
@@ -237,7 +237,7 @@ std::unique_ptr<FileChannel> ChannelTable::openFile(std::string path, ChannelMod
     auto channel = std::make_unique<FileChannel>(
         m_files, fd, mode, std::move(path), flags, status.device, status.inode);
     descriptor.release();
-    channel->joinGathering(m_gathering, !status.isRegularFile);
+    channel->joinGathering(m_gathering, status.isRegularFile);
     return channel;
 }
 

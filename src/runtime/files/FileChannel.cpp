@@ -61,13 +61,13 @@ FileChannel::~FileChannel()
         m_files.close(m_fd);
 }
 
-void FileChannel::joinGathering(WriteGathering& gathering, bool readsMayWait)
+void FileChannel::joinGathering(WriteGathering& gathering, bool regularFile)
 {
     if (m_gathering)
         return;
     m_gathering = &gathering;
-    m_readsMayWait = readsMayWait;
-    if (!m_fastWrite)
+    m_readsMayWait = !regularFile;
+    if (!m_fastWrite || !regularFile)
         return;
     std::size_t blocks = gathering.blocksPerHostWrite();
     m_buffer.resize(blocks * BufferSize);

@@ -55,11 +55,12 @@ public:
     // blocks than it is written.
     static constexpr std::size_t InputBufferSize = 65536;
 
-    // Joins the run-time's write gathering: an output disk file gathers its blocks there, and
-    // every channel hands the gathered blocks over before a read of its own that may wait. Only
-    // a regular disk file is read without waiting. A channel joins once; a second call does
-    // nothing.
-    void joinGathering(WriteGathering& gathering, bool readsMayWait);
+    // Joins the run-time's write gathering. Every channel hands the gathered blocks over before
+    // a read of its own that may wait, which is any read but one of a regular file; an output
+    // channel on a regular file gathers its own blocks there. Other outputs (a pipe, a FIFO)
+    // keep one host write per block, so that a reader at the other end gets each block when
+    // it is written out. A channel joins once; a second call does nothing.
+    void joinGathering(WriteGathering& gathering, bool regularFile);
 
     // The host file `fd` (already open, of identity `device`/`inode`) under the DOS path `path`.
     FileChannel(HostFiles& files, int fd, ChannelMode mode, std::string path, std::uint8_t flags,
