@@ -2,9 +2,9 @@
 #include "conversion/FieldLayout.h"
 #include "conversion/FixedField.h"
 #include "platform/ManualClock.h"
+#include "platform/MemoryHostFiles.h"
 #include "platform/MemoryStandardStreams.h"
 #include "runtime/Runtime.h"
-#include "support/MemoryHostFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,7 +54,7 @@ void fieldScan(benchmark::State& state)
         FixedField(FieldLayout::Widths[7])};
     for (auto _ : state) {
         runtime.channels().openChannel("IN.CSV", ChannelMode::Input, -1, 1);
-        while (reader.atEnd(1) == 0) {
+        while (!reader.atEnd(1)) {
             reader.beginRead(1);
             for (FixedField& slot : slots)
                 reader.readField(slot);

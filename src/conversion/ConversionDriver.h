@@ -1,14 +1,13 @@
 #pragma once
 
 #include "conversion/DelimitedReader.h"
-#include "conversion/FieldLayout.h"
-#include "conversion/FixedField.h"
 #include "conversion/LineWriter.h"
+#include "conversion/RecordLoop.h"
 #include "conversion/StepLocation.h"
 #include "runtime/Runtime.h"
 
-#include <array>
 #include <string>
+#include <string_view>
 
 namespace tidemark {
 
@@ -18,24 +17,42 @@ namespace tidemark {
 // loop test and checks no result: every step succeeds or raises.
 class ConversionDriver {
 public:
-    explicit ConversionDriver(Runtime& runtime);
+    // One line of the explanation: where it stands and the calls that put it there.
+    struct TitleLine {
+        DriverCall locate = DriverCall::LocateTitle1;
+        DriverCall print = DriverCall::PrintTitle1;
+        int row = 1;
+        int column = 1;
+        std::string_view text;
+    };
+    // One of the two questions: its row, its prompt and the calls that ask it.
+    struct Question {
+        DriverCall locate = DriverCall::LocatePrompt1;
+        DriverCall input = DriverCall::InputPrompt1;
+        DriverCall read = DriverCall::ReadPrompt1;
+        DriverCall end = DriverCall::EndPrompt1;
+        int row = 1;
+        std::string_view prompt;
+    };
+
+    // `path` is how the record loop reads; the general path alone serves to check the fast one.
+    explicit ConversionDriver(Runtime& runtime, ReadPath path = ReadPath::Fast);
 
     // Never returns: the last step ends the program.
     [[noreturn]] void run();
 
 private:
     void at(DriverCall call) { m_runtime.setLocation(stepLocation(call)); }
-    void titleLine(DriverCall locateCall, int row, int column, std::string_view text);
-    void askName(DriverCall locateCall, int row, std::string_view prompt, std::string& answer);
-    void readRecord();
-    void writeRecord();
+    void titleLine(const TitleLine& line);
+    void askName(const Question& question, std::string& answer);
 
     Runtime& m_runtime;
     DelimitedReader m_reader;
     LineWriter m_writer;
     std::string m_inputFileName;
     std::string m_outputBaseName;
-    std::array<FixedField, FieldLayout::SlotCount> m_slots;
+    // The records, with the eight slots, from file number 1 to file number 2.
+    RecordLoop m_records;
 };
 
 } // namespace tidemark

@@ -2,13 +2,12 @@
 
 #include "conversion/FixedField.h"
 #include "runtime/Runtime.h"
-#include "runtime/console/ValueExtractor.h"
 #include "runtime/errors/RuntimeError.h"
+#include "text/ValueExtractor.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <span>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,80 +17,84 @@ namespace tidemark {
 
 namespace {
 
-constexpr int EndOfData = FileChannel::EndOfData;
-constexpr int Blank = 0x20;
-constexpr int Quote = 0x22;
-constexpr int Comma = 0x2C;
-constexpr int CarriageReturn = 0x0D;
-constexpr int LineFeed = 0x0A;
+constexpr int EndOfData = Channel::EndOfData;
+constexpr std::uint8_t Blank = 0x20;
+constexpr std::uint8_t Tab = 0x09;
+constexpr std::uint8_t Quote = 0x22;
+constexpr std::uint8_t Comma = 0x2C;
+constexpr std::uint8_t CarriageReturn = 0x0D;
+constexpr std::uint8_t LineFeed = 0x0A;
+constexpr std::uint8_t EndOfFileMark = 0x1A;
 
-// The bytes that a field's loop treats otherwise than by keeping them; 1Ah too, since it may be
-// the end of the data, which only readByte decides.
-struct StopSet {
-    std::array<std::uint8_t, 5> bytes{}; // repeated to fill up
-    std::array<bool, 256> table{};
-};
-
-constexpr StopSet stopSet(std::array<std::uint8_t, 5> bytes)
-{
-    StopSet set{};
-    set.bytes = bytes;
-    for (std::uint8_t byte : bytes)
-        set.table[byte] = true;
-    return set;
-}
-
-constexpr StopSet UnquotedStops = stopSet({0x00, LineFeed, CarriageReturn, 0x1A, Comma});
-constexpr StopSet QuotedStops = stopSet({0x00, 0x1A, Quote, Quote, Quote});
-
-// The length of the run of bytes before the first byte of `stops`.
-std::size_t runLength(std::span<const std::uint8_t> bytes, const StopSet& stops)
+// The length of the run of bytes before the first of `Stops`, sixteen bytes at a time where the
+// run is long enough. The patterns are constants, so they cost nothing per call.
+template <std::uint8_t... Stops>
+inline std::size_t runLength(const std::uint8_t* bytes, std::size_t size)
 {
     std::size_t count = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time; most fields end within the first block.
-    const __m128i stop0 = _mm_set1_epi8(static_cast<char>(stops.bytes[0]));
-    const __m128i stop1 = _mm_set1_epi8(static_cast<char>(stops.bytes[1]));
-    const __m128i stop2 = _mm_set1_epi8(static_cast<char>(stops.bytes[2]));
-    const __m128i stop3 = _mm_set1_epi8(static_cast<char>(stops.bytes[3]));
-    const __m128i stop4 = _mm_set1_epi8(static_cast<char>(stops.bytes[4]));
-    for (; count + 16 <= bytes.size(); count += 16) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + count));
-        __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(block, stop0), _mm_cmpeq_epi8(block, stop1)),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, stop2), _mm_cmpeq_epi8(block, stop3)),
-                _mm_cmpeq_epi8(block, stop4)));
+    for (; count + 16 <= size; count += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + count));
+        __m128i hits = _mm_setzero_si128();
+        ((hits
+             = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(Stops))))),
+            ...);
         if (int mask = _mm_movemask_epi8(hits); mask != 0)
             return count + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
     }
 #endif
-    while (count < bytes.size() && !stops.table[bytes[count]])
+    while (count < size && ((bytes[count] != Stops) && ...))
         ++count;
     return count;
 }
 
+// The bytes that a field's loop treats otherwise than by keeping them; 1Ah too, since it may be
+// the end of the data, which only readByte decides.
+inline std::size_t unquotedRun(std::span<const std::uint8_t> bytes)
+{
+    return runLength<0x00, LineFeed, CarriageReturn, EndOfFileMark, Comma>(
+        bytes.data(), bytes.size());
+}
+inline std::size_t quotedRun(std::span<const std::uint8_t> bytes)
+{
+    return runLength<0x00, EndOfFileMark, Quote>(bytes.data(), bytes.size());
+}
+
+// Counts the line ends among bytes read in a row: every LF, and every CR that no LF follows.
+// `crPending` carries a CR whose next byte has not been seen yet.
+void countLineEnds(std::span<const std::uint8_t> bytes, bool& crPending, std::uint64_t& lineEnds)
+{
+    for (std::uint8_t byte : bytes) {
+        if (crPending && byte != LineFeed)
+            ++lineEnds;
+        crPending = byte == CarriageReturn;
+        if (byte == LineFeed)
+            ++lineEnds;
+    }
+}
+
 } // namespace
 
-std::int16_t DelimitedReader::atEnd(int number)
+bool DelimitedReader::atEnd(int number)
 {
-    FileChannel* channel = m_runtime.channels().findChannel(number);
+    Channel* channel = m_runtime.channels().findChannel(number);
     if (!channel)
         raiseError(ErrBadFileNameOrNumber);
     if (channel->deviceCode() != DeviceCode::File)
-        return channel->deviceEndTest();
+        return channel->deviceAtEnd();
     if (channel->mode() == ChannelMode::Output)
         raiseError(ErrBadFileMode);
     if (!channel->hasFlag(ChannelFlags::MoreData))
-        return -1;
+        return true;
     if (channel->readByte() == EndOfData)
-        return -1;
+        return true;
     channel->unreadByte();
-    return 0;
+    return false;
 }
 
 void DelimitedReader::beginRead(int number)
 {
-    FileChannel* channel = m_runtime.channels().findChannel(number);
+    Channel* channel = m_runtime.channels().findChannel(number);
     if (!channel)
         raiseError(ErrBadFileNameOrNumber);
     if (channel->mode() == ChannelMode::Output)
@@ -115,13 +118,21 @@ void DelimitedReader::endRead()
     m_runtime.lineInput().endStatement();
 }
 
+void DelimitedReader::followStream(const Channel& channel)
+{
+    m_stream = &channel;
+    m_lineEndStyle = channel.deviceCode() == DeviceCode::File ? LineEnds::Undecided : LineEnds::Dos;
+    m_lineEnds = 0;
+    m_fieldLine = 1;
+}
+
 std::string_view DelimitedReader::nextValue()
 {
     if (m_runtime.lineInput().hasTypedValues()) {
         m_typedValue = m_runtime.lineInput().nextTypedValue();
         return m_typedValue;
     }
-    FileChannel* channel = m_runtime.statement().readChannel;
+    Channel* channel = m_runtime.statement().readChannel;
     if (!channel)
         raiseError(ErrIllegalFunctionCall);
     std::string_view text = scanField(*channel);
@@ -149,16 +160,19 @@ void DelimitedReader::spillWork()
     m_workFill = 0;
 }
 
-std::string_view DelimitedReader::scanField(FileChannel& channel)
+std::string_view DelimitedReader::scanField(Channel& channel)
 {
+    if (&channel != m_stream)
+        followStream(channel);
+    m_fieldLine = m_lineEnds + 1;
     m_fieldText.clear();
     m_workFill = 0;
 
-    // Keeps the run of ordinary bytes that waits in the channel's buffer, up to the next byte of
-    // `stops`, as the same number of readByte and keep calls would.
-    auto keepRun = [&](const StopSet& stops) {
+    // Keeps the run of ordinary bytes that waits in the channel's buffer, up to the next stop
+    // byte, as the same number of readByte and keep calls would; gives the run.
+    auto keepRun = [&](bool quoted) {
         std::span<const std::uint8_t> buffered = channel.bufferedInput();
-        std::size_t count = runLength(buffered, stops);
+        std::size_t count = quoted ? quotedRun(buffered) : unquotedRun(buffered);
         channel.consumeInput(count);
         const std::uint8_t* run = buffered.data();
         while (count > 0) {
@@ -170,6 +184,7 @@ std::string_view DelimitedReader::scanField(FileChannel& channel)
             run += part;
             count -= part;
         }
+        return buffered.first(static_cast<std::size_t>(run - buffered.data()));
     };
     // A field that never filled the work area is handed out from it directly.
     auto fieldText = [&]() -> std::string_view {
@@ -178,26 +193,19 @@ std::string_view DelimitedReader::scanField(FileChannel& channel)
         spillWork();
         return m_fieldText;
     };
-
-    // Most fields stand whole in the channel's buffer: no leading blank, no quote, no byte to
-    // drop, and a comma or a carriage return behind them. Their text is the run itself, handed
-    // out from the buffer without a copy; it stays valid until the next read from the channel.
-    if (std::span<const std::uint8_t> buffered = channel.bufferedInput();
-        !buffered.empty() && buffered[0] != Blank && buffered[0] != Quote) {
-        std::size_t length = runLength(buffered, UnquotedStops);
-        if (length + 1 < buffered.size() && length <= MaxFieldText) {
-            std::uint8_t delimiter = buffered[length];
-            std::string_view text(reinterpret_cast<const char*>(buffered.data()), length);
-            if (delimiter == Comma) {
-                channel.consumeInput(length + 1);
-                return text;
-            }
-            if (delimiter == CarriageReturn && channel.deviceCode() == DeviceCode::File) {
-                channel.consumeInput(length + (buffered[length + 1] == LineFeed ? 2 : 1));
-                return text;
-            }
-        }
-    }
+    // The first line end decides how the stream's line ends are read.
+    auto carriageReturnEnds = [&] {
+        if (m_lineEndStyle == LineEnds::Undecided)
+            m_lineEndStyle = LineEnds::Dos;
+        ++m_lineEnds;
+    };
+    auto lineFeedEnds = [&] {
+        if (m_lineEndStyle == LineEnds::Dos)
+            return false;
+        m_lineEndStyle = LineEnds::Linux;
+        ++m_lineEnds;
+        return true;
+    };
 
     // Leading blanks; the data may not end before the field's first byte.
     int byte = channel.readByte();
@@ -208,39 +216,54 @@ std::string_view DelimitedReader::scanField(FileChannel& channel)
 
     bool carriageReturn = false;
     if (byte == Quote) {
+        // Inside the quotes every byte but 00h is data, line ends included; they are counted.
+        bool crPending = false;
         keep(Quote);
-        keepRun(QuotedStops);
+        countLineEnds(keepRun(true), crPending, m_lineEnds);
         byte = channel.readByte();
         while (byte != EndOfData && byte != Quote) {
+            std::uint8_t data = static_cast<std::uint8_t>(byte);
+            countLineEnds({&data, 1}, crPending, m_lineEnds);
             if (byte != 0) {
-                keep(static_cast<std::uint8_t>(byte));
-                keepRun(QuotedStops);
+                keep(data);
+                countLineEnds(keepRun(true), crPending, m_lineEnds);
             }
             byte = channel.readByte();
         }
+        if (crPending)
+            ++m_lineEnds;
     } else {
         for (;;) {
             if (byte == CarriageReturn) {
+                carriageReturnEnds();
                 carriageReturn = true;
                 break;
             }
             if (byte == Comma)
                 break;
             if (byte == LineFeed) {
-                // A line feed does not end a field; a carriage return right after a run of them
-                // is dropped with them.
-                do
+                // A Linux text: the LF is a line end as CR LF would be.
+                if (lineFeedEnds())
+                    return fieldText();
+                // A DOS text: a line feed does not end a field; a carriage return right after a
+                // run of them is dropped with them.
+                do {
+                    ++m_lineEnds;
                     byte = channel.readByte();
-                while (byte == LineFeed);
-                if (byte == CarriageReturn)
+                } while (byte == LineFeed);
+                if (byte == CarriageReturn) {
                     byte = channel.readByte();
+                    // The CR ends a line of its own unless an LF follows, which ends it then.
+                    if (byte != LineFeed)
+                        ++m_lineEnds;
+                }
                 if (byte == EndOfData)
                     break;
                 continue;
             }
             if (byte != 0) {
                 keep(static_cast<std::uint8_t>(byte));
-                keepRun(UnquotedStops);
+                keepRun(false);
             }
             byte = channel.readByte();
             if (byte == EndOfData)
@@ -255,10 +278,14 @@ std::string_view DelimitedReader::scanField(FileChannel& channel)
         do
             byte = channel.readByte();
         while (byte == Blank);
-        if (byte == CarriageReturn)
+        if (byte == CarriageReturn) {
+            carriageReturnEnds();
             carriageReturn = true;
-        else if (byte != Comma && byte != EndOfData)
+        } else if (byte == LineFeed && lineFeedEnds()) {
+            return fieldText();
+        } else if (byte != Comma && byte != EndOfData) {
             channel.unreadByte();
+        }
     }
     if (carriageReturn && channel.deviceCode() == DeviceCode::File) {
         // A line feed right after the carriage return belongs to the same line end.
@@ -267,6 +294,121 @@ std::string_view DelimitedReader::scanField(FileChannel& channel)
             channel.unreadByte();
     }
     return fieldText();
+}
+
+bool DelimitedReader::readRecord(Channel& channel, std::span<std::string_view> values)
+{
+    if (!channel.holdsDiskFile() || m_runtime.lineInput().hasTypedValues())
+        return false;
+    if (&channel != m_stream)
+        followStream(channel);
+    std::span<const std::uint8_t> buffered = channel.bufferedInput();
+    const std::uint8_t* const start = buffered.data();
+    const std::uint8_t* const end = start + buffered.size();
+    const std::uint8_t* p = start;
+    // Nothing is decided or counted until the whole record has been read.
+    LineEnds style = m_lineEndStyle;
+    std::uint64_t lineEnds = 0;
+
+    for (std::string_view& value : values) {
+        while (p < end && *p == Blank)
+            ++p;
+        if (p == end)
+            return false;
+        if (*p == Quote) {
+            // The value runs to the closing quote; CR and LF inside are data, and counted.
+            const std::uint8_t* q = p + 1;
+            for (;;) {
+                q += runLength<0x00, EndOfFileMark, Quote, CarriageReturn, LineFeed>(
+                    q, static_cast<std::size_t>(end - q));
+                if (q == end)
+                    return false;
+                if (*q == Quote)
+                    break;
+                if (*q == LineFeed) {
+                    ++lineEnds;
+                    ++q;
+                } else if (*q == CarriageReturn) {
+                    if (q + 1 == end)
+                        return false;
+                    ++lineEnds;
+                    q += q[1] == LineFeed ? 2 : 1;
+                } else {
+                    return false;
+                }
+            }
+            if (static_cast<std::size_t>(q - p) > MaxFieldText)
+                return false;
+            value = {reinterpret_cast<const char*>(p + 1), static_cast<std::size_t>(q - p - 1)};
+            // Blanks after the closing quote, then its delimiter; any other byte begins the
+            // next field.
+            p = q + 1;
+            while (p < end && *p == Blank)
+                ++p;
+            if (p == end)
+                return false;
+            if (*p == Comma) {
+                ++p;
+            } else if (*p == CarriageReturn) {
+                if (p + 1 == end)
+                    return false;
+                if (style == LineEnds::Undecided)
+                    style = LineEnds::Dos;
+                ++lineEnds;
+                p += p[1] == LineFeed ? 2 : 1;
+            } else if (*p == LineFeed) {
+                if (style == LineEnds::Dos)
+                    return false;
+                style = LineEnds::Linux;
+                ++lineEnds;
+                ++p;
+            } else if (*p == 0x00 || *p == EndOfFileMark) {
+                return false;
+            }
+            continue;
+        }
+
+        std::size_t length = unquotedRun({p, static_cast<std::size_t>(end - p)});
+        const std::uint8_t* stop = p + length;
+        if (stop == end || length > MaxFieldText)
+            return false;
+        const std::uint8_t* next = stop + 1;
+        if (*stop == CarriageReturn) {
+            if (next == end)
+                return false;
+            if (style == LineEnds::Undecided)
+                style = LineEnds::Dos;
+            ++lineEnds;
+            if (*next == LineFeed)
+                ++next;
+        } else if (*stop == LineFeed) {
+            if (style == LineEnds::Dos)
+                return false;
+            style = LineEnds::Linux;
+            ++lineEnds;
+        } else if (*stop != Comma) {
+            return false;
+        }
+        // The value: a leading tab and the blanks and tabs after it go, unless a quote follows
+        // them, which only the second pass of the read statement takes apart; trailing blanks
+        // go.
+        const std::uint8_t* first = p;
+        if (first < stop && *first == Tab) {
+            while (first < stop && (*first == Blank || *first == Tab))
+                ++first;
+            if (first < stop && *first == Quote)
+                return false;
+        }
+        while (stop > first && stop[-1] == Blank)
+            --stop;
+        value = {reinterpret_cast<const char*>(first), static_cast<std::size_t>(stop - first)};
+        p = next;
+    }
+
+    channel.consumeInput(static_cast<std::size_t>(p - start));
+    m_lineEndStyle = style;
+    m_lineEnds += lineEnds;
+    return true;
 }
 
 } // namespace tidemark

@@ -3,6 +3,9 @@
 #include "runtime/Runtime.h"
 #include "runtime/errors/RuntimeError.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tidemark {
 
 namespace {
@@ -13,7 +16,7 @@ constexpr std::size_t MaxStringLength = 32767;
 
 void LineWriter::beginWrite(int number)
 {
-    FileChannel* channel = m_runtime.channels().findChannel(number);
+    Channel* channel = m_runtime.channels().findChannel(number);
     if (!channel)
         raiseError(ErrBadFileNameOrNumber);
     if (channel->mode() == ChannelMode::Input)
@@ -25,7 +28,7 @@ void LineWriter::printLine(std::string_view text)
 {
     // Every line of the conversion's output passes here: a disk file takes it whole.
     StatementState& statement = m_runtime.statement();
-    if (FileChannel* channel = statement.printChannel; channel && channel->takesWholeLines()) {
+    if (Channel* channel = statement.printChannel; channel && channel->takesWholeLines()) {
         statement.printChannel = nullptr;
         channel->writeLine(text);
         return;
@@ -36,6 +39,31 @@ void LineWriter::printLine(std::string_view text)
         target.targetPutString(text);
     target.targetLineEnd();
     endPrint();
+}
+
+std::size_t LineWriter::putFixedLines(Channel& channel, std::span<const std::uint16_t> widths,
+    std::span<const std::string_view> values, std::size_t first)
+{
+    std::span<std::uint8_t> room = channel.lineRoom();
+    std::uint8_t* out = room.data();
+    std::uint8_t* const end = out + room.size();
+    std::size_t slot = first;
+    for (; slot < widths.size(); ++slot) {
+        std::size_t width = widths[slot];
+        if (static_cast<std::size_t>(end - out) < width + 2)
+            break;
+        std::string_view value = values[slot];
+        std::size_t length = std::min(value.size(), width);
+        if (length != 0)
+            std::memcpy(out, value.data(), length);
+        std::memset(out + length, ' ', width - length);
+        out[width] = '\r';
+        out[width + 1] = '\n';
+        out += width + 2;
+    }
+    if (slot != first)
+        channel.commitLines(static_cast<std::size_t>(out - room.data()));
+    return slot;
 }
 
 void LineWriter::makeRoom(std::size_t length)
@@ -52,7 +80,7 @@ void LineWriter::makeRoom(std::size_t length)
 
 void LineWriter::endPrint()
 {
-    FileChannel* channel = m_runtime.statement().printChannel;
+    Channel* channel = m_runtime.statement().printChannel;
     m_runtime.statement().printChannel = nullptr;
     if (channel && channel->isDevice())
         channel->flushBuffer();

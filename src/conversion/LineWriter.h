@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace tidemark {
 
+class Channel;
 class Runtime;
 
 // The print statement: beginWrite makes a file channel the target of the next print, printLine
@@ -19,6 +22,13 @@ public:
 
     void beginWrite(int number);
     void printLine(std::string_view text);
+
+    // The lines of slots `first` onwards, each value stored into its width (cut, or padded with
+    // blanks) and followed by CR LF, straight into the output buffer of a channel that takes whole
+    // lines, as far as they fit without a write-out: the same bytes as the print statements of
+    // those slots. Gives the slot of the first line that did not fit, or widths.size().
+    std::size_t putFixedLines(Channel& channel, std::span<const std::uint16_t> widths,
+        std::span<const std::string_view> values, std::size_t first);
 
 private:
     void makeRoom(std::size_t length);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstddef>
+#include <array>
 #include <cstdint>
 
 namespace tidemark {
@@ -79,12 +79,29 @@ enum class DriverCall : std::uint8_t {
     EndProgram,
 };
 
-// The calls of one slot follow each other: ReadSlot1 + i, and BeginWrite1 + 3 i, TextSlot1 + 3 i,
-// PrintSlot1 + 3 i for slot i counted from 0.
-constexpr DriverCall slotCall(DriverCall first, std::size_t slot, std::size_t stride)
-{
-    return static_cast<DriverCall>(static_cast<std::size_t>(first) + slot * stride);
-}
+// The call that reads each slot, by slot counted from 0.
+inline constexpr std::array<DriverCall, 8> SlotReadCalls
+    = {DriverCall::ReadSlot1, DriverCall::ReadSlot2, DriverCall::ReadSlot3, DriverCall::ReadSlot4,
+        DriverCall::ReadSlot5, DriverCall::ReadSlot6, DriverCall::ReadSlot7, DriverCall::ReadSlot8};
+
+// The three calls that print one slot's line.
+struct SlotWriteCalls {
+    DriverCall beginWrite = DriverCall::BeginWrite1;
+    DriverCall text = DriverCall::TextSlot1;
+    DriverCall print = DriverCall::PrintSlot1;
+};
+
+// The calls that print each slot's line, by slot counted from 0.
+inline constexpr std::array<SlotWriteCalls, 8> SlotWrites = {{
+    {DriverCall::BeginWrite1, DriverCall::TextSlot1, DriverCall::PrintSlot1},
+    {DriverCall::BeginWrite2, DriverCall::TextSlot2, DriverCall::PrintSlot2},
+    {DriverCall::BeginWrite3, DriverCall::TextSlot3, DriverCall::PrintSlot3},
+    {DriverCall::BeginWrite4, DriverCall::TextSlot4, DriverCall::PrintSlot4},
+    {DriverCall::BeginWrite5, DriverCall::TextSlot5, DriverCall::PrintSlot5},
+    {DriverCall::BeginWrite6, DriverCall::TextSlot6, DriverCall::PrintSlot6},
+    {DriverCall::BeginWrite7, DriverCall::TextSlot7, DriverCall::PrintSlot7},
+    {DriverCall::BeginWrite8, DriverCall::TextSlot8, DriverCall::PrintSlot8},
+}};
 
 // The location of a call: the offset of the call in the module's code.
 constexpr std::uint16_t stepLocation(DriverCall call)

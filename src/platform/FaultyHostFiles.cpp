@@ -10,10 +10,10 @@ FaultyHostFiles::FaultyHostFiles(HostFiles& host)
 {
 }
 
-void FaultyHostFiles::failCall(Call call, int nth, int errorNumber, Repeat repeat)
+void FaultyHostFiles::failCall(Call call, int nth, HostError error, Repeat repeat)
 {
-    assert(nth >= 1 && errorNumber > 0);
-    m_faults.push_back({.call = call, .nth = nth, .repeat = repeat, .errorNumber = errorNumber});
+    assert(nth >= 1 && error != HostError::None);
+    m_faults.push_back({.call = call, .nth = nth, .repeat = repeat, .error = error});
 }
 
 void FaultyHostFiles::shortenCall(Call call, int nth, std::size_t count, Repeat repeat)
@@ -48,74 +48,87 @@ const FaultyHostFiles::Fault* FaultyHostFiles::countCall(Call call)
     return &*fault;
 }
 
-int FaultyHostFiles::open(const std::string& path, Access access)
+HostError FaultyHostFiles::openStartDirectory(const std::string& path)
+{
+    return m_host.openStartDirectory(path);
+}
+
+HostResult<int> FaultyHostFiles::open(const std::string& path, Access access)
 {
     if (const Fault* fault = countCall(Call::Open))
-        return -fault->errorNumber;
+        return {.error = fault->error};
     return m_host.open(path, access);
 }
 
-int FaultyHostFiles::create(const std::string& path)
+HostResult<int> FaultyHostFiles::duplicateStandard(Access access)
+{
+    // An open by another name: it counts, and fails, as an open.
+    if (const Fault* fault = countCall(Call::Open))
+        return {.error = fault->error};
+    return m_host.duplicateStandard(access);
+}
+
+HostResult<int> FaultyHostFiles::create(const std::string& path)
 {
     if (const Fault* fault = countCall(Call::Create))
-        return -fault->errorNumber;
+        return {.error = fault->error};
     return m_host.create(path);
 }
 
-long FaultyHostFiles::read(int fd, std::span<std::uint8_t> buffer)
+HostResult<std::size_t> FaultyHostFiles::read(int fd, std::span<std::uint8_t> buffer)
 {
     if (const Fault* fault = countCall(Call::Read)) {
         if (!fault->shortCount)
-            return -fault->errorNumber;
+            return {.error = fault->error};
         return m_host.read(fd, buffer.first(std::min(*fault->shortCount, buffer.size())));
     }
     return m_host.read(fd, buffer);
 }
 
-long FaultyHostFiles::write(int fd, std::span<const std::uint8_t> bytes)
+HostResult<std::size_t> FaultyHostFiles::write(int fd, std::span<const std::uint8_t> bytes)
 {
     if (const Fault* fault = countCall(Call::Write)) {
         if (!fault->shortCount)
-            return -fault->errorNumber;
+            return {.error = fault->error};
         return m_host.write(fd, bytes.first(std::min(*fault->shortCount, bytes.size())));
     }
     return m_host.write(fd, bytes);
 }
 
-int FaultyHostFiles::truncateHere(int fd)
+HostError FaultyHostFiles::truncateHere(int fd)
 {
     if (const Fault* fault = countCall(Call::Truncate))
-        return -fault->errorNumber;
+        return fault->error;
     return m_host.truncateHere(fd);
 }
 
-int FaultyHostFiles::close(int fd)
+HostError FaultyHostFiles::close(int fd)
 {
     if (const Fault* fault = countCall(Call::Close)) {
         m_host.close(fd);
-        return -fault->errorNumber;
+        return fault->error;
     }
     return m_host.close(fd);
 }
 
-int FaultyHostFiles::status(int fd, Status& status)
+HostError FaultyHostFiles::status(int fd, Status& status)
 {
     if (const Fault* fault = countCall(Call::Status))
-        return -fault->errorNumber;
+        return fault->error;
     return m_host.status(fd, status);
 }
 
-int FaultyHostFiles::statusOfPath(const std::string& path, Status& status)
+HostError FaultyHostFiles::statusOfPath(const std::string& path, Status& status)
 {
     if (const Fault* fault = countCall(Call::StatusOfPath))
-        return -fault->errorNumber;
+        return fault->error;
     return m_host.statusOfPath(path, status);
 }
 
-int FaultyHostFiles::listDirectory(const std::string& path, std::vector<std::string>& names)
+HostError FaultyHostFiles::listDirectory(const std::string& path, std::vector<std::string>& names)
 {
     if (const Fault* fault = countCall(Call::ListDirectory))
-        return -fault->errorNumber;
+        return fault->error;
     return m_host.listDirectory(path, names);
 }
 

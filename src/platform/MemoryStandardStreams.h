@@ -3,6 +3,7 @@
 #include "platform/StandardStreams.h"
 
 #include <string>
+#include <string_view>
 
 namespace tidemark {
 
@@ -24,9 +25,28 @@ public:
             return EndOfInput;
         return static_cast<unsigned char>(m_input[m_position++]);
     }
-    void writeOutput(std::string_view bytes) override { m_output.append(bytes); }
+    HostError writeOutput(std::string_view bytes) override
+    {
+        if (m_output.size() + bytes.size() > m_outputRoom) {
+            m_output.append(bytes.substr(0, m_outputRoom - m_output.size()));
+            return m_outputError;
+        }
+        m_output.append(bytes);
+        return HostError::None;
+    }
+    // Standard output takes `room` bytes in all; a write that does not fit writes what fits and
+    // fails with `error`, as a full disk or a closed pipe would.
+    void limitOutput(std::size_t room, HostError error)
+    {
+        m_outputRoom = room;
+        m_outputError = error;
+    }
 
     const std::string& output() const { return m_output; }
+    // More scripted input, after what is left.
+    void addInput(std::string_view bytes) { m_input.append(bytes); }
+    // The input not read yet.
+    std::string_view unreadInput() const { return std::string_view(m_input).substr(m_position); }
 
 private:
     std::string m_input;
@@ -34,6 +54,8 @@ private:
     bool m_inputIsConsole = false;
     bool m_outputIsConsole = false;
     std::string m_output;
+    std::size_t m_outputRoom = std::string::npos;
+    HostError m_outputError = HostError::None;
 };
 
 } // namespace tidemark

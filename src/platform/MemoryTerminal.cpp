@@ -1,5 +1,7 @@
 #include "platform/MemoryTerminal.h"
 
+#include "platform/ManualClock.h"
+
 namespace tidemark {
 
 MemoryTerminal::MemoryTerminal()
@@ -54,29 +56,47 @@ MemoryTerminal::MemoryTerminal()
 {
 }
 
+MemoryTerminal::MemoryTerminal(ManualClock& clock)
+    : MemoryTerminal()
+{
+    m_clock = &clock;
+}
+
 void MemoryTerminal::write(std::string_view bytes)
 {
     m_written.append(bytes);
     ++m_writeCount;
 }
 
-int MemoryTerminal::readByte(int /*timeoutMs*/)
+int MemoryTerminal::readByte(int timeoutMs)
 {
-    if (m_script.empty())
+    std::uint64_t nowMs = m_clock ? m_clock->nowMs() : 0;
+    note("read(" + std::to_string(timeoutMs) + ")@" + std::to_string(nowMs));
+    if (m_script.empty() && timeoutMs < 0)
+        return Closed;
+    std::uint64_t limitMs = nowMs + static_cast<std::uint64_t>(timeoutMs < 0 ? 0 : timeoutMs);
+    if (m_script.empty() || (m_clock && timeoutMs >= 0 && m_script.front().atMs > limitMs)) {
+        if (m_clock && timeoutMs >= 0)
+            m_clock->setNowMs(limitMs);
         return TimedOut;
-    int next = m_script.front();
+    }
+    Entry next = std::move(m_script.front());
     m_script.pop_front();
-    return next;
+    if (m_clock && next.atMs > nowMs)
+        m_clock->setNowMs(next.atMs);
+    return next.action ? next.action() : next.result;
 }
 
 void MemoryTerminal::enterRawMode()
 {
+    note("raw mode");
     m_rawMode = true;
     ++m_rawModeEntries;
 }
 
 void MemoryTerminal::restoreMode()
 {
+    note("mode restored");
     m_rawMode = false;
 }
 
@@ -91,15 +111,20 @@ bool MemoryTerminal::hasFlag(const char* name)
     return m_flags.contains(std::string_view(name));
 }
 
-void MemoryTerminal::type(std::string_view bytes)
+void MemoryTerminal::type(std::string_view bytes, std::uint64_t atMs)
 {
     for (char c : bytes)
-        m_script.push_back(static_cast<unsigned char>(c));
+        m_script.push_back({atMs, static_cast<unsigned char>(c), {}});
 }
 
-void MemoryTerminal::queueResult(int result)
+void MemoryTerminal::queueResult(int result, std::uint64_t atMs)
 {
-    m_script.push_back(result);
+    m_script.push_back({atMs, result, {}});
+}
+
+void MemoryTerminal::queueAction(std::function<int()> action)
+{
+    m_script.push_back({0, 0, std::move(action)});
 }
 
 void MemoryTerminal::setCapability(std::string_view name, std::string_view value)
@@ -116,6 +141,12 @@ void MemoryTerminal::setFlag(std::string_view name, bool present)
         m_flags.insert(std::string(name));
     else
         m_flags.erase(std::string(name));
+}
+
+void MemoryTerminal::note(std::string entry)
+{
+    if (m_log)
+        m_log->push_back(std::move(entry));
 }
 
 std::string MemoryTerminal::takeWritten()

@@ -3,14 +3,16 @@
 #include <cerrno>
 #include <sys/ioctl.h>
 
+#include "platform/HostErrorNumber.h"
+
 namespace tidemark {
 
-int portInputWaiting(int fd)
+HostResult<bool> portInputWaiting(int fd)
 {
     int count = 0;
     if (::ioctl(fd, FIONREAD, &count) < 0)
-        return -errno;
-    return count > 0 ? 1 : 0;
+        return {.error = hostErrorOf(errno)};
+    return {.value = count > 0};
 }
 
 } // namespace tidemark

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/HostResult.h"
+
 namespace tidemark {
 
-// Whether a byte waits to be read on a serial port's descriptor, without waiting for one:
-// 1 when one does, 0 when none does, or -errno.
-int portInputWaiting(int fd);
+// Whether a byte waits to be read on a serial port's descriptor, without waiting for one.
+HostResult<bool> portInputWaiting(int fd);
 
 } // namespace tidemark

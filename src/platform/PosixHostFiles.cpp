@@ -6,8 +6,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/HostErrorNumber.h"
+#include "platform/PosixSignalSource.h"
 
 namespace tidemark {
 
@@ -23,6 +28,11 @@ template <typename Call> auto retryOnInterrupt(Call call)
     }
 }
 
+HostError lastError()
+{
+    return hostErrorOf(errno);
+}
+
 void fillStatus(const struct stat& info, HostFiles::Status& status)
 {
     status.isDirectory = S_ISDIR(info.st_mode);
@@ -33,86 +43,205 @@ void fillStatus(const struct stat& info, HostFiles::Status& status)
     status.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
+// Locks a disk file for writing without waiting; false when another open of it holds the lock.
+// A file system without locks is written unlocked, as it always was.
+bool lockForWriting(int fd)
+{
+    if (retryOnInterrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0)
+        return true;
+    return errno != EWOULDBLOCK && errno != EAGAIN;
+}
+
+// How long the open of a FIFO for writing waits between two tries while no reader is there.
+constexpr int FifoReaderPollMs = 20;
+
 } // namespace
 
-int PosixHostFiles::open(const std::string& path, Access access)
+PosixHostFiles::PosixHostFiles(PosixSignalSource* signals)
+    : m_signals(signals)
 {
+}
+
+PosixHostFiles::~PosixHostFiles()
+{
+    if (m_startFd >= 0)
+        ::close(m_startFd);
+}
+
+HostError PosixHostFiles::openStartDirectory(const std::string& path)
+{
+    // O_PATH: the directory needs no read permission to be held, only to be listed.
+    const int fd = retryOnInterrupt(
+        [&] { return ::openat(base(), path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+    if (m_startFd >= 0)
+        ::close(m_startFd);
+    m_startFd = fd;
+    m_startError = fd < 0 ? lastError() : HostError::None;
+    return m_startError;
+}
+
+int PosixHostFiles::base() const
+{
+    return m_startFd >= 0 ? m_startFd : AT_FDCWD;
+}
+
+HostError PosixHostFiles::startError(const std::string& path) const
+{
+    return !path.empty() && path.front() == '/' ? HostError::None : m_startError;
+}
+
+HostResult<int> PosixHostFiles::open(const std::string& path, Access access)
+{
+    if (const HostError error = startError(path); error != HostError::None)
+        return {.error = error};
     const int flags = O_CLOEXEC | O_NOCTTY | (access == Access::Read ? O_RDONLY : O_WRONLY);
-    const int fd = retryOnInterrupt([&] { return ::open(path.c_str(), flags); });
+    struct stat named { };
+    const bool fifo
+        = m_signals && ::fstatat(base(), path.c_str(), &named, 0) == 0 && S_ISFIFO(named.st_mode);
+    const int fd = fifo ? openFifo(path, flags)
+                        : retryOnInterrupt([&] { return ::openat(base(), path.c_str(), flags); });
     if (fd < 0)
-        return -errno;
+        return {.error = lastError()};
     // Linux opens a directory for reading; DOS never opens one as a file.
     struct stat info { };
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        const HostError error = S_ISDIR(info.st_mode) ? HostError::AccessDenied : lastError();
         ::close(fd);
-        return -error;
+        return {.error = error};
     }
-    return fd;
+    if (access == Access::Write && S_ISREG(info.st_mode) && !lockForWriting(fd)) {
+        ::close(fd);
+        return {.error = HostError::Locked};
+    }
+    if (const auto index = static_cast<std::size_t>(fd); index < KnownDescriptors)
+        m_regular[index] = S_ISREG(info.st_mode);
+    return {.value = fd};
 }
 
-int PosixHostFiles::create(const std::string& path)
+// A blocking open of a FIFO waits for its partner where no signal can end it, so the FIFO is
+// opened without blocking: for reading that succeeds at once, and the first read waits for the
+// writer instead; for writing it fails while no reader is there and is tried again. The
+// descriptor then blocks as any other, its reads watched with the signals.
+int PosixHostFiles::openFifo(const std::string& path, int flags)
 {
+    for (;;) {
+        const int fd = ::openat(base(), path.c_str(), flags | O_NONBLOCK);
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != ENXIO && errno != EINTR)
+            return -1;
+        m_signals->waitFor(-1, 0, FifoReaderPollMs);
+    }
+}
+
+bool PosixHostFiles::mayWait(int fd) const
+{
+    const auto index = static_cast<std::size_t>(fd);
+    return m_signals && !(index < KnownDescriptors && m_regular[index]);
+}
+
+HostResult<int> PosixHostFiles::duplicateStandard(Access access)
+{
+    // Above the standard numbers, so that no later open of the program takes their place.
+    const int fd = ::fcntl(access == Access::Read ? 0 : 1, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0)
+        return {.error = lastError()};
+    struct stat info { };
+    if (const auto index = static_cast<std::size_t>(fd);
+        index < KnownDescriptors && ::fstat(fd, &info) == 0)
+        m_regular[index] = S_ISREG(info.st_mode);
+    return {.value = fd};
+}
+
+HostResult<int> PosixHostFiles::create(const std::string& path)
+{
+    if (const HostError error = startError(path); error != HostError::None)
+        return {.error = error};
     constexpr int Flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
-    const int fd = retryOnInterrupt([&] { return ::open(path.c_str(), Flags, 0666); });
-    return fd < 0 ? -errno : fd;
+    const int fd = retryOnInterrupt([&] { return ::openat(base(), path.c_str(), Flags, 0666); });
+    if (fd < 0)
+        return {.error = lastError()};
+    return {.value = fd};
 }
 
-long PosixHostFiles::read(int fd, std::span<std::uint8_t> buffer)
+HostResult<std::size_t> PosixHostFiles::read(int fd, std::span<std::uint8_t> buffer)
 {
+    if (mayWait(fd)) {
+        while (m_signals->waitFor(fd, POLLIN, -1) == PosixSignalSource::Wait::Woken) { }
+    }
     const ssize_t count
         = retryOnInterrupt([&] { return ::read(fd, buffer.data(), buffer.size()); });
-    return count < 0 ? -errno : static_cast<long>(count);
+    if (count < 0)
+        return {.error = lastError()};
+    return {.value = static_cast<std::size_t>(count)};
 }
 
-long PosixHostFiles::write(int fd, std::span<const std::uint8_t> bytes)
+HostResult<std::size_t> PosixHostFiles::write(int fd, std::span<const std::uint8_t> bytes)
 {
     const ssize_t count = retryOnInterrupt([&] { return ::write(fd, bytes.data(), bytes.size()); });
-    return count < 0 ? -errno : static_cast<long>(count);
+    if (count < 0)
+        return {.error = lastError()};
+    return {.value = static_cast<std::size_t>(count)};
 }
 
-int PosixHostFiles::truncateHere(int fd)
+HostError PosixHostFiles::truncateHere(int fd)
 {
     const off_t position = ::lseek(fd, 0, SEEK_CUR);
     if (position < 0)
-        return -errno;
-    return retryOnInterrupt([&] { return ::ftruncate(fd, position); }) < 0 ? -errno : 0;
+        return lastError();
+    return retryOnInterrupt([&] { return ::ftruncate(fd, position); }) < 0 ? lastError()
+                                                                           : HostError::None;
 }
 
-int PosixHostFiles::close(int fd)
+HostError PosixHostFiles::close(int fd)
 {
+    if (const auto index = static_cast<std::size_t>(fd); index < KnownDescriptors)
+        m_regular[index] = false;
     // Linux releases the descriptor even when close fails, and an interrupted close has nothing
     // left to do: retrying could close a descriptor that another open has reused since.
     if (::close(fd) != 0 && errno != EINTR)
-        return -errno;
-    return 0;
+        return lastError();
+    return HostError::None;
 }
 
-int PosixHostFiles::status(int fd, Status& status)
+HostError PosixHostFiles::status(int fd, Status& status)
 {
     struct stat info { };
     if (::fstat(fd, &info) != 0)
-        return -errno;
+        return lastError();
     fillStatus(info, status);
-    return 0;
+    return HostError::None;
 }
 
-int PosixHostFiles::statusOfPath(const std::string& path, Status& status)
+HostError PosixHostFiles::statusOfPath(const std::string& path, Status& status)
 {
+    if (const HostError error = startError(path); error != HostError::None)
+        return error;
     struct stat info { };
-    if (::stat(path.c_str(), &info) != 0)
-        return -errno;
+    if (::fstatat(base(), path.c_str(), &info, 0) != 0)
+        return lastError();
     fillStatus(info, status);
-    return 0;
+    return HostError::None;
 }
 
-int PosixHostFiles::listDirectory(const std::string& path, std::vector<std::string>& names)
+HostError PosixHostFiles::listDirectory(const std::string& path, std::vector<std::string>& names)
 {
     names.clear();
+    if (const HostError error = startError(path); error != HostError::None)
+        return error;
+    const int fd = retryOnInterrupt(
+        [&] { return ::openat(base(), path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0)
+        return lastError();
     // Closed also when a name cannot be stored for want of memory.
-    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(path.c_str()), &::closedir);
-    if (!directory)
-        return -errno;
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(::fdopendir(fd), &::closedir);
+    if (!directory) {
+        const HostError error = lastError();
+        ::close(fd);
+        return error;
+    }
     int error = 0;
     for (;;) {
         errno = 0;
@@ -128,9 +257,9 @@ int PosixHostFiles::listDirectory(const std::string& path, std::vector<std::stri
     directory.reset();
     if (error != 0) {
         names.clear();
-        return -error;
+        return hostErrorOf(error);
     }
-    return 0;
+    return HostError::None;
 }
 
 } // namespace tidemark

@@ -1,32 +1,20 @@
 #include "platform/PosixStandardStreams.h"
 
-#include <array>
+#include "platform/HostErrorNumber.h"
+
+#include "platform/PosixSignalSource.h"
+
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
 
 namespace tidemark {
 
-PosixStandardStreams::PosixStandardStreams(int wakeFd)
+PosixStandardStreams::PosixStandardStreams(PosixSignalSource* signals)
     : m_inputIsConsole(isatty(0) == 1)
     , m_outputIsConsole(isatty(1) == 1)
-    , m_wakeFd(wakeFd)
+    , m_signals(signals)
 {
-}
-
-bool PosixStandardStreams::wokenBySignal()
-{
-    if (m_wakeFd < 0)
-        return false;
-    std::array<pollfd, 2> fds{{{0, POLLIN, 0}, {m_wakeFd, POLLIN, 0}}};
-    int ready = ::poll(fds.data(), fds.size(), -1);
-    if (ready < 0)
-        return errno == EINTR;
-    if (!(fds[1].revents & POLLIN))
-        return false;
-    std::array<char, 64> drain{};
-    while (::read(m_wakeFd, drain.data(), drain.size()) > 0) { }
-    return true;
 }
 
 int PosixStandardStreams::readInputByte()
@@ -35,7 +23,7 @@ int PosixStandardStreams::readInputByte()
         return m_buffer[m_position++];
     if (m_ended)
         return EndOfInput;
-    if (wokenBySignal())
+    if (m_signals && m_signals->waitFor(0, POLLIN, -1) == PosixSignalSource::Wait::Woken)
         return Interrupted;
     ssize_t count = ::read(0, m_buffer, sizeof m_buffer);
     if (count < 0 && errno == EINTR)
@@ -50,16 +38,20 @@ int PosixStandardStreams::readInputByte()
     return m_buffer[0];
 }
 
-void PosixStandardStreams::writeOutput(std::string_view bytes)
+HostError PosixStandardStreams::writeOutput(std::string_view bytes)
 {
     while (!bytes.empty()) {
         ssize_t written = ::write(1, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            return; // write errors on standard output are ignored
+        if (written < 0)
+            return hostErrorOf(errno);
+        // Nothing written and no error: the file can take no more.
+        if (written == 0)
+            return HostError::DiskFull;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+    return HostError::None;
 }
 
 } // namespace tidemark

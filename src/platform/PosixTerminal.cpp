@@ -1,5 +1,8 @@
 #include "platform/PosixTerminal.h"
 
+#include "platform/PosixSignalSource.h"
+#include "platform/StopSignalled.h"
+
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -82,13 +85,11 @@ void freeTerminfo(TERMINAL* terminal)
 #undef columns
 #undef lines
 
-// What the signal handlers reach: the wake-up pipe, and what an emergency restore needs. Each is
-// set before the handlers can run and read only as plain integers and bytes.
-volatile std::sig_atomic_t wakeWriteFd = -1;
+// What an emergency restore needs. Each is set before it can matter and read only as plain
+// integers and bytes.
 volatile std::sig_atomic_t restoreFd = -1;
 volatile std::sig_atomic_t restoreModeSaved = 0;
 volatile std::sig_atomic_t restoreLength = 0;
-volatile std::sig_atomic_t continuedAfterStop = 0;
 struct termios restoreTermios { };
 std::array<char, 256> restoreBytes{};
 
@@ -99,8 +100,6 @@ constexpr int FallbackColumns = 80;
 
 struct PosixTerminal::Handles {
     int ttyFd = -1;
-    int wakeRead = -1;
-    int wakeWrite = -1;
     TERMINAL* terminfo = nullptr;
     struct termios saved { };
     bool raw = false;
@@ -113,17 +112,14 @@ struct PosixTerminal::Handles {
     {
         if (terminfo)
             freeTerminfo(terminfo);
-        wakeWriteFd = -1;
         restoreFd = -1;
         restoreModeSaved = 0;
-        for (int fd : {ttyFd, wakeRead, wakeWrite}) {
-            if (fd >= 0)
-                ::close(fd);
-        }
+        if (ttyFd >= 0)
+            ::close(ttyFd);
     }
 };
 
-std::unique_ptr<PosixTerminal> PosixTerminal::open()
+std::unique_ptr<PosixTerminal> PosixTerminal::open(PosixSignalSource* signals)
 {
     const char* term = std::getenv("TERM");
     if (!term || !*term || std::strcmp(term, "dumb") == 0)
@@ -135,22 +131,18 @@ std::unique_ptr<PosixTerminal> PosixTerminal::open()
     handles->terminfo = loadTerminfo(handles->ttyFd);
     if (!handles->terminfo || !terminfoString(handles->terminfo, "cup"))
         return nullptr;
-    std::array<int, 2> pipeFds{};
-    if (pipe2(pipeFds.data(), O_CLOEXEC | O_NONBLOCK) != 0)
-        return nullptr;
-    handles->wakeRead = pipeFds[0];
-    handles->wakeWrite = pipeFds[1];
     if (tcgetattr(handles->ttyFd, &handles->saved) == 0) {
         restoreTermios = handles->saved;
         restoreModeSaved = 1;
     }
     restoreFd = handles->ttyFd;
-    wakeWriteFd = handles->wakeWrite;
-    return std::unique_ptr<PosixTerminal>(new PosixTerminal(std::move(handles), term));
+    return std::unique_ptr<PosixTerminal>(new PosixTerminal(std::move(handles), term, signals));
 }
 
-PosixTerminal::PosixTerminal(std::unique_ptr<Handles> handles, std::string name)
+PosixTerminal::PosixTerminal(
+    std::unique_ptr<Handles> handles, std::string name, PosixSignalSource* signals)
     : m_handles(std::move(handles))
+    , m_signals(signals)
     , m_name(std::move(name))
 {
 }
@@ -165,23 +157,6 @@ bool PosixTerminal::localeIsUtf8()
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     return codeset && std::strcmp(codeset, "UTF-8") == 0;
-}
-
-void PosixTerminal::notifySignal()
-{
-    int savedErrno = errno;
-    int fd = wakeWriteFd;
-    if (fd >= 0) {
-        char byte = 1;
-        // A full pipe already holds a wake-up.
-        [[maybe_unused]] ssize_t written = ::write(fd, &byte, 1);
-    }
-    errno = savedErrno;
-}
-
-void PosixTerminal::noteContinued()
-{
-    continuedAfterStop = 1;
 }
 
 void PosixTerminal::emergencyRestore()
@@ -233,26 +208,33 @@ int PosixTerminal::readByte(int timeoutMs)
     if (h.closed)
         return Closed;
 
-    std::array<pollfd, 2> fds{{{h.ttyFd, POLLIN, 0}, {h.wakeRead, POLLIN, 0}}};
-    int ready = ::poll(fds.data(), fds.size(), timeoutMs < 0 ? -1 : timeoutMs);
-    int pollError = ready < 0 ? errno : 0;
-    if (ready < 0 || (fds[1].revents & POLLIN)) {
-        std::array<char, 64> drain{};
-        while (::read(h.wakeRead, drain.data(), drain.size()) > 0) { }
-        if (ready < 0 && pollError != EINTR) {
-            h.closed = true;
-            return Closed;
+    if (m_signals) {
+        switch (m_signals->waitFor(h.ttyFd, POLLIN, timeoutMs)) {
+        case PosixSignalSource::Wait::Woken:
+            return Interrupted;
+        case PosixSignalSource::Wait::TimedOut:
+            return TimedOut;
+        case PosixSignalSource::Wait::Ready:
+            break;
         }
-        return Interrupted;
+    } else {
+        pollfd fd{h.ttyFd, POLLIN, 0};
+        int ready = ::poll(&fd, 1, timeoutMs < 0 ? -1 : timeoutMs);
+        if (ready < 0 && errno == EINTR)
+            return Interrupted;
+        if (ready == 0)
+            return TimedOut;
     }
-    if (ready == 0)
-        return TimedOut;
 
     ssize_t count = ::read(h.ttyFd, h.buffer.data(), h.buffer.size());
     if (count < 0 && (errno == EINTR || errno == EAGAIN))
         return Interrupted;
     if (count <= 0) {
         h.closed = true;
+        if (m_signals) {
+            m_signals->noteHangUp();
+            throw StopSignalled(m_signals->stopSignal());
+        }
         return Closed;
     }
     h.bufferStart = 1;
@@ -280,11 +262,7 @@ Terminal::Size PosixTerminal::size()
 void PosixTerminal::enterRawMode()
 {
     Handles& h = *m_handles;
-    if (continuedAfterStop) {
-        continuedAfterStop = 0;
-        h.raw = false;
-    }
-    if (h.raw || !restoreModeSaved)
+    if (!restoreModeSaved)
         return;
     struct termios raw = h.saved;
     cfmakeraw(&raw);

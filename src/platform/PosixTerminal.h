@@ -8,25 +8,24 @@
 
 namespace tidemark {
 
+class PosixSignalSource;
+
 // The process's controlling terminal (/dev/tty), with its terminfo entry. It paints also when
-// standard output goes to a file. There is at most one: the signal-side helpers below are static
+// standard output goes to a file. There is at most one: the emergency restore below is static
 // because a signal handler has no object to reach.
 class PosixTerminal final : public Terminal {
 public:
     // The terminal, or nothing when there is no controlling terminal, TERM is unset, "dumb" or
-    // unknown to terminfo, or the entry cannot move the cursor.
-    static std::unique_ptr<PosixTerminal> open();
+    // unknown to terminfo, or the entry cannot move the cursor. A key wait also watches
+    // `signals`, when given: it comes back Interrupted when one arrives, and a stop request or
+    // a hang-up of the terminal ends it for good (StopSignalled).
+    static std::unique_ptr<PosixTerminal> open(PosixSignalSource* signals = nullptr);
     // Whether the locale's character set (LC_CTYPE from the environment) is UTF-8.
     static bool localeIsUtf8();
 
-    // Wakes a readByte in progress, which then returns Interrupted. Async-signal-safe: for the
-    // handlers of SIGINT, SIGTERM, SIGHUP, SIGWINCH and SIGCONT.
-    static void notifySignal();
-    // Notes that the process goes on after a stop, during which the shell may have set its own
-    // mode: the next enterRawMode sets raw mode again. Async-signal-safe.
-    static void noteContinued();
-    // For fatal-signal handlers: writes the bytes given to setEmergencyRestore and puts back the
-    // mode found at start, with write and tcsetattr only. Async-signal-safe.
+    // For the handlers of signals that end or stop the process: writes the bytes given to
+    // setEmergencyRestore and puts back the mode found at start, with write and tcsetattr only.
+    // Async-signal-safe; does nothing while no terminal is open.
     static void emergencyRestore();
 
     ~PosixTerminal() override;
@@ -37,6 +36,7 @@ public:
     int readByte(int timeoutMs) override;
     Size size() override;
     // Raw mode without OPOST: whoever writes to the terminal directly must end lines in CR LF.
+    // Sets the mode each time, since after a stop the shell may have set its own.
     void enterRawMode() override;
     void restoreMode() override;
     std::string capability(const char* name) override;
@@ -49,9 +49,10 @@ public:
 
 private:
     struct Handles;
-    explicit PosixTerminal(std::unique_ptr<Handles> handles, std::string name);
+    PosixTerminal(std::unique_ptr<Handles> handles, std::string name, PosixSignalSource* signals);
 
     std::unique_ptr<Handles> m_handles;
+    PosixSignalSource* m_signals = nullptr;
     std::string m_name;
 };
 

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/HostError.h"
+
 namespace tidemark {
 
 // Standard input and standard output as the program's handles 0 and 1. The real one is the
@@ -19,8 +21,9 @@ public:
     virtual bool outputIsConsole() const = 0;
     // The next byte of standard input, EndOfInput (also for a read error), or Interrupted.
     virtual int readInputByte() = 0;
-    // Writes the bytes to standard output; failures are ignored.
-    virtual void writeOutput(std::string_view bytes) = 0;
+    // Writes the bytes to standard output; the failure that stopped it, if any. The screen's own
+    // text ignores it; the channels that write their data there raise it.
+    virtual HostError writeOutput(std::string_view bytes) = 0;
 };
 
 } // namespace tidemark

@@ -2,8 +2,8 @@
 
 #include "platform/StandardStreams.h"
 #include "platform/Terminal.h"
+#include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/startup/Signals.h"
 
 namespace tidemark {
 
@@ -27,6 +27,7 @@ Runtime::Runtime(const Platform& platform)
 
 Runtime::Runtime(const Platform& platform, Screen::Geometry geometry)
     : m_terminal(platform.terminal)
+    , m_signals(platform.signals)
     , m_streams(platform.streams)
     , m_clock(platform.clock)
     , m_screen(platform.streams, geometry.columns, geometry.rows)
@@ -38,6 +39,7 @@ Runtime::Runtime(const Platform& platform, Screen::Geometry geometry)
 {
     // A gathered block whose host write fails is reported at the step that wrote it out.
     m_channels.gathering().setStepLocation(&m_errorState.location);
+    m_lineInput.setSignals(m_signals);
 }
 
 OutputTarget& Runtime::outputTarget()
@@ -51,7 +53,7 @@ void Runtime::abandonStatement()
 {
     m_statement.readChannel = nullptr;
     m_lineInput.endStatement();
-    FileChannel* channel = m_statement.printChannel;
+    Channel* channel = m_statement.printChannel;
     m_statement.printChannel = nullptr;
     if (channel && channel->isDevice()) {
         try {
@@ -64,7 +66,13 @@ void Runtime::abandonStatement()
 
 void Runtime::checkStopRequest()
 {
-    Signals::checkStopRequest();
+    ProgramEnd::endIfStopAsked(m_signals);
+}
+
+void Runtime::endProgram()
+{
+    m_errorState.pendingCode = 0;
+    throw ProgramEnd(0);
 }
 
 } // namespace tidemark

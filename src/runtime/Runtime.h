@@ -14,15 +14,16 @@ namespace tidemark {
 class Clock;
 class HostFiles;
 class OutputTarget;
+class SignalSource;
 class StandardStreams;
 class Terminal;
 
 // The state of the read or print statement in progress.
 struct StatementState {
     // The channel of the read statement, from beginRead to endRead.
-    FileChannel* readChannel = nullptr;
+    Channel* readChannel = nullptr;
     // The channel of the print statement, from beginWrite to the statement's end.
-    FileChannel* printChannel = nullptr;
+    Channel* printChannel = nullptr;
 };
 
 // The run-time context: owns the screen, the key source, the keyboard input, the channel table
@@ -36,12 +37,16 @@ public:
         StandardStreams& streams;
         HostFiles& files;
         Clock& clock;
-        std::string startDirectory; // drive C:
+        // Drive C:, opened through `files` and held from then on: "." for the current directory.
+        std::string startDirectory;
+        // nullptr: no signal reaches the program.
+        SignalSource* signals = nullptr;
     };
 
     explicit Runtime(const Platform& platform);
 
     Screen& screen() { return m_screen; }
+    KeySource& keySource() { return m_keySource; }
     LineInput& lineInput() { return m_lineInput; }
     ChannelTable& channels() { return m_channels; }
     ErrorState& errorState() { return m_errorState; }
@@ -49,6 +54,8 @@ public:
     StandardStreams& streams() { return m_streams; }
     Clock& clock() { return m_clock; }
     Terminal* terminal() { return m_terminal; }
+    // What the signals asked for; nullptr when none reach the program.
+    SignalSource* signals() { return m_signals; }
 
     bool inputRedirected() const { return m_screen.inputRedirected(); }
     bool outputRedirected() const { return m_screen.outputRedirected(); }
@@ -63,12 +70,15 @@ public:
     // Ends the program through the termination when SIGTERM or SIGHUP asked it to stop (throws
     // ProgramEnd); the conversion calls it between two records.
     void checkStopRequest();
+    // The END statement: a normal end through the termination sequence (throws ProgramEnd).
+    [[noreturn]] void endProgram();
 
 private:
     // The terminal's size is asked once, so that rows and columns come from the same answer.
     Runtime(const Platform& platform, Screen::Geometry geometry);
 
     Terminal* m_terminal = nullptr;
+    SignalSource* m_signals = nullptr;
     StandardStreams& m_streams;
     Clock& m_clock;
     Screen m_screen;

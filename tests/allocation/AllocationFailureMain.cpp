@@ -125,7 +125,7 @@ Outcome convert(const test::TempDirectory& dir)
     {
         Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, dir.path()});
         ConversionDriver driver(runtime);
-        outcome.status = Termination::runProgram(runtime, [&] { driver.run(); });
+        outcome.status = runProgram(runtime, [&] { driver.run(); });
     }
     outcome.output = dir.read("OUT.DAT");
     return outcome;
@@ -159,7 +159,7 @@ std::string runFailing(long failAt, bool fromThenOn, const std::string& ref)
                 allocationFault.count = 0;
                 allocationFault.fromThenOn = fromThenOn;
                 allocationFault.failAt = failAt;
-                status = Termination::runProgram(runtime, [&] { driver.run(); });
+                status = runProgram(runtime, [&] { driver.run(); });
                 allocationFault.failAt = 0;
             }
             allocationFault.failAt = 0;

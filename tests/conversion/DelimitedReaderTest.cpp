@@ -15,6 +15,16 @@ namespace {
 
 using namespace std::string_literals;
 
+// How a fixture reads its fields: by the read statement alone, or first by the fast path over
+// whole records.
+enum class ReadingPath {
+    General,
+    FastRecord,
+    FastFieldByField,
+};
+constexpr ReadingPath AllPaths[]
+    = {ReadingPath::General, ReadingPath::FastRecord, ReadingPath::FastFieldByField};
+
 // An input file opened as file number 1, with the reader over it.
 class ReaderFixture {
 public:
@@ -25,14 +35,31 @@ public:
     }
 
     DelimitedReader& reader() { return m_reader; }
+    Channel& channel() { return *m_test.runtime.channels().findChannel(1); }
 
     // Reads `count` fields in one read statement; stops at the first error and gives its code.
-    std::vector<std::string> readFields(std::size_t count, std::optional<int>& error)
+    // With the fast path, whole records are read as the record loop reads them, and what the fast
+    // path leaves is read by the statement: the `count` fields as one record, or each field as a
+    // record of its own.
+    std::vector<std::string> readFields(
+        std::size_t count, std::optional<int>& error, ReadingPath path = ReadingPath::General)
     {
         std::vector<std::string> fields;
+        if (path != ReadingPath::General)
+            m_reader.atEnd(1); // the look-ahead that fills the read buffer
+        if (path == ReadingPath::FastRecord) {
+            std::vector<std::string_view> values(count);
+            if (count > 0 && m_reader.readRecord(channel(), values))
+                return {values.begin(), values.end()};
+        }
         m_reader.beginRead(1);
         try {
             for (std::size_t i = 0; i < count; ++i) {
+                std::string_view fast[1];
+                if (path == ReadingPath::FastFieldByField && m_reader.readRecord(channel(), fast)) {
+                    fields.emplace_back(fast[0]);
+                    continue;
+                }
                 std::string value;
                 m_reader.readField(value);
                 fields.push_back(value);
@@ -54,7 +81,7 @@ struct ReaderCase {
     const char* name;
     std::string input;
     std::vector<std::string> fields; // read in one statement, in order
-    int atEndAfter; // the end test after them
+    bool atEndAfter; // the end test after them
     std::optional<int> error = std::nullopt; // raised by the read after the fields, if any
 };
 
@@ -67,54 +94,58 @@ TEST(DelimitedReader, SplitsTheStreamIntoFields)
 {
     const ReaderCase cases[] = {
         {"one record with CR LF", "a,b,c,d,e,f,g,h\r\n", {"a", "b", "c", "d", "e", "f", "g", "h"},
-            -1},
-        {"no final line end", "a,b,c,d,e,f,g,h", {"a", "b", "c", "d", "e", "f", "g", "h"}, -1},
+            true},
+        {"no final line end", "a,b,c,d,e,f,g,h", {"a", "b", "c", "d", "e", "f", "g", "h"}, true},
         {"1Ah after the line end",
             "a,b\r\n\x1A"
             "c,d",
-            {"a", "b"}, -1},
-        {"1Ah ends the last field", "a,b\x1Amore,text", {"a", "b"}, -1},
-        {"fields run across lines", "1,2,3\r\n4,5\r\n", {"1", "2", "3", "4", "5"}, -1},
-        {"trailing comma starts an empty field", "a,b,\r\n", {"a", "b", ""}, -1},
-        {"empty fields and a field of blanks", ",,   ,x\r\n", {"", "", "", "x"}, -1},
-        {"blanks around a value", "  ab  ,x", {"ab", "x"}, -1},
-        {"leading tab removed, trailing tab kept", "\tab,ab\t,x", {"ab", "ab\t", "x"}, -1},
-        {"quoted field keeps blanks and commas", "\"  a,b  \",x", {"  a,b  ", "x"}, -1},
-        {"text after the closing quote is the next field", "\"ab\"cd,ef", {"ab", "cd", "ef"}, -1},
-        {"blanks and comma after the closing quote", "\"ab\"   ,x", {"ab", "x"}, -1},
-        {"quoted CR LF is part of the value", "\"a\r\nb\",c", {"a\r\nb", "c"}, -1},
-        {"quote then line end", "\"ab\"\r\ncd\r\n", {"ab", "cd"}, -1},
-        {"unterminated quote runs to the end", "x,\"abc", {"x", "abc"}, -1},
-        {"opening quote at the very end", "x,\"", {"x", ""}, -1},
-        {"LF alone does not end a field", "a,b\nc,d", {"a", "bc", "d"}, -1},
-        {"CR after a run of LFs is dropped", "a\n\n\rb,c", {"ab", "c"}, -1},
-        {"CR without LF ends the field", "ab\rcd", {"ab", "cd"}, -1},
-        {"quote inside an unquoted field", "ab\"cd,x", {"ab\"cd", "x"}, -1},
-        {"00h is dropped everywhere", "a\0b,\"c\0d\"\r\n"s, {"ab", "cd"}, -1},
-        {"tabs before a quote: a comma still ends it", "\t\"a,b\"cd", {"a", "b\"cd"}, -1},
-        {"tabs before a quote inside the field", "\t\"ab\"cd,x", {"ab", "x"}, -1},
-        {"bytes 80h-FFh unchanged", "\x80\xFE\xFF,x", {"\x80\xFE\xFF", "x"}, -1},
-        {"blank line after the last record", "a\r\n\r\n", {"a", ""}, -1, ErrInputPastEnd},
-        {"blanks after the last line end", "a\r\n   ", {"a"}, -1, ErrInputPastEnd},
-        {"read past the end", "a\r\n", {"a"}, -1, ErrInputPastEnd},
+            {"a", "b"}, true},
+        {"1Ah ends the last field", "a,b\x1Amore,text", {"a", "b"}, true},
+        {"fields run across lines", "1,2,3\r\n4,5\r\n", {"1", "2", "3", "4", "5"}, true},
+        {"trailing comma starts an empty field", "a,b,\r\n", {"a", "b", ""}, true},
+        {"empty fields and a field of blanks", ",,   ,x\r\n", {"", "", "", "x"}, true},
+        {"blanks around a value", "  ab  ,x", {"ab", "x"}, true},
+        {"leading tab removed, trailing tab kept", "\tab,ab\t,x", {"ab", "ab\t", "x"}, true},
+        {"quoted field keeps blanks and commas", "\"  a,b  \",x", {"  a,b  ", "x"}, true},
+        {"text after the closing quote is the next field", "\"ab\"cd,ef", {"ab", "cd", "ef"}, true},
+        {"blanks and comma after the closing quote", "\"ab\"   ,x", {"ab", "x"}, true},
+        {"quoted CR LF is part of the value", "\"a\r\nb\",c", {"a\r\nb", "c"}, true},
+        {"quote then line end", "\"ab\"\r\ncd\r\n", {"ab", "cd"}, true},
+        {"unterminated quote runs to the end", "x,\"abc", {"x", "abc"}, true},
+        {"opening quote at the very end", "x,\"", {"x", ""}, true},
+        {"in a DOS text LF alone does not end a field", "x\r\na,b\nc,d", {"x", "a", "bc", "d"},
+            true},
+        {"in a DOS text CR after a run of LFs is dropped", "x\r\na\n\n\rb,c", {"x", "ab", "c"},
+            true},
+        {"CR without LF ends the field", "ab\rcd", {"ab", "cd"}, true},
+        {"quote inside an unquoted field", "ab\"cd,x", {"ab\"cd", "x"}, true},
+        {"00h is dropped everywhere", "a\0b,\"c\0d\"\r\n"s, {"ab", "cd"}, true},
+        {"tabs before a quote: a comma still ends it", "\t\"a,b\"cd", {"a", "b\"cd"}, true},
+        {"tabs before a quote inside the field", "\t\"ab\"cd,x", {"ab", "x"}, true},
+        {"bytes 80h-FFh unchanged", "\x80\xFE\xFF,x", {"\x80\xFE\xFF", "x"}, true},
+        {"blank line after the last record", "a\r\n\r\n", {"a", ""}, true, ErrInputPastEnd},
+        {"blanks after the last line end", "a\r\n   ", {"a"}, true, ErrInputPastEnd},
+        {"read past the end", "a\r\n", {"a"}, true, ErrInputPastEnd},
         {"a 32,766-byte field is accepted", repeat('x', 32766) + ",y", {repeat('x', 32766), "y"},
-            -1},
-        {"a 32,767-byte field is refused", repeat('x', 32767) + ",y", {}, 0,
+            true},
+        {"a 32,767-byte field is refused", repeat('x', 32767) + ",y", {}, false,
             ErrIllegalFunctionCall},
-        {"the opening quote counts", "\"" + repeat('x', 32765) + "\"", {repeat('x', 32765)}, -1},
-        {"the opening quote counts over the limit", "\"" + repeat('x', 32766) + "\"", {}, 0,
+        {"the opening quote counts", "\"" + repeat('x', 32765) + "\"", {repeat('x', 32765)}, true},
+        {"the opening quote counts over the limit", "\"" + repeat('x', 32766) + "\"", {}, false,
             ErrIllegalFunctionCall},
     };
     for (const ReaderCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ReaderFixture fixture(c.input);
-        std::optional<int> error;
-        std::size_t wanted = c.fields.size() + (c.error ? 1 : 0);
-        std::vector<std::string> fields = fixture.readFields(wanted, error);
-        EXPECT_EQ(fields, c.fields);
-        EXPECT_EQ(error, c.error);
-        if (!c.error) {
-            EXPECT_EQ(fixture.reader().atEnd(1), c.atEndAfter);
+        for (ReadingPath path : AllPaths) {
+            SCOPED_TRACE(c.name + std::string(" / path ") + std::to_string(static_cast<int>(path)));
+            ReaderFixture fixture(c.input);
+            std::optional<int> error;
+            std::size_t wanted = c.fields.size() + (c.error ? 1 : 0);
+            std::vector<std::string> fields = fixture.readFields(wanted, error, path);
+            EXPECT_EQ(fields, c.fields);
+            EXPECT_EQ(error, c.error);
+            if (!c.error) {
+                EXPECT_EQ(fixture.reader().atEnd(1), c.atEndAfter);
+            }
         }
     }
 }
@@ -125,14 +156,14 @@ TEST(DelimitedReader, TheEndTestLooksOneByteAhead)
         const char* name;
         std::string input;
         std::size_t fieldsBefore;
-        int expected;
+        bool expected;
     } cases[] = {
-        {"empty file", "", 0, -1},
-        {"only 1Ah", "\x1A", 0, -1},
-        {"data follows", "a", 0, 0},
-        {"line end at the physical end", "a,b\r\n", 2, -1},
-        {"blank line follows", "a,b\r\n\r\n", 2, 0},
-        {"trailing comma", "a,b,\r\n", 2, 0},
+        {"empty file", "", 0, true},
+        {"only 1Ah", "\x1A", 0, true},
+        {"data follows", "a", 0, false},
+        {"line end at the physical end", "a,b\r\n", 2, true},
+        {"blank line follows", "a,b\r\n\r\n", 2, false},
+        {"trailing comma", "a,b,\r\n", 2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,10 +184,10 @@ TEST(DelimitedReader, RecordsFollowOneAnotherAsAStream)
     std::optional<int> error;
     EXPECT_EQ(fixture.readFields(8, error),
         (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
-    EXPECT_EQ(fixture.reader().atEnd(1), 0);
+    EXPECT_FALSE(fixture.reader().atEnd(1));
     EXPECT_EQ(fixture.readFields(8, error),
         (std::vector<std::string>{"9", "10", "c", "d", "e", "f", "g", "h"}));
-    EXPECT_EQ(fixture.reader().atEnd(1), -1);
+    EXPECT_TRUE(fixture.reader().atEnd(1));
     EXPECT_FALSE(error);
 }
 

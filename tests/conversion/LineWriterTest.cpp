@@ -49,9 +49,7 @@ TEST_F(LineWriterFixture, ATextThatDoesNotFitTheRowStartsANewRow)
 {
     Screen& screen = m_runtime.screen();
     screen.clearScreen();
-    const std::uint16_t at = 70;
-    const std::uint16_t words[] = {4, 1, 3, 1, at};
-    screen.locate(words);
+    screen.locate({.row = 3, .column = 70});
     m_writer.printLine("twelve chars");
     // Did not fit into columns 70-80: a line end first, then the text on row 4.
     EXPECT_EQ(screen.frame().cell(3, 70), ' ');

@@ -1,6 +1,5 @@
 #include "platform/FaultyHostFiles.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +14,7 @@ namespace tidemark {
 namespace {
 
 using Call = FaultyHostFiles::Call;
+using enum HostError;
 using Repeat = FaultyHostFiles::Repeat;
 
 std::span<const std::uint8_t> bytesOf(std::string_view text)
@@ -22,13 +22,40 @@ std::span<const std::uint8_t> bytesOf(std::string_view text)
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// What a write gives, as a count or a host error.
+struct Written {
+    std::size_t count = 0;
+    HostError error = HostError::None;
+    bool operator==(const Written&) const = default;
+};
+
+Written writtenOf(HostResult<std::size_t> result)
+{
+    return {result.failed() ? 0 : result.value, result.error};
+}
+
+Written bytes(std::size_t count)
+{
+    return {count, HostError::None};
+}
+
+Written failure(HostError error)
+{
+    return {0, error};
+}
+
+int descriptorOf(HostResult<int> opened)
+{
+    return opened.failed() ? -1 : opened.value;
+}
+
 class FaultyHostFilesTest : public ::testing::Test {
 protected:
     int openOutput()
     {
-        const int fd = m_faulty.create(m_directory.file("OUT.DAT"));
-        EXPECT_GE(fd, 0);
-        return fd;
+        const HostResult<int> created = m_faulty.create(m_directory.file("OUT.DAT"));
+        EXPECT_FALSE(created.failed());
+        return created.failed() ? -1 : created.value;
     }
 
     test::TempDirectory m_directory;
@@ -38,13 +65,13 @@ protected:
 
 TEST_F(FaultyHostFilesTest, FailsTheNthCallOnce)
 {
-    m_faulty.failCall(Call::Write, 3, ENOSPC);
+    m_faulty.failCall(Call::Write, 3, DiskFull);
     const int fd = openOutput();
-    EXPECT_EQ(m_faulty.write(fd, bytesOf("1")), 1);
-    EXPECT_EQ(m_faulty.write(fd, bytesOf("2")), 1);
-    EXPECT_EQ(m_faulty.write(fd, bytesOf("3")), -ENOSPC);
-    EXPECT_EQ(m_faulty.write(fd, bytesOf("4")), 1);
-    EXPECT_EQ(m_faulty.close(fd), 0);
+    EXPECT_EQ(writtenOf(m_faulty.write(fd, bytesOf("1"))), bytes(1));
+    EXPECT_EQ(writtenOf(m_faulty.write(fd, bytesOf("2"))), bytes(1));
+    EXPECT_EQ(writtenOf(m_faulty.write(fd, bytesOf("3"))), failure(DiskFull));
+    EXPECT_EQ(writtenOf(m_faulty.write(fd, bytesOf("4"))), bytes(1));
+    EXPECT_EQ(m_faulty.close(fd), None);
     EXPECT_EQ(m_directory.read("OUT.DAT"), "124");
     EXPECT_EQ(m_faulty.callCount(Call::Write), 4);
     EXPECT_EQ(m_faulty.faultsMet(), 1);
@@ -52,12 +79,12 @@ TEST_F(FaultyHostFilesTest, FailsTheNthCallOnce)
 
 TEST_F(FaultyHostFilesTest, FailsFromTheNthCallOn)
 {
-    m_faulty.failCall(Call::Write, 2, EIO, Repeat::FromThenOn);
+    m_faulty.failCall(Call::Write, 2, InputOutput, Repeat::FromThenOn);
     const int fd = openOutput();
-    EXPECT_EQ(m_faulty.write(fd, bytesOf("1")), 1);
-    EXPECT_EQ(m_faulty.write(fd, bytesOf("2")), -EIO);
-    EXPECT_EQ(m_faulty.write(fd, bytesOf("3")), -EIO);
-    EXPECT_EQ(m_faulty.close(fd), 0);
+    EXPECT_EQ(writtenOf(m_faulty.write(fd, bytesOf("1"))), bytes(1));
+    EXPECT_EQ(writtenOf(m_faulty.write(fd, bytesOf("2"))), failure(InputOutput));
+    EXPECT_EQ(writtenOf(m_faulty.write(fd, bytesOf("3"))), failure(InputOutput));
+    EXPECT_EQ(m_faulty.close(fd), None);
     EXPECT_EQ(m_directory.read("OUT.DAT"), "1");
     EXPECT_EQ(m_faulty.faultsMet(), 2);
 }
@@ -66,9 +93,9 @@ TEST_F(FaultyHostFilesTest, AShortWriteWritesItsBytesForReal)
 {
     m_faulty.shortenCall(Call::Write, 2, 3);
     const int fd = openOutput();
-    EXPECT_EQ(m_faulty.write(fd, bytesOf("abcdef")), 6);
-    EXPECT_EQ(m_faulty.write(fd, bytesOf("ghijkl")), 3);
-    EXPECT_EQ(m_faulty.close(fd), 0);
+    EXPECT_EQ(writtenOf(m_faulty.write(fd, bytesOf("abcdef"))), bytes(6));
+    EXPECT_EQ(writtenOf(m_faulty.write(fd, bytesOf("ghijkl"))), bytes(3));
+    EXPECT_EQ(m_faulty.close(fd), None);
     EXPECT_EQ(m_directory.read("OUT.DAT"), "abcdefghi");
 }
 
@@ -76,15 +103,15 @@ TEST_F(FaultyHostFilesTest, ShortReadsStillDeliverEveryByte)
 {
     m_directory.write("IN.CSV", "a,b\r\n");
     m_faulty.shortenCall(Call::Read, 1, 1, Repeat::FromThenOn);
-    const int fd = m_faulty.open(m_directory.file("IN.CSV"), HostFiles::Access::Read);
+    const int fd = descriptorOf(m_faulty.open(m_directory.file("IN.CSV"), HostFiles::Access::Read));
     ASSERT_GE(fd, 0);
     std::string text;
     std::uint8_t buffer[512];
-    for (long count; (count = m_faulty.read(fd, buffer)) > 0;) {
-        EXPECT_EQ(count, 1);
-        text.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
+    for (HostResult<std::size_t> read; (read = m_faulty.read(fd, buffer)).value > 0;) {
+        EXPECT_EQ(read.value, 1u);
+        text.append(reinterpret_cast<const char*>(buffer), read.value);
     }
-    EXPECT_EQ(m_faulty.close(fd), 0);
+    EXPECT_EQ(m_faulty.close(fd), None);
     EXPECT_EQ(text, "a,b\r\n");
     EXPECT_EQ(m_faulty.callCount(Call::Read), 6);
 }
@@ -92,10 +119,10 @@ TEST_F(FaultyHostFilesTest, ShortReadsStillDeliverEveryByte)
 // Linux releases a descriptor whose close fails; a twin that kept it open would hide a leak.
 TEST_F(FaultyHostFilesTest, AFailedCloseStillReleasesTheDescriptor)
 {
-    m_faulty.failCall(Call::Close, 1, EIO);
+    m_faulty.failCall(Call::Close, 1, InputOutput);
     const int fd = openOutput();
-    EXPECT_EQ(m_faulty.write(fd, bytesOf("x")), 1);
-    EXPECT_EQ(m_faulty.close(fd), -EIO);
+    EXPECT_EQ(writtenOf(m_faulty.write(fd, bytesOf("x"))), bytes(1));
+    EXPECT_EQ(m_faulty.close(fd), InputOutput);
     errno = 0;
     EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
     EXPECT_EQ(errno, EBADF);
@@ -105,45 +132,47 @@ TEST_F(FaultyHostFilesTest, AFailedCloseStillReleasesTheDescriptor)
 TEST_F(FaultyHostFilesTest, FailedCallsDoNothing)
 {
     m_directory.write("OLD.DAT", "old");
-    m_faulty.failCall(Call::Create, 1, EMFILE);
-    m_faulty.failCall(Call::Open, 1, EACCES);
-    m_faulty.failCall(Call::Truncate, 1, EIO);
-    EXPECT_EQ(m_faulty.create(m_directory.file("NEW.DAT")), -EMFILE);
+    m_faulty.failCall(Call::Create, 1, TooManyOpen);
+    m_faulty.failCall(Call::Open, 1, AccessDenied);
+    m_faulty.failCall(Call::Truncate, 1, InputOutput);
+    EXPECT_EQ(m_faulty.create(m_directory.file("NEW.DAT")).error, TooManyOpen);
     EXPECT_FALSE(std::filesystem::exists(m_directory.file("NEW.DAT")));
-    EXPECT_EQ(m_faulty.open(m_directory.file("OLD.DAT"), HostFiles::Access::Write), -EACCES);
+    EXPECT_EQ(
+        m_faulty.open(m_directory.file("OLD.DAT"), HostFiles::Access::Write).error, AccessDenied);
 
-    const int fd = m_faulty.open(m_directory.file("OLD.DAT"), HostFiles::Access::Write);
+    const int fd
+        = descriptorOf(m_faulty.open(m_directory.file("OLD.DAT"), HostFiles::Access::Write));
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(m_faulty.truncateHere(fd), -EIO);
+    EXPECT_EQ(m_faulty.truncateHere(fd), InputOutput);
     EXPECT_EQ(m_directory.read("OLD.DAT"), "old");
-    EXPECT_EQ(m_faulty.truncateHere(fd), 0);
-    EXPECT_EQ(m_faulty.close(fd), 0);
+    EXPECT_EQ(m_faulty.truncateHere(fd), None);
+    EXPECT_EQ(m_faulty.close(fd), None);
     EXPECT_EQ(m_directory.read("OLD.DAT"), "");
 }
 
 TEST_F(FaultyHostFilesTest, LookUpsFailToo)
 {
-    m_faulty.failCall(Call::ListDirectory, 2, EACCES);
-    m_faulty.failCall(Call::StatusOfPath, 1, ELOOP);
+    m_faulty.failCall(Call::ListDirectory, 2, AccessDenied);
+    m_faulty.failCall(Call::StatusOfPath, 1, BadName);
     std::vector<std::string> names;
-    EXPECT_EQ(m_faulty.listDirectory(m_directory.path(), names), 0);
-    EXPECT_EQ(m_faulty.listDirectory(m_directory.path(), names), -EACCES);
+    EXPECT_EQ(m_faulty.listDirectory(m_directory.path(), names), None);
+    EXPECT_EQ(m_faulty.listDirectory(m_directory.path(), names), AccessDenied);
     HostFiles::Status status;
-    EXPECT_EQ(m_faulty.statusOfPath(m_directory.path(), status), -ELOOP);
-    EXPECT_EQ(m_faulty.statusOfPath(m_directory.path(), status), 0);
+    EXPECT_EQ(m_faulty.statusOfPath(m_directory.path(), status), BadName);
+    EXPECT_EQ(m_faulty.statusOfPath(m_directory.path(), status), None);
     EXPECT_TRUE(status.isDirectory);
 }
 
 TEST_F(FaultyHostFilesTest, ResetForgetsFaultsAndCounts)
 {
-    m_faulty.failCall(Call::Create, 1, EMFILE, Repeat::FromThenOn);
-    EXPECT_EQ(m_faulty.create(m_directory.file("A")), -EMFILE);
+    m_faulty.failCall(Call::Create, 1, TooManyOpen, Repeat::FromThenOn);
+    EXPECT_EQ(m_faulty.create(m_directory.file("A")).error, TooManyOpen);
     m_faulty.reset();
     EXPECT_EQ(m_faulty.callCount(Call::Create), 0);
     EXPECT_EQ(m_faulty.faultsMet(), 0);
-    const int fd = m_faulty.create(m_directory.file("A"));
+    const int fd = descriptorOf(m_faulty.create(m_directory.file("A")));
     EXPECT_GE(fd, 0);
-    EXPECT_EQ(m_faulty.close(fd), 0);
+    EXPECT_EQ(m_faulty.close(fd), None);
 }
 
 } // namespace

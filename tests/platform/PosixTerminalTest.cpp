@@ -1,5 +1,7 @@
 #include "platform/PosixTerminal.h"
 
+#include "platform/PosixSignalSource.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -131,12 +133,10 @@ TEST(PosixTerminal, SignalWakesTheKeyWait)
 {
     PtyRun run;
     run.startFunction([] {
-        auto terminal = PosixTerminal::open();
+        PosixSignalSource signals;
+        auto terminal = PosixTerminal::open(&signals);
         if (!terminal)
             return 1;
-        struct sigaction action { };
-        action.sa_handler = [](int) { PosixTerminal::notifySignal(); };
-        sigaction(SIGUSR1, &action, nullptr);
         terminal->enterRawMode();
         say(*terminal, "waiting");
         std::string first = describe(terminal->readByte(-1));
@@ -145,7 +145,7 @@ TEST(PosixTerminal, SignalWakesTheKeyWait)
         return 0;
     });
     ASSERT_TRUE(run.waitForText("waiting"));
-    run.kill(SIGUSR1);
+    run.kill(SIGWINCH);
     EXPECT_TRUE(run.waitForText("woken: interrupted timed-out")) << run.screen().text();
     EXPECT_EQ(run.waitExit().code, 0);
 }
@@ -180,19 +180,13 @@ TEST(PosixTerminal, FatalSignalRestoresModeAndCursor)
 {
     PtyRun run;
     run.startFunction([] {
-        auto terminal = PosixTerminal::open();
+        PosixSignalSource signals;
+        auto terminal = PosixTerminal::open(&signals);
         if (!terminal)
             return 1;
         TerminalPainter painter(
             TerminalPainter::Capabilities::fromTerminal(*terminal, terminal->name()), true);
         terminal->setEmergencyRestore(painter.restoreSequence() + "restored\r\n");
-        struct sigaction action { };
-        action.sa_handler = [](int signal) {
-            PosixTerminal::emergencyRestore();
-            raise(signal);
-        };
-        action.sa_flags = static_cast<int>(SA_RESETHAND);
-        sigaction(SIGABRT, &action, nullptr);
         terminal->enterRawMode();
         ScreenFrame frame;
         frame.cursorShape = CursorShape::Underline;

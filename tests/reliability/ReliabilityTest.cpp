@@ -5,11 +5,11 @@
 #include "conversion/FieldLayout.h"
 #include "conversion/StepLocation.h"
 #include "platform/FaultyHostFiles.h"
+#include "platform/MemorySignalSource.h"
 #include "platform/PosixHostFiles.h"
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/files/FileChannel.h"
-#include "runtime/startup/Signals.h"
+#include "runtime/files/Channel.h"
 #include "support/DriverRun.h"
 #include "support/ForwardingHostFiles.h"
 #include "support/ProgramProcess.h"
@@ -46,7 +46,7 @@ using test::ProgramProcess;
 using test::runDriver;
 using test::TempDirectory;
 
-constexpr std::size_t Block = FileChannel::BufferSize;
+constexpr std::size_t Block = Channel::BufferSize;
 constexpr std::size_t RecordBytes = FieldLayout::RecordBytes;
 constexpr std::string_view InModule = " in module TIDEMARK at address ";
 // The write-outs as the host sees them, one host write per 512-byte block.
@@ -76,7 +76,7 @@ std::string reference(const std::string& input)
 
 std::string report(std::uint16_t code, DriverCall call)
 {
-    return ErrorReport::reportBytes(code, stepLocation(call));
+    return std::string(ErrorReport::report(code, stepLocation(call)).view());
 }
 
 std::size_t countOf(std::string_view text, std::string_view part)
@@ -106,7 +106,7 @@ DriverCall printCallOfOffset(std::size_t offset)
         if (inRecord < start)
             break;
     }
-    return slotCall(DriverCall::PrintSlot1, slot, 3);
+    return SlotWrites[slot].print;
 }
 
 // The step that needs input byte `offset` first: the loop's end test at a line's start, else the
@@ -117,7 +117,7 @@ DriverCall readCallOfOffset(const std::string& input, std::size_t offset)
     if (inLine == 0)
         return DriverCall::AtEnd;
     std::string_view line = std::string_view(input).substr(offset - inLine, inLine);
-    return slotCall(DriverCall::ReadSlot1, countOf(line, ","), 1);
+    return SlotReadCalls[countOf(line, ",")];
 }
 
 // A host file layer that runs a hook before chosen calls and passes every call on.
@@ -131,16 +131,16 @@ public:
     std::function<void(int writeNumber)> beforeWrite;
     std::size_t bytesRead = 0;
 
-    long read(int fd, std::span<std::uint8_t> buffer) override
+    HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override
     {
         if (beforeRead)
             beforeRead(++m_reads);
-        long count = m_host.read(fd, buffer);
-        if (count > 0)
-            bytesRead += static_cast<std::size_t>(count);
-        return count;
+        const HostResult<std::size_t> read = m_host.read(fd, buffer);
+        if (!read.failed())
+            bytesRead += read.value;
+        return read;
     }
-    long write(int fd, std::span<const std::uint8_t> bytes) override
+    HostResult<std::size_t> write(int fd, std::span<const std::uint8_t> bytes) override
     {
         if (beforeWrite)
             beforeWrite(++m_writes);
@@ -164,21 +164,20 @@ TEST(Reliability, WriteFaultAtEveryWriteOut)
     const int writeOuts = static_cast<int>((ref.size() + Block - 1) / Block);
     const struct {
         const char* name;
-        int errorNumber; // 0: a short write of `shortCount` bytes
+        HostError error; // None: a short write of `shortCount` bytes
         std::size_t shortCount;
         bool fromThenOn; // every later write fails too, and so does the close of the output
         std::uint16_t code;
     } rows[] = {
-        {"A1 ENOSPC", ENOSPC, 0, false, ErrDiskFull},
-        {"A1 EDQUOT", EDQUOT, 0, false, ErrDiskFull},
-        {"A3 EFBIG", EFBIG, 0, false, ErrDiskFull},
-        {"A2 short write", 0, 100, false, ErrDiskFull},
-        {"A2 nothing written", 0, 0, false, ErrDiskFull},
-        {"A5 EIO", EIO, 0, false, ErrDeviceIoError},
-        {"A6 EIO from then on, close fails", EIO, 0, true, ErrDeviceIoError},
-        {"A8 ENXIO", ENXIO, 0, false, ErrDiskNotReady},
-        {"A8 ENODEV", ENODEV, 0, false, ErrDiskNotReady},
-        {"errno outside the table", EUCLEAN, 0, false, ErrPathFileAccess},
+        // The host's errno values behind each error are the platform's business.
+        {"a full disk (ENOSPC, EDQUOT, EFBIG)", HostError::DiskFull, 0, false, ErrDiskFull},
+        {"a short write", HostError::None, 100, false, ErrDiskFull},
+        {"a write of nothing", HostError::None, 0, false, ErrDiskFull},
+        {"an I/O error (EIO)", HostError::InputOutput, 0, false, ErrDeviceIoError},
+        {"I/O errors from then on, the close too", HostError::InputOutput, 0, true,
+            ErrDeviceIoError},
+        {"a device gone (ENXIO, ENODEV)", HostError::DeviceGone, 0, false, ErrDiskNotReady},
+        {"an error outside the table", HostError::Other, 0, false, ErrPathFileAccess},
     };
     for (const auto& row : rows) {
         for (int k = 1; k <= writeOuts; ++k) {
@@ -190,13 +189,13 @@ TEST(Reliability, WriteFaultAtEveryWriteOut)
             FaultyHostFiles faulty(posix);
             auto repeat = row.fromThenOn ? FaultyHostFiles::Repeat::FromThenOn
                                          : FaultyHostFiles::Repeat::Once;
-            if (row.errorNumber != 0)
-                faulty.failCall(Call::Write, k, row.errorNumber, repeat);
+            if (row.error != HostError::None)
+                faulty.failCall(Call::Write, k, row.error, repeat);
             else
                 faulty.shortenCall(Call::Write, k, row.shortCount, repeat);
             // Close 1 is the input's, close 2 the output's.
             if (row.fromThenOn)
-                faulty.failCall(Call::Close, 2, EIO);
+                faulty.failCall(Call::Close, 2, HostError::InputOutput);
             DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r", OneBlockPerWrite);
 
             EXPECT_EQ(run.exitStatus, row.code);
@@ -217,32 +216,41 @@ TEST(Reliability, WriteFaultAtEveryWriteOut)
     }
 }
 
-// A7, A4: the close of a complete output fails; reported at the END step, never retried.
+// The close of a complete output fails: reported at the END step, never retried; the file keeps
+// every byte, whether it was there before or made by the run.
 TEST(Reliability, CloseOfACompleteOutputFails)
 {
     const std::string input = records(3);
     const std::string ref = reference(input);
     const struct {
-        int errorNumber;
+        const char* name;
+        HostError error;
         std::uint16_t code;
-    } rows[] = {{EIO, ErrDeviceIoError}, {ENOSPC, ErrDiskFull}, {EDQUOT, ErrDiskFull}};
+        bool existing; // the output is there before the run
+        int closes; // of the run; the last is the output's (a new file's create has one more)
+    } rows[] = {
+        {"an I/O error over an existing file", HostError::InputOutput, ErrDeviceIoError, true, 2},
+        {"a full disk over an existing file", HostError::DiskFull, ErrDiskFull, true, 2},
+        {"an I/O error on a new file", HostError::InputOutput, ErrDeviceIoError, false, 3},
+    };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.errorNumber);
+        SCOPED_TRACE(row.name);
         TempDirectory dir;
         dir.write("IN.CSV", input);
-        dir.write("OUT.DAT", "old");
+        if (row.existing)
+            dir.write("OUT.DAT", "old");
         PosixHostFiles posix;
         FaultyHostFiles faulty(posix);
-        faulty.failCall(Call::Close, 2, row.errorNumber);
+        faulty.failCall(Call::Close, row.closes, row.error);
         DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
         EXPECT_EQ(run.exitStatus, row.code);
         EXPECT_EQ(dir.read("OUT.DAT"), ref);
         expectReports(run.output, report(row.code, DriverCall::EndProgram));
-        EXPECT_EQ(faulty.callCount(Call::Close), 2);
+        EXPECT_EQ(faulty.callCount(Call::Close), row.closes);
     }
 }
 
-// A9: a full character device takes nothing: 57 at the first print of record 1, never a cut.
+// A full character device takes nothing: 57 at the first print of record 1, never a cut.
 TEST(Reliability, FullCharacterDeviceAsTheOutput)
 {
     TempDirectory dir;
@@ -264,17 +272,17 @@ TEST(Reliability, ReadFaultAtEveryRead)
     const std::size_t count = 4000; // about 188,000 bytes: three full reads and a short one
     const std::string input = records(count);
     const std::string ref = reference(input);
-    const std::size_t readSize = FileChannel::InputBufferSize;
+    const std::size_t readSize = Channel::InputBufferSize;
     const int reads = static_cast<int>(input.size() / readSize) + 2; // the last one gives 0
     const struct {
         const char* name;
-        int errorNumber; // 0: the file shrinks to the bytes read so far (B4)
+        HostError error; // None: the file shrinks to the bytes read so far
         std::uint16_t code;
     } rows[] = {
-        {"B1 EIO", EIO, ErrDeviceIoError},
-        {"ENXIO", ENXIO, ErrDiskNotReady},
-        {"errno outside the table", EUCLEAN, ErrPathFileAccess},
-        {"B4 input shrinks", 0, ErrInputPastEnd},
+        {"EIO", HostError::InputOutput, ErrDeviceIoError},
+        {"ENXIO", HostError::DeviceGone, ErrDiskNotReady},
+        {"errno outside the table", HostError::Other, ErrPathFileAccess},
+        {"input shrinks", HostError::None, ErrInputPastEnd},
     };
     for (const auto& row : rows) {
         for (int r = 1; r <= reads; ++r) {
@@ -286,8 +294,8 @@ TEST(Reliability, ReadFaultAtEveryRead)
             HookedHostFiles hooked(faulty);
             std::size_t readBefore
                 = std::min(readSize * static_cast<std::size_t>(r - 1), input.size());
-            if (row.errorNumber != 0) {
-                faulty.failCall(Call::Read, r, row.errorNumber);
+            if (row.error != HostError::None) {
+                faulty.failCall(Call::Read, r, row.error);
             } else {
                 hooked.beforeRead = [&](int number) {
                     if (number == r) {
@@ -302,7 +310,7 @@ TEST(Reliability, ReadFaultAtEveryRead)
             std::size_t whole = readBefore / LineLength;
             EXPECT_EQ(dir.read("OUT.DAT"), ref.substr(0, whole * RecordBytes));
             bool atLineStart = readBefore % LineLength == 0;
-            if (row.errorNumber == 0 && atLineStart) {
+            if (row.error == HostError::None && atLineStart) {
                 // Cut at a record's end: the data simply ends there.
                 EXPECT_EQ(run.exitStatus, 0);
                 EXPECT_EQ(countOf(run.output, InModule), 0u);
@@ -314,7 +322,7 @@ TEST(Reliability, ReadFaultAtEveryRead)
     }
 }
 
-// B2: a host that hands out one byte per read changes nothing.
+// A host that hands out one byte per read changes nothing.
 TEST(Reliability, OneByteReadsGiveTheSameOutput)
 {
     const std::string input = records(5);
@@ -329,7 +337,7 @@ TEST(Reliability, OneByteReadsGiveTheSameOutput)
     EXPECT_EQ(faulty.callCount(Call::Read), static_cast<int>(input.size()) + 1);
 }
 
-// D3: a stop signal that arrives during write-out k ends the run after the record in print.
+// A stop signal that arrives during write-out k ends the run after the record in print.
 TEST(Reliability, StopSignalAtEveryWriteOut)
 {
     const std::string input = records(12);
@@ -341,12 +349,13 @@ TEST(Reliability, StopSignalAtEveryWriteOut)
         dir.write("IN.CSV", input);
         PosixHostFiles posix;
         HookedHostFiles hooked(posix);
+        MemorySignalSource signals;
         hooked.beforeWrite = [&](int number) {
             if (number == k)
-                Signals::requestStop(SIGTERM);
+                signals.requestStop(SIGTERM);
         };
-        DriverRun run = runDriver(hooked, dir.path(), "IN.CSV\rOUT\r", OneBlockPerWrite);
-        Signals::clearStopRequest();
+        DriverRun run = runDriver(hooked, dir.path(), "IN.CSV\rOUT\r",
+            test::DriverOptions{.blocksPerHostWrite = 1, .signals = &signals});
         EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
         std::size_t printed
             = (Block * static_cast<std::size_t>(k) + 1 + RecordBytes - 1) / RecordBytes;
@@ -414,7 +423,7 @@ void ageFile(const std::string& path)
 
 // An open that fails touches nothing: the old output keeps its bytes and its time, the input
 // stays as it was, no file is made; the error is the one of its host condition at that open.
-// An output opened and then ended without a record is empty (C8).
+// An output opened and then ended without a record is empty.
 TEST(Reliability, OpenRefusalsTouchNothing)
 {
     const std::string old(10240, 'o');
@@ -423,44 +432,47 @@ TEST(Reliability, OpenRefusalsTouchNothing)
         const char* name;
         std::function<void(const TempDirectory&)> setUp;
         const char* answers;
-        int failOpen; // errno for the second open (the output's), or 0
+        HostError failOpen; // the fault of the second open (the output's), or None
         int status;
         DriverCall call;
         std::optional<std::string> output = std::nullopt; // OUT.DAT afterwards; none: unchanged
     } rows[] = {
-        {"C1 input missing", nullptr, "MISSING.CSV\rOUT\r", 0, 53, DriverCall::OpenInput},
-        {"C1 directory missing", nullptr, "NODIR\\IN.CSV\rOUT\r", 0, 76, DriverCall::OpenInput},
-        {"C1 component is a file", nullptr, "IN.CSV\\X\rOUT\r", 0, 76, DriverCall::OpenInput},
-        {"B3 input is a directory", [](const TempDirectory& d) { d.makeDirectory("SUB"); },
-            "SUB\rOUT\r", 0, 75, DriverCall::OpenInput},
-        {"C3 output is a directory", [](const TempDirectory& d) { d.makeDirectory("DIRO.DAT"); },
-            "IN.CSV\rDIRO\r", 0, 75, DriverCall::OpenOutput},
-        {"C6 output is the input in other case", nullptr, "x.dat\rx\r", 0, 55,
+        {"input missing", nullptr, "MISSING.CSV\rOUT\r", HostError::None, 53,
+            DriverCall::OpenInput},
+        {"directory missing", nullptr, "NODIR\\IN.CSV\rOUT\r", HostError::None, 76,
+            DriverCall::OpenInput},
+        {"component is a file", nullptr, "IN.CSV\\X\rOUT\r", HostError::None, 76,
+            DriverCall::OpenInput},
+        {"input is a directory", [](const TempDirectory& d) { d.makeDirectory("SUB"); },
+            "SUB\rOUT\r", HostError::None, 75, DriverCall::OpenInput},
+        {"output is a directory", [](const TempDirectory& d) { d.makeDirectory("DIRO.DAT"); },
+            "IN.CSV\rDIRO\r", HostError::None, 75, DriverCall::OpenOutput},
+        {"output is the input in other case", nullptr, "x.dat\rx\r", HostError::None, 55,
             DriverCall::OpenOutput},
-        {"C6 output a symbolic link to the input", nullptr, "x.dat\rLINK\r", 0, 55,
+        {"output a symbolic link to the input", nullptr, "x.dat\rLINK\r", HostError::None, 55,
             DriverCall::OpenOutput},
-        {"C6 output a hard link to the input", nullptr, "X.DAT\rhard\r", 0, 55,
+        {"output a hard link to the input", nullptr, "X.DAT\rhard\r", HostError::None, 55,
             DriverCall::OpenOutput},
-        {"C7 output a symlink loop",
+        {"output a symlink loop",
             [](const TempDirectory& d) { ::symlink("LOOP.DAT", d.file("LOOP.DAT").c_str()); },
-            "IN.CSV\rLOOP\r", 0, 64, DriverCall::OpenOutput},
-        {"C7 EMFILE at the output open", nullptr, "IN.CSV\rOUT\r", EMFILE, 67,
+            "IN.CSV\rLOOP\r", HostError::None, 64, DriverCall::OpenOutput},
+        {"EMFILE at the output open", nullptr, "IN.CSV\rOUT\r", HostError::TooManyOpen, 67,
             DriverCall::OpenOutput},
-        {"C7 ENFILE at the output open", nullptr, "IN.CSV\rOUT\r", ENFILE, 67,
+        {"ENFILE at the output open", nullptr, "IN.CSV\rOUT\r", HostError::TooManyOpen, 67,
             DriverCall::OpenOutput},
-        {"errno outside the table at the output open", nullptr, "IN.CSV\rOUT\r", EUCLEAN, 67,
-            DriverCall::OpenOutput},
-        {"C8 ends with 62 in record 1", [](const TempDirectory& d) { d.write("BAD.CSV", "a,b"); },
-            "BAD.CSV\rOUT\r", 0, 62, slotCall(DriverCall::ReadSlot1, 2, 1), std::string()},
-        {"C8 empty input", [](const TempDirectory& d) { d.write("EMPTY.CSV", ""); },
-            "EMPTY.CSV\rOUT\r", 0, 0, DriverCall::EndProgram, std::string()},
+        {"errno outside the table at the output open", nullptr, "IN.CSV\rOUT\r", HostError::Other,
+            67, DriverCall::OpenOutput},
+        {"ends with 62 in record 1", [](const TempDirectory& d) { d.write("BAD.CSV", "a,b"); },
+            "BAD.CSV\rOUT\r", HostError::None, 62, DriverCall::ReadSlot3, std::string()},
+        {"empty input", [](const TempDirectory& d) { d.write("EMPTY.CSV", ""); },
+            "EMPTY.CSV\rOUT\r", HostError::None, 0, DriverCall::EndProgram, std::string()},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         TempDirectory dir;
         dir.write("IN.CSV", one);
         dir.write("OUT.DAT", old);
-        // The input under other names for the C6 rows.
+        // The input under other names, for the rows whose output is the input.
         dir.write("X.DAT", one);
         ASSERT_EQ(::symlink("X.DAT", dir.file("LINK.DAT").c_str()), 0);
         ASSERT_EQ(::link(dir.file("X.DAT").c_str(), dir.file("HARD.DAT").c_str()), 0);
@@ -474,7 +486,7 @@ TEST(Reliability, OpenRefusalsTouchNothing)
         std::vector<std::string> names = namesIn(dir);
         PosixHostFiles posix;
         FaultyHostFiles faulty(posix);
-        if (row.failOpen != 0)
+        if (row.failOpen != HostError::None)
             faulty.failCall(Call::Open, 2, row.failOpen);
         DriverRun run = runDriver(faulty, dir.path(), row.answers);
         EXPECT_EQ(run.exitStatus, row.status);
@@ -492,7 +504,7 @@ TEST(Reliability, OpenRefusalsTouchNothing)
     }
 }
 
-// C5: the output is a program that is running.
+// The output is a program that is running.
 TEST(Reliability, OutputThatIsARunningProgramGives70)
 {
     TempDirectory dir;
@@ -550,7 +562,7 @@ bool dropFileCapabilities()
     return ::syscall(SYS_capset, &header, data) == 0;
 }
 
-// C2 and C3, the refusals that hold for root: an input of mode 000 without the capabilities
+// The refusals that hold for root: an input of mode 000 without the capabilities
 // that pass over it, and an immutable output.
 TEST(Reliability, RootProofRefusalsGive75AndTouchNothing)
 {
@@ -569,7 +581,7 @@ TEST(Reliability, RootProofRefusalsGive75AndTouchNothing)
         return runDriver(posix, dir.path(), "IN.CSV\rOUT\r").exitStatus;
     });
     ::chmod(dir.file("IN.CSV").c_str(), 0644);
-    EXPECT_EQ(status, ErrPathFileAccess) << "C2";
+    EXPECT_EQ(status, ErrPathFileAccess) << "an input of mode 000";
     expectSameFile(outBefore, dir.file("OUT.DAT"));
 
     // The immutable flag is undone however the test ends.
@@ -604,12 +616,12 @@ TEST(Reliability, RootProofRefusalsGive75AndTouchNothing)
         GTEST_SKIP() << "the file system has no immutable flag";
     PosixHostFiles posix;
     DriverRun run = runDriver(posix, dir.path(), "IN.CSV\rOUT\r");
-    EXPECT_EQ(run.exitStatus, ErrPathFileAccess) << "C3";
+    EXPECT_EQ(run.exitStatus, ErrPathFileAccess) << "an immutable output";
     expectReports(run.output, report(ErrPathFileAccess, DriverCall::OpenOutput));
     expectSameFile(outBefore, dir.file("OUT.DAT"));
 }
 
-// E2, E5: every byte but 00h (dropped), 1Ah and the quote in a quoted field comes through
+// Every byte but 00h (dropped), 1Ah and the quote in a quoted field comes through
 // unchanged, and so do high bytes, broken UTF-8 and a byte order mark in unquoted fields.
 TEST(Reliability, EveryByteIsCopiedUnchanged)
 {
@@ -622,7 +634,7 @@ TEST(Reliability, EveryByteIsCopiedUnchanged)
         }
         return out;
     };
-    // E5: bytes 01h-FFh without 1Ah and 22h, in quoted fields of at most their slot's width.
+    // Bytes 01h-FFh without 1Ah and 22h, in quoted fields of at most their slot's width.
     std::string bytes;
     for (int b = 1; b <= 0xFF; ++b) {
         if (b != 0x1A && b != 0x22)
@@ -641,7 +653,7 @@ TEST(Reliability, EveryByteIsCopiedUnchanged)
         if (slot % 8 == 7)
             quoted += "\r\n";
     }
-    // E2: unquoted fields of high bytes and broken UTF-8; the byte order mark starts field 1.
+    // Unquoted fields of high bytes and broken UTF-8; the byte order mark starts field 1.
     const std::vector<std::string> raw = {"\xEF\xBB\xBF"
                                           "first",
         "\xC3\x28", "\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF8\xF9\xFA\xFB", "\xFC\xFD\xFE\xFF",
@@ -655,8 +667,8 @@ TEST(Reliability, EveryByteIsCopiedUnchanged)
         std::string input;
         std::string output;
     } rows[] = {
-        {"E5 quoted", quoted, expected(fields)},
-        {"E2 unquoted", unquoted, expected(raw)},
+        {"quoted", quoted, expected(fields)},
+        {"unquoted", unquoted, expected(raw)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -669,8 +681,8 @@ TEST(Reliability, EveryByteIsCopiedUnchanged)
     }
 }
 
-// E3: a field of 1 GB (40,000 letters, then 00h bytes that the reader drops) is refused with 5
-// once it passes 32,766 bytes, after one host read; E1: a gigabyte of 00h is one empty field and
+// A field of 1 GB (40,000 letters, then 00h bytes that the reader drops) is refused with 5
+// once it passes 32,766 bytes, after one host read; a gigabyte of 00h is one empty field and
 // then the end of the data within the record. Both files are sparse.
 TEST(Reliability, GigabyteInputsEndEarlyOrInBoundedMemory)
 {
@@ -681,9 +693,9 @@ TEST(Reliability, GigabyteInputsEndEarlyOrInBoundedMemory)
         DriverCall call;
         bool readsWholeFile;
     } rows[] = {
-        {"E3 1 GB field", std::string(40000, 'a'), ErrIllegalFunctionCall, DriverCall::ReadSlot1,
+        {"1 GB field", std::string(40000, 'a'), ErrIllegalFunctionCall, DriverCall::ReadSlot1,
             false},
-        {"E1 1 GB of 00h", "", ErrInputPastEnd, DriverCall::ReadSlot2, true},
+        {"1 GB of 00h", "", ErrInputPastEnd, DriverCall::ReadSlot2, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -696,7 +708,7 @@ TEST(Reliability, GigabyteInputsEndEarlyOrInBoundedMemory)
             DriverRun run = runDriver(hooked, dir.path(), "IN.CSV\rOUT\r");
             EXPECT_EQ(run.exitStatus, row.code);
             expectReports(run.output, report(row.code, row.call));
-            EXPECT_LE(hooked.bytesRead, FileChannel::InputBufferSize);
+            EXPECT_LE(hooked.bytesRead, Channel::InputBufferSize);
             EXPECT_EQ(dir.read("OUT.DAT"), "");
             continue;
         }
@@ -713,7 +725,7 @@ TEST(Reliability, GigabyteInputsEndEarlyOrInBoundedMemory)
     }
 }
 
-// E4: one 10 MB line of one-letter fields and no line end: 171 bytes for every eight fields.
+// One 10 MB line of one-letter fields and no line end: 171 bytes for every eight fields.
 TEST(Reliability, TenMegabyteLine)
 {
     const std::size_t fields = 10 * 1024 * 1024 / 2; // a multiple of 8
@@ -738,7 +750,7 @@ TEST(Reliability, TenMegabyteLine)
     EXPECT_EQ(wrong, 0u);
 }
 
-// D6, D7: the real program with a standard stream that is closed, the null device, or a pipe
+// The real program with a standard stream that is closed, the null device, or a pipe
 // nobody reads. The output file is the one of a run with both streams as usual.
 TEST(Reliability, ClosedAndDeadStandardStreams)
 {
@@ -752,15 +764,15 @@ TEST(Reliability, ClosedAndDeadStandardStreams)
         Stream out;
         int status;
     } rows[] = {
-        {"D6 stdout without a reader, ending in 62", two + "1,2,3", "IN.CSV\rOUT\r", Stream::Pipe,
+        {"stdout without a reader, ending in 62", two + "1,2,3", "IN.CSV\rOUT\r", Stream::Pipe,
             Stream::PipeWithoutReader, 62},
-        {"D7 stdout closed", two, "IN.CSV\rOUT\r", Stream::Pipe, Stream::Closed, 0},
+        {"stdout closed", two, "IN.CSV\rOUT\r", Stream::Pipe, Stream::Closed, 0},
         // The data from standard input: the output file is the first file opened.
-        {"D7 stdout closed, data from CON", "", "CON\rOUT\r" + records(1) + "a,b\r", Stream::Pipe,
+        {"stdout closed, data from CON", "", "CON\rOUT\r" + records(1) + "a,b\r", Stream::Pipe,
             Stream::Closed, 62},
-        {"D7 stdin closed", two, "", Stream::Closed, Stream::Pipe, 62},
-        {"D7 stdin the null device", two, "", Stream::DevNull, Stream::Pipe, 62},
-        {"D7 both closed", two, "", Stream::Closed, Stream::Closed, 62},
+        {"stdin closed", two, "", Stream::Closed, Stream::Pipe, 62},
+        {"stdin the null device", two, "", Stream::DevNull, Stream::Pipe, 62},
+        {"both closed", two, "", Stream::Closed, Stream::Closed, 62},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -17,10 +17,10 @@ DriverRun runDriver(
 }
 
 DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::string_view answers,
-    bool outputIsConsole)
+    bool outputIsConsole, SignalSource* signals)
 {
-    return runDriver(
-        files, startDirectory, answers, DriverOptions{.outputIsConsole = outputIsConsole});
+    return runDriver(files, startDirectory, answers,
+        DriverOptions{.outputIsConsole = outputIsConsole, .signals = signals});
 }
 
 DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::string_view answers,
@@ -28,11 +28,12 @@ DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::st
 {
     MemoryStandardStreams streams(std::string(answers), false, options.outputIsConsole);
     ManualClock clock;
-    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, startDirectory});
+    Runtime runtime(
+        Runtime::Platform{nullptr, streams, files, clock, startDirectory, options.signals});
     runtime.channels().gathering().setBlocksPerHostWrite(options.blocksPerHostWrite);
     ConversionDriver driver(runtime);
     DriverRun run;
-    run.exitStatus = Termination::runProgram(runtime, [&] { driver.run(); });
+    run.exitStatus = runProgram(runtime, [&] { driver.run(); });
     run.output = streams.output();
     return run;
 }

@@ -8,7 +8,8 @@
 
 namespace tidemark {
 class HostFiles;
-}
+class SignalSource;
+} // namespace tidemark
 
 namespace tidemark::test {
 
@@ -21,14 +22,16 @@ struct DriverRun {
 
 DriverRun runDriver(
     const std::string& startDirectory, std::string_view answers, bool outputIsConsole = false);
-// The same run on other host files, for a test that watches or disturbs the host calls.
+// The same run on other host files, for a test that watches or disturbs the host calls, and with
+// `signals` for one that sends a signal.
 DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::string_view answers,
-    bool outputIsConsole = false);
+    bool outputIsConsole = false, SignalSource* signals = nullptr);
 
 struct DriverOptions {
     bool outputIsConsole = false;
     // 1: every 512-byte write-out in a host write of its own; the program gathers them.
     std::size_t blocksPerHostWrite = WriteGathering::GatheredBlocks;
+    SignalSource* signals = nullptr;
 };
 DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::string_view answers,
     const DriverOptions& options);

@@ -13,21 +13,35 @@ public:
     {
     }
 
-    int open(const std::string& path, Access access) override { return m_host.open(path, access); }
-    int create(const std::string& path) override { return m_host.create(path); }
-    long read(int fd, std::span<std::uint8_t> buffer) override { return m_host.read(fd, buffer); }
-    long write(int fd, std::span<const std::uint8_t> bytes) override
+    HostError openStartDirectory(const std::string& path) override
+    {
+        return m_host.openStartDirectory(path);
+    }
+    HostResult<int> open(const std::string& path, Access access) override
+    {
+        return m_host.open(path, access);
+    }
+    HostResult<int> duplicateStandard(Access access) override
+    {
+        return m_host.duplicateStandard(access);
+    }
+    HostResult<int> create(const std::string& path) override { return m_host.create(path); }
+    HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override
+    {
+        return m_host.read(fd, buffer);
+    }
+    HostResult<std::size_t> write(int fd, std::span<const std::uint8_t> bytes) override
     {
         return m_host.write(fd, bytes);
     }
-    int truncateHere(int fd) override { return m_host.truncateHere(fd); }
-    int close(int fd) override { return m_host.close(fd); }
-    int status(int fd, Status& status) override { return m_host.status(fd, status); }
-    int statusOfPath(const std::string& path, Status& status) override
+    HostError truncateHere(int fd) override { return m_host.truncateHere(fd); }
+    HostError close(int fd) override { return m_host.close(fd); }
+    HostError status(int fd, Status& status) override { return m_host.status(fd, status); }
+    HostError statusOfPath(const std::string& path, Status& status) override
     {
         return m_host.statusOfPath(path, status);
     }
-    int listDirectory(const std::string& path, std::vector<std::string>& names) override
+    HostError listDirectory(const std::string& path, std::vector<std::string>& names) override
     {
         return m_host.listDirectory(path, names);
     }

@@ -4,13 +4,13 @@
 #include "conversion/DelimitedReader.h"
 #include "conversion/FieldLayout.h"
 #include "platform/ManualClock.h"
+#include "platform/MemoryHostFiles.h"
 #include "platform/MemoryStandardStreams.h"
 #include "runtime/Runtime.h"
-#include "runtime/console/ValueExtractor.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/DosPath.h"
 #include "runtime/startup/Termination.h"
-#include "support/MemoryHostFiles.h"
+#include "text/ValueExtractor.h"
 
 #include <algorithm>
 #include <string_view>
@@ -54,6 +54,9 @@ Fields modelFields(std::string_view data)
         return position < data.size() ? static_cast<std::uint8_t>(data[position++]) : -1;
     };
     Fields fields;
+    // The first line end where a field may end decides: CR, the old rules; LF, every such LF
+    // that follows no CR is read as CR LF.
+    enum class Style { Undecided, Dos, Linux } style = Style::Undecided;
     while (position < data.size()) {
         for (int slot = 0; slot < 8; ++slot) {
             int byte = next();
@@ -75,10 +78,17 @@ Fields modelFields(std::string_view data)
             } else {
                 for (;;) {
                     if (byte == '\r') {
+                        if (style == Style::Undecided)
+                            style = Style::Dos;
                         lineEnd = true;
                         break;
                     }
                     if (byte == ',') {
+                        delimiterDone = true;
+                        break;
+                    }
+                    if (byte == '\n' && style != Style::Dos) {
+                        style = Style::Linux;
                         delimiterDone = true;
                         break;
                     }
@@ -107,10 +117,15 @@ Fields modelFields(std::string_view data)
                 do
                     byte = next();
                 while (byte == ' ');
-                if (byte == '\r')
+                if (byte == '\r') {
+                    if (style == Style::Undecided)
+                        style = Style::Dos;
                     lineEnd = true;
-                else if (byte >= 0 && byte != ',')
+                } else if (byte == '\n' && style != Style::Dos) {
+                    style = Style::Linux;
+                } else if (byte >= 0 && byte != ',') {
                     --position;
+                }
             }
             if (lineEnd) {
                 byte = next();
@@ -158,7 +173,7 @@ ReaderRun readAllFields(std::string_view data, std::vector<std::size_t> chunks)
     DelimitedReader reader(runtime);
     ReaderRun run;
     try {
-        while (reader.atEnd(1) == 0) {
+        while (!reader.atEnd(1)) {
             reader.beginRead(1);
             for (int slot = 0; slot < 8; ++slot) {
                 std::string value;
@@ -181,13 +196,13 @@ ReaderRun readAllFields(std::string_view data, std::vector<std::size_t> chunks)
         run.failure = "the reader stopped with error " + std::to_string(run.fields.error);
     if (run.fields.error != ErrIllegalFunctionCall) {
         // The data has ended: it stays ended, without another host read.
-        FileChannel* channel = runtime.channels().findChannel(1);
+        Channel* channel = runtime.channels().findChannel(1);
         for (int i = 0; i < 3; ++i) {
-            if (channel->readByte() != FileChannel::EndOfData)
+            if (channel->readByte() != Channel::EndOfData)
                 run.failure = "a byte read after the end of the data";
         }
-        if (reader.atEnd(1) != -1)
-            run.failure = "atEnd is not -1 after the end of the data";
+        if (!reader.atEnd(1))
+            run.failure = "atEnd is false after the end of the data";
     }
     if (files.readsAfterEnd() != 0)
         run.failure = "a host read after a read gave the end of the file";
@@ -217,7 +232,7 @@ ConversionRun convert(std::string_view data, std::vector<std::size_t> chunks)
     Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, StartDirectory});
     ConversionDriver driver(runtime);
     ConversionRun run;
-    run.status = Termination::runProgram(runtime, [&] { driver.run(); });
+    run.status = runProgram(runtime, [&] { driver.run(); });
     std::optional<std::string> output = files.file(OutputPath);
     run.outputExists = output.has_value();
     run.output = output.value_or("");

@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -20,12 +19,6 @@ namespace tidemark::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int remainingMs(Clock::time_point deadline)
-{
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
 
 // Sets the soft file size limit for the spawn only: the child takes the limit along.
 class FileSizeLimit {
@@ -79,7 +72,10 @@ ProgramProcess::ProgramProcess(Options options)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, m_options.startDirectory.c_str());
+    if (m_options.startDirectoryFd >= 0)
+        posix_spawn_file_actions_addfchdir_np(&actions, m_options.startDirectoryFd);
+    else
+        posix_spawn_file_actions_addchdir_np(&actions, m_options.startDirectory.c_str());
     switch (m_options.standardInput) {
     case Stream::Closed:
         posix_spawn_file_actions_addclose(&actions, 0);
@@ -117,9 +113,10 @@ ProgramProcess::ProgramProcess(Options options)
         &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
     char* argv[] = {const_cast<char*>(TIDEMARK_EXE), nullptr};
     int spawned = 0;
+    pid_t pid = -1;
     {
         FileSizeLimit limit(m_options.fileSizeLimit);
-        spawned = posix_spawn(&m_pid, TIDEMARK_EXE, &actions, &attributes, argv, environ);
+        spawned = posix_spawn(&pid, TIDEMARK_EXE, &actions, &attributes, argv, environ);
     }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
@@ -127,18 +124,22 @@ ProgramProcess::ProgramProcess(Options options)
     ::close(outputPipe[1]);
     m_input = inputPipe[1];
     m_outputPipe = outputPipe[0];
-    if (spawned != 0) {
-        m_pid = -1;
+    if (spawned != 0)
         throw std::runtime_error("posix_spawn failed");
-    }
+    m_child.setPid(pid);
     if (m_outputPipe >= 0)
         fcntl(m_outputPipe, F_SETFL, fcntl(m_outputPipe, F_GETFL) | O_NONBLOCK);
 
     // Answers go only into a pipe that the program reads.
-    std::string_view bytes = m_options.input;
-    if (m_options.standardInput != Stream::Pipe)
-        bytes = {};
-    while (!bytes.empty()) {
+    if (m_options.standardInput == Stream::Pipe)
+        writeInput(m_options.input);
+    if (!m_options.keepInputOpen)
+        closeInput();
+}
+
+void ProgramProcess::writeInput(std::string_view bytes)
+{
+    while (m_input >= 0 && !bytes.empty()) {
         ssize_t written = ::write(m_input, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
@@ -146,16 +147,10 @@ ProgramProcess::ProgramProcess(Options options)
             break;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    if (!m_options.keepInputOpen)
-        closeInput();
 }
 
 ProgramProcess::~ProgramProcess()
 {
-    if (m_pid > 0 && !m_reaped) {
-        ::kill(m_pid, SIGKILL);
-        reap(true);
-    }
     closeInput();
     if (m_outputPipe >= 0)
         ::close(m_outputPipe);
@@ -168,56 +163,17 @@ void ProgramProcess::closeInput()
     m_input = -1;
 }
 
-bool ProgramProcess::pump(int timeoutMs)
+Arrival ProgramProcess::pump(int timeoutMs)
 {
     if (m_outputPipe < 0)
-        return false;
-    pollfd fd{m_outputPipe, POLLIN, 0};
-    if (::poll(&fd, 1, timeoutMs) <= 0)
-        return true;
-    char buffer[65536];
-    for (;;) {
-        ssize_t count = ::read(m_outputPipe, buffer, sizeof buffer);
-        if (count > 0) {
-            m_output.append(buffer, static_cast<std::size_t>(count));
-            continue;
-        }
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0 && errno == EAGAIN)
-            return true;
+        return Arrival::Closed;
+    Arrival arrival = readArrived(
+        m_outputPipe, timeoutMs, [this](std::string_view bytes) { m_output.append(bytes); });
+    if (arrival == Arrival::Closed) {
         ::close(m_outputPipe);
         m_outputPipe = -1;
-        return false;
     }
-}
-
-bool ProgramProcess::reap(bool block)
-{
-    if (m_reaped || m_pid <= 0)
-        return m_reaped;
-    int status = 0;
-    pid_t done = -1;
-    rusage usage{};
-    do
-        done = wait4(m_pid, &status, block ? 0 : WNOHANG, &usage);
-    while (done < 0 && errno == EINTR);
-    if (done != m_pid)
-        return false;
-    m_reaped = true;
-    m_exit.maxResidentKb = usage.ru_maxrss;
-    if (WIFEXITED(status)) {
-        m_exit.exited = true;
-        m_exit.code = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        m_exit.signal = WTERMSIG(status);
-    }
-    return true;
-}
-
-bool ProgramProcess::running()
-{
-    return !reap(false);
+    return arrival;
 }
 
 bool ProgramProcess::waitFor(const std::function<bool()>& condition, int timeoutMs)
@@ -227,7 +183,7 @@ bool ProgramProcess::waitFor(const std::function<bool()>& condition, int timeout
         if (Clock::now() >= deadline || !running())
             return condition();
         // Short steps: the condition may be about files or the process's state, not output.
-        if (!pump(std::min(5, remainingMs(deadline)))) {
+        if (pump(std::min(5, remainingMs(deadline))) == Arrival::Closed) {
             pollfd none{};
             ::poll(&none, 0, 1);
         }
@@ -242,30 +198,17 @@ bool ProgramProcess::waitForOutput(std::string_view text, int timeoutMs)
 
 bool ProgramProcess::waitUntilReadingInput(int timeoutMs)
 {
-    return waitFor([&] { return blockedInRead(m_pid) || blockedInPoll(m_pid); }, timeoutMs);
+    return waitFor([&] { return blockedInRead(pid()) || blockedInPoll(pid()); }, timeoutMs);
 }
 
 void ProgramProcess::kill(int signal)
 {
-    if (m_pid > 0 && !m_reaped)
-        ::kill(m_pid, signal);
+    m_child.kill(signal);
 }
 
 ProgramExit ProgramProcess::wait(int timeoutMs)
 {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!reap(false) && Clock::now() < deadline) {
-        if (!pump(std::min(20, remainingMs(deadline)))) {
-            pollfd none{};
-            ::poll(&none, 0, 2);
-        }
-    }
-    while (pump(0)) {
-        pollfd fd{m_outputPipe, POLLIN, 0};
-        if (m_outputPipe < 0 || ::poll(&fd, 1, 0) <= 0)
-            break;
-    }
-    return m_exit;
+    return m_child.waitForEnd(timeoutMs, [this](int waitMs) { return pump(waitMs); });
 }
 
 ProgramExit runProgramToEnd(const std::string& startDirectory, std::string_view answers,

@@ -6,18 +6,12 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "support/ChildProcess.h"
+
 namespace tidemark::test {
 
 // How a run of the real program ended.
-struct ProgramExit {
-    bool exited = false; // false: killed by `signal`, or still running when the wait gave up
-    int code = -1;
-    int signal = 0;
-    long maxResidentKb = 0; // the child's peak resident set, from wait4
-
-    // The shell's view: the exit code, or 128 + the signal's number; -1 while still running.
-    int status() const { return exited ? code : (signal != 0 ? 128 + signal : -1); }
-};
+using ProgramExit = ChildExit;
 
 // The real executable started with posix_spawn: all signals at their defaults and none blocked,
 // in a session of its own (no controlling terminal), in a given start directory, standard input
@@ -35,6 +29,7 @@ public:
     };
     struct Options {
         std::string startDirectory;
+        int startDirectoryFd = -1; // when not -1: the start directory, in place of the name
         Stream standardInput = Stream::Pipe;
         Stream standardOutput = Stream::Pipe;
         std::string input; // written to standard input
@@ -58,25 +53,25 @@ public:
     // it together with the signals' wake pipe.
     bool waitUntilReadingInput(int timeoutMs = DefaultTimeoutMs);
     void kill(int signal);
+    // More of standard input, written while the program runs (with keepInputOpen).
+    void writeInput(std::string_view bytes);
     void closeInput();
     // Collects the rest of the output and reaps the program.
     ProgramExit wait(int timeoutMs = DefaultTimeoutMs);
 
     const std::string& output() const { return m_output; }
-    pid_t pid() const { return m_pid; }
-    bool running();
+    pid_t pid() const { return m_child.pid(); }
+    bool running() { return m_child.running(); }
 
 private:
-    // Reads what the program wrote within timeoutMs; false once the pipe is closed.
-    bool pump(int timeoutMs);
-    bool reap(bool block);
+    // Reads what the program wrote within timeoutMs; the pipe is closed once the program's end
+    // of it is.
+    Arrival pump(int timeoutMs);
 
     Options m_options;
-    pid_t m_pid = -1;
+    ChildProcess m_child;
     int m_input = -1;
     int m_outputPipe = -1;
-    bool m_reaped = false;
-    ProgramExit m_exit;
     std::string m_output;
 };
 

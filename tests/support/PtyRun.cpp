@@ -9,7 +9,6 @@
 #include <pty.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
 
@@ -20,12 +19,8 @@ namespace tidemark {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int remainingMs(Clock::time_point deadline)
-{
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
+using test::Arrival;
+using test::remainingMs;
 
 std::string nameOf(const std::string& entry)
 {
@@ -80,10 +75,6 @@ PtyRun::PtyRun()
 
 PtyRun::~PtyRun()
 {
-    if (m_pid > 0 && !m_reaped) {
-        ::kill(m_pid, SIGKILL);
-        reap(true);
-    }
     if (m_master >= 0)
         ::close(m_master);
 }
@@ -118,7 +109,7 @@ void PtyRun::startFunction(std::function<int()> body)
 
 void PtyRun::spawn(const std::function<void()>& childBody)
 {
-    if (m_pid > 0)
+    if (m_child.started())
         throw std::logic_error("PtyRun starts one child");
     winsize window{};
     window.ws_row = static_cast<unsigned short>(m_options.rows);
@@ -129,10 +120,10 @@ void PtyRun::spawn(const std::function<void()>& childBody)
     // Read before the child exists, so that it cannot have changed them yet.
     tcgetattr(m_master, &m_before);
 
-    m_pid = fork();
-    if (m_pid < 0)
+    pid_t pid = fork();
+    if (pid < 0)
         throw std::runtime_error("fork failed");
-    if (m_pid == 0) {
+    if (pid == 0) {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -158,6 +149,7 @@ void PtyRun::spawn(const std::function<void()>& childBody)
         childBody();
         _exit(127);
     }
+    m_child.setPid(pid);
     ::close(slave);
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
 }
@@ -178,36 +170,25 @@ void PtyRun::send(std::string_view bytes)
     }
 }
 
-bool PtyRun::pump(int timeoutMs)
+Arrival PtyRun::pump(int timeoutMs)
 {
     if (m_master < 0 || m_slaveClosed)
-        return false;
-    pollfd fd{m_master, POLLIN, 0};
-    if (::poll(&fd, 1, timeoutMs) <= 0)
-        return true;
-    char buffer[4096];
-    for (;;) {
-        ssize_t count = ::read(m_master, buffer, sizeof buffer);
-        if (count > 0) {
-            std::string_view bytes(buffer, static_cast<std::size_t>(count));
-            m_output.append(bytes);
-            m_screen.feed(bytes);
-            continue;
-        }
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0 && errno == EAGAIN)
-            return true;
-        m_slaveClosed = true; // EIO: no process holds the terminal any more
-        return false;
-    }
+        return Arrival::Closed;
+    Arrival arrival = test::readArrived(m_master, timeoutMs, [this](std::string_view bytes) {
+        m_output.append(bytes);
+        m_screen.feed(bytes);
+    });
+    // EIO: no process holds the terminal any more.
+    if (arrival == Arrival::Closed)
+        m_slaveClosed = true;
+    return arrival;
 }
 
 bool PtyRun::waitFor(const std::function<bool(const VtermScreen&)>& predicate, int timeoutMs)
 {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!predicate(m_screen)) {
-        if (!pump(remainingMs(deadline)) || Clock::now() >= deadline)
+        if (pump(remainingMs(deadline)) == Arrival::Closed || Clock::now() >= deadline)
             return predicate(m_screen);
     }
     return true;
@@ -227,46 +208,14 @@ bool PtyRun::waitForCursor(int row, int column, int timeoutMs)
         timeoutMs);
 }
 
-bool PtyRun::reap(bool wait)
-{
-    if (m_reaped)
-        return true;
-    int status = 0;
-    pid_t done = waitpid(m_pid, &status, wait ? 0 : WNOHANG);
-    if (done != m_pid)
-        return false;
-    m_reaped = true;
-    if (WIFEXITED(status)) {
-        m_exit.exited = true;
-        m_exit.code = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        m_exit.signal = WTERMSIG(status);
-    }
-    return true;
-}
-
 PtyExit PtyRun::waitExit(int timeoutMs)
 {
-    if (m_pid <= 0)
-        return m_exit;
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!reap(false) && Clock::now() < deadline) {
-        if (!pump(std::min(20, remainingMs(deadline)))) {
-            // The terminal is closed; the child is about to be gone. Wait in short steps.
-            pollfd none{};
-            ::poll(&none, 0, 5);
-        }
-    }
-    if (m_reaped) {
-        while (pump(0) && m_master >= 0) {
-            pollfd fd{m_master, POLLIN, 0};
-            if (::poll(&fd, 1, 0) <= 0)
-                break;
-        }
-        if (m_master >= 0)
-            tcgetattr(m_master, &m_after);
-    }
-    return m_exit;
+    if (!m_child.started())
+        return m_child.exit();
+    m_child.waitForEnd(timeoutMs, [this](int waitMs) { return pump(waitMs); });
+    if (m_child.reaped() && m_master >= 0)
+        tcgetattr(m_master, &m_after);
+    return m_child.exit();
 }
 
 void PtyRun::resize(int rows, int columns)
@@ -280,8 +229,7 @@ void PtyRun::resize(int rows, int columns)
 
 void PtyRun::kill(int signal)
 {
-    if (m_pid > 0 && !m_reaped)
-        ::kill(m_pid, signal);
+    m_child.kill(signal);
 }
 
 void PtyRun::hangUp()

@@ -8,16 +8,13 @@
 #include <termios.h>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "support/VtermScreen.h"
 
 namespace tidemark {
 
 // How a child run in a pseudo-terminal ended.
-struct PtyExit {
-    bool exited = false; // false: killed by `signal`, or still running when the wait gave up
-    int code = -1;
-    int signal = 0;
-};
+using PtyExit = test::ChildExit;
 
 // Runs a program (or a function in a forked child) with a pseudo-terminal as its controlling
 // terminal and reads its screen back through libvterm. Waits poll the pseudo-terminal until a
@@ -65,7 +62,7 @@ public:
     const VtermScreen& screen() const { return m_screen; }
     // Every byte the child wrote to the terminal.
     const std::string& output() const { return m_output; }
-    pid_t pid() const { return m_pid; }
+    pid_t pid() const { return m_child.pid(); }
     // The terminal's modes before the child started, now (while it runs), and after it ended.
     const termios& modesBefore() const { return m_before; }
     termios modesNow() const;
@@ -75,17 +72,15 @@ public:
 
 private:
     void spawn(const std::function<void()>& childBody);
-    // Feeds what the child wrote within timeoutMs to the screen; false once the terminal closed.
-    bool pump(int timeoutMs);
-    bool reap(bool wait);
+    // Feeds what the child wrote within timeoutMs to the screen; the terminal stays open once
+    // no process holds it any more, for its modes.
+    test::Arrival pump(int timeoutMs);
 
     Options m_options;
     VtermScreen m_screen;
     int m_master = -1;
-    pid_t m_pid = -1;
+    test::ChildProcess m_child;
     bool m_slaveClosed = false;
-    bool m_reaped = false;
-    PtyExit m_exit;
     std::string m_output;
     termios m_before{};
     termios m_after{};

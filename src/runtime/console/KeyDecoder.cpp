@@ -3,7 +3,7 @@
 #include <array>
 #include <cassert>
 
-#include "platform/Cp437.h"
+#include "text/Cp437.h"
 
 // Terminal facts this decoder relies on:
 // - Control keys arrive as their bytes 00h-1Fh; Backspace sends 7Fh or 08h, Enter 0Dh.
@@ -26,8 +26,13 @@ constexpr std::uint8_t Alt = 2;
 constexpr std::uint8_t Ctrl = 4;
 constexpr std::uint8_t Meta = 8;
 
+using Key = KeyDecoder::TerminalKey;
+using ModifiedKey = KeyDecoder::ModifiedKey;
+
+} // namespace
+
 // The PC keys that terminals send as sequences, plus the control keys that Alt can modify.
-enum class Key : std::uint8_t {
+enum class KeyDecoder::TerminalKey : std::uint8_t {
     Up,
     Down,
     Right,
@@ -56,10 +61,7 @@ enum class Key : std::uint8_t {
     Escape,
 };
 
-struct KeyCombo {
-    Key key = Key::Up;
-    std::uint8_t modifiers = 0;
-};
+namespace {
 
 // The scan codes of each key alone and with one of Shift, Ctrl or Alt, as an enhanced keyboard
 // BIOS reports them; 00h where the PC has no such key. Combinations of two modifiers have none.
@@ -95,7 +97,7 @@ constexpr std::array<PcKey, 26> PcKeys = {{
     {0x01, 0x01, 0x00, 0x01, 0x1B}, // Esc
 }};
 
-std::optional<BiosKey> pcKey(KeyCombo combo)
+std::optional<BiosKey> pcKey(ModifiedKey combo)
 {
     const PcKey& key = PcKeys[static_cast<std::size_t>(combo.key)];
     BiosKey result;
@@ -480,7 +482,7 @@ std::uint8_t modifiersOf(int parameter)
 }
 
 // The key of a complete CSI or SS3 sequence, or nothing when it is no key of ours.
-std::optional<KeyCombo> interpretSequence(
+std::optional<ModifiedKey> interpretSequence(
     Introducer introducer, std::string_view parameterText, char final)
 {
     std::optional<std::vector<int>> parameters = parseParameters(parameterText);
@@ -501,7 +503,8 @@ std::optional<KeyCombo> interpretSequence(
             modifiers |= Ctrl | Shift;
         for (const NumberKey& entry : NumberKeys) {
             if (entry.number == p[0])
-                return KeyCombo{entry.key, static_cast<std::uint8_t>(modifiers | entry.modifiers)};
+                return ModifiedKey{
+                    entry.key, static_cast<std::uint8_t>(modifiers | entry.modifiers)};
         }
         return std::nullopt;
     }
@@ -518,7 +521,7 @@ std::optional<KeyCombo> interpretSequence(
     for (const LetterKey& entry : LetterKeys) {
         if (entry.final == final
             && (entry.introducer == Introducer::Both || entry.introducer == introducer))
-            return KeyCombo{entry.key, static_cast<std::uint8_t>(modifiers | entry.modifiers)};
+            return ModifiedKey{entry.key, static_cast<std::uint8_t>(modifiers | entry.modifiers)};
     }
     return std::nullopt;
 }
@@ -533,7 +536,7 @@ struct Parsed {
     };
     Status status = Status::NotASequence;
     std::size_t length = 0;
-    std::optional<KeyCombo> combo = std::nullopt;
+    std::optional<ModifiedKey> combo = std::nullopt;
 };
 
 // A CSI or SS3 sequence at the start of `bytes`: parameter bytes 30h-3Fh, intermediate bytes
@@ -549,9 +552,9 @@ Parsed parseSequence(std::string_view bytes)
         std::uint8_t final = at(bytes, 3);
         if (final < 0x40 || final > 0x7E)
             return {Parsed::Status::Broken, 3};
-        std::optional<KeyCombo> combo = std::nullopt;
+        std::optional<ModifiedKey> combo = std::nullopt;
         if (final >= 'A' && final < 'A' + std::size(LinuxConsoleKeys))
-            combo = KeyCombo{LinuxConsoleKeys[final - 'A']};
+            combo = ModifiedKey{LinuxConsoleKeys[final - 'A']};
         return {Parsed::Status::Complete, 4, combo};
     }
     std::size_t parametersStart = i;
@@ -565,7 +568,7 @@ Parsed parseSequence(std::string_view bytes)
     std::uint8_t final = at(bytes, i);
     if ((final < 0x40 || final > 0x7E) && final != '$')
         return {Parsed::Status::Broken, i};
-    std::optional<KeyCombo> combo = std::nullopt;
+    std::optional<ModifiedKey> combo = std::nullopt;
     if (parametersEnd == i) {
         combo = interpretSequence(introducer,
             bytes.substr(parametersStart, parametersEnd - parametersStart),
@@ -589,7 +592,7 @@ KeyDecoder::KeyDecoder(const KeyStrings& keyStrings)
             continue;
         const std::string& bytes = found->second;
         if (bytes.size() >= 2 && at(bytes, 0) == Esc) {
-            m_sequences.push_back({bytes, static_cast<std::uint8_t>(named.key), named.modifiers});
+            m_sequences.push_back({bytes, {named.key, named.modifiers}});
         } else if (named.key == Key::Backspace && bytes.size() == 1 && at(bytes, 0) < 0x20
             && at(bytes, 0) != Esc) {
             m_backspaceByte = at(bytes, 0);
@@ -627,6 +630,12 @@ int KeyDecoder::msUntilDecided(std::uint64_t nowMs) const
         return 0;
     std::uint64_t elapsedMs = nowMs > m_lastByteMs ? nowMs - m_lastByteMs : 0;
     return static_cast<int>(EscapeDelayMs - elapsedMs);
+}
+
+void KeyDecoder::clear()
+{
+    m_pending.clear();
+    m_keys.clear();
 }
 
 bool KeyDecoder::isDue(std::uint64_t nowMs) const
@@ -673,8 +682,7 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view bytes, bool timedOut)
         bool isPrefix = false;
         for (const Sequence& known : m_sequences) {
             if (sequence.starts_with(known.bytes)) {
-                return Parsed{Parsed::Status::Complete, known.bytes.size(),
-                    KeyCombo{static_cast<Key>(known.key), known.modifiers}};
+                return Parsed{Parsed::Status::Complete, known.bytes.size(), known.key};
             }
             if (std::string_view(known.bytes).starts_with(sequence))
                 isPrefix = true;
@@ -685,7 +693,7 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view bytes, bool timedOut)
             return parseSequence(sequence);
         return Parsed{};
     };
-    auto withAlt = [](const std::optional<KeyCombo>& combo) -> std::optional<BiosKey> {
+    auto withAlt = [](const std::optional<ModifiedKey>& combo) -> std::optional<BiosKey> {
         if (!combo)
             return std::nullopt;
         return pcKey({combo->key, static_cast<std::uint8_t>(combo->modifiers | Alt)});

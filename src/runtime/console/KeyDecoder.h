@@ -35,6 +35,15 @@ public:
     // The capability names whose strings the decoder understands.
     static std::span<const char* const> capabilityNames();
 
+    // A key as the terminal sends it (a cursor, editing, function or control key), before it
+    // becomes the PC keyboard's pair; its values are defined beside the decoder's tables.
+    enum class TerminalKey : std::uint8_t;
+    // A terminal key with its modifier bits: Shift 1, Alt 2, Ctrl 4, Meta 8.
+    struct ModifiedKey {
+        TerminalKey key{};
+        std::uint8_t modifiers = 0;
+    };
+
     explicit KeyDecoder(const KeyStrings& keyStrings = {});
 
     // One byte from the terminal, received at `nowMs`.
@@ -44,6 +53,8 @@ public:
     // How many milliseconds from `nowMs` the bytes held back are decided (0 when a key is ready
     // or due now), or -1 when nothing is held back.
     int msUntilDecided(std::uint64_t nowMs) const;
+    // Forgets every byte held back and every key not yet taken.
+    void clear();
 
 private:
     // The outcome of decoding from the start of the held bytes.
@@ -54,8 +65,7 @@ private:
     // A terminfo key string and the key it stands for.
     struct Sequence {
         std::string bytes;
-        std::uint8_t key = 0;
-        std::uint8_t modifiers = 0;
+        ModifiedKey key;
     };
 
     void decodePending(bool timedOut);

@@ -63,7 +63,7 @@ bool KeySource::keyWaiting()
         if (std::optional<BiosKey> pair = m_decoder.next(m_clock.nowMs())) {
             // One key per look, as the keyboard BIOS is asked: a dropped key is gone, and the
             // answer is no.
-            m_keyAhead = KeyTranslation::translateKeyboardKey(*pair, EnhancedKeyboard);
+            m_keyAhead = translateKeyboardKey(*pair, EnhancedKeyboard);
             return m_keyAhead.has_value();
         }
         int byte = m_terminal->readByte(0);
@@ -76,6 +76,47 @@ bool KeySource::keyWaiting()
     }
 }
 
+KeyRead::Status KeySource::discardTypedKeys()
+{
+    m_keyAhead.reset();
+    m_pendingStatus.reset();
+    m_decoder.clear();
+    if (m_inputRedirected)
+        return KeyRead::Status::Key;
+    while (true) {
+        int byte = m_terminal->readByte(0);
+        if (byte >= 0)
+            continue;
+        return statusOf(byte).value_or(KeyRead::Status::Key);
+    }
+}
+
+KeyRead::Status KeySource::awaitAnyKey()
+{
+    if (m_inputRedirected) {
+        int byte = m_streams.readInputByte();
+        if (byte == StandardStreams::EndOfInput)
+            return KeyRead::Status::EndOfInput;
+        return byte < 0 ? KeyRead::Status::Interrupted : KeyRead::Status::Key;
+    }
+    while (true) {
+        // The key is whole once the decoder has a key ready, or has swallowed what came.
+        int waitMs = m_decoder.msUntilDecided(m_clock.nowMs());
+        if (waitMs == 0) {
+            m_decoder.clear();
+            return KeyRead::Status::Key;
+        }
+        int byte = m_terminal->readByte(waitMs);
+        if (byte >= 0) {
+            m_decoder.feed(static_cast<std::uint8_t>(byte), m_clock.nowMs());
+            if (m_decoder.msUntilDecided(m_clock.nowMs()) < 0)
+                return KeyRead::Status::Key;
+        } else if (std::optional<KeyRead::Status> status = statusOf(byte)) {
+            return *status;
+        }
+    }
+}
+
 KeyRead KeySource::readRedirectedKey()
 {
     int byte = m_streams.readInputByte();
@@ -83,8 +124,7 @@ KeyRead KeySource::readRedirectedKey()
         return {KeyRead::Status::EndOfInput, {}};
     if (byte < 0)
         return {KeyRead::Status::Interrupted, {}};
-    return {
-        KeyRead::Status::Key, KeyTranslation::translateInputByte(static_cast<std::uint8_t>(byte))};
+    return {KeyRead::Status::Key, translateInputByte(static_cast<std::uint8_t>(byte))};
 }
 
 KeyRead KeySource::readTerminalKey()
@@ -92,7 +132,7 @@ KeyRead KeySource::readTerminalKey()
     while (true) {
         std::uint64_t nowMs = m_clock.nowMs();
         if (std::optional<BiosKey> pair = m_decoder.next(nowMs)) {
-            if (auto key = KeyTranslation::translateKeyboardKey(*pair, EnhancedKeyboard))
+            if (auto key = translateKeyboardKey(*pair, EnhancedKeyboard))
                 return {KeyRead::Status::Key, *key};
             continue;
         }

@@ -39,6 +39,14 @@ public:
     // no way to look ahead without waiting.
     bool keyWaiting();
 
+    // The pause's two steps. First every key typed so far is dropped, those held here included,
+    // without waiting: gives Key once nothing is left, or the status that cut it short (there is
+    // nothing to drop from redirected input). Then one key of any kind is awaited and taken, also
+    // a key that the line editor never sees: gives Key, or the status that ended the wait. After
+    // Interrupted either step may be called again and goes on where it stopped.
+    KeyRead::Status discardTypedKeys();
+    KeyRead::Status awaitAnyKey();
+
 private:
     KeyRead readRedirectedKey();
     KeyRead readTerminalKey();

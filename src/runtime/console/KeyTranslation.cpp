@@ -8,21 +8,20 @@ namespace {
 
 struct ExtendedKey {
     std::uint8_t scanCode = 0;
-    KeyClass keyClass = KeyClass::Refused;
-    std::uint8_t code = 0;
+    EditorKey key;
 };
 
 constexpr ExtendedKey function(std::uint8_t scanCode, std::uint8_t code)
 {
-    return {scanCode, KeyClass::FunctionCode, code};
+    return {scanCode, EditorKey::function(code)};
 }
-constexpr ExtendedKey edit(std::uint8_t scanCode, std::uint8_t code)
+constexpr ExtendedKey edit(std::uint8_t scanCode, EditCode code)
 {
-    return {scanCode, KeyClass::EditCode, code};
+    return {scanCode, EditorKey::edit(code)};
 }
 constexpr ExtendedKey refused(std::uint8_t scanCode)
 {
-    return {scanCode, KeyClass::Refused, 0};
+    return {scanCode, EditorKey::refused()};
 }
 
 // Extended keys (character code 00h, or an enhanced keyboard's E0h/F0h) by scan code. A scan code
@@ -77,24 +76,24 @@ constexpr std::array<ExtendedKey, 78> ExtendedKeys = {
     function(0x15, 'Y'),
     function(0x2C, 'Z'),
     // The character 80h (pseudo scan code FDh), which the editor enters as a character.
-    function(0xFD, 0x80),
+    function(0xFD, EditorKey::FunctionCharacter80),
     // Word left and right, erase to end, home, end, insert, delete: the keypad's cursor block.
-    edit(0x73, 0x02), // Ctrl-Left: word left
-    edit(0x75, 0x05), // Ctrl-End: erase to end of line
-    edit(0x74, 0x06), // Ctrl-Right: word right
-    edit(0x47, 0x0B), // Home
-    edit(0x77, 0x0C), // Ctrl-Home
-    edit(0x4F, 0x0E), // End
-    edit(0x52, 0x12), // Ins: switch insert mode
-    edit(0x76, 0x1A), // Ctrl-PgDn
-    edit(0x4D, 0x1C), // Right
-    edit(0x4B, 0x1D), // Left
-    edit(0x48, 0x1E), // Up
-    edit(0x50, 0x1F), // Down
-    edit(0x53, 0x7F), // Del
+    edit(0x73, EditCode::WordLeft), // Ctrl-Left
+    edit(0x75, EditCode::EraseToEnd), // Ctrl-End
+    edit(0x74, EditCode::WordRight), // Ctrl-Right
+    edit(0x47, EditCode::ToStart), // Home
+    edit(0x77, EditCode::CtrlHome), // Ctrl-Home
+    edit(0x4F, EditCode::ToEnd), // End
+    edit(0x52, EditCode::SwitchInsert), // Ins
+    edit(0x76, EditCode::CtrlPageDown), // Ctrl-PgDn
+    edit(0x4D, EditCode::CursorRight), // Right
+    edit(0x4B, EditCode::CursorLeft), // Left
+    edit(0x48, EditCode::CursorUp), // Up
+    edit(0x50, EditCode::CursorDown), // Down
+    edit(0x53, EditCode::DeleteAtCursor), // Del
     // The characters FEh and FFh (pseudo scan codes FEh and FFh).
-    edit(0xFE, 0x10),
-    edit(0xFF, 0xFF),
+    edit(0xFE, EditCode::CharacterFE),
+    edit(0xFF, EditCode::CharacterFF),
     // Known keys without a use: Ctrl-2, Shift-Tab, PgUp, PgDn, Ctrl-PrtSc.
     refused(0x03),
     refused(0x0F),
@@ -121,72 +120,62 @@ constexpr std::array<ExtendedKey, 78> ExtendedKeys = {
 constexpr std::uint8_t FirstModifiedFunctionKey = 0x54;
 constexpr std::uint8_t LastModifiedFunctionKey = 0x71;
 
-// The control bytes 00h-1Fh, typed with Ctrl or read from redirected input. An entry with bit 7
-// set is an edit code in bits 0-6; any other entry is the byte itself, entered as a character.
-constexpr std::uint8_t Edit = 0x80;
-constexpr std::array<std::uint8_t, 32> ControlBytes = {
-    Edit | 0x10, // 00h: the character FEh (only from redirected input)
-    0x01, // Ctrl-A
-    Edit | 0x02, // Ctrl-B: word left
-    Edit | 0x03, // Ctrl-C: break
-    0x04, // Ctrl-D
-    Edit | 0x05, // Ctrl-E: erase to end of line
-    Edit | 0x06, // Ctrl-F: word right
-    Edit | 0x07, // Ctrl-G
-    Edit | 0x08, // Backspace, Ctrl-H: delete left
-    Edit | 0x09, // Tab, Ctrl-I
-    Edit | 0x0A, // Ctrl-J, Ctrl-Enter: line feed
-    Edit | 0x0B, // Ctrl-K: to start of line
-    Edit | 0x0C, // Ctrl-L
-    Edit | 0x0D, // Enter, Ctrl-M: accept
-    Edit | 0x0E, // Ctrl-N: to end of line
-    0x0F, // Ctrl-O
-    0x10, // Ctrl-P
-    0x11, // Ctrl-Q
-    Edit | 0x12, // Ctrl-R: switch insert mode
-    0x13, // Ctrl-S
-    Edit | 0x14, // Ctrl-T: switch the key label line
-    Edit | 0x15, // Ctrl-U: erase the line
-    0x16, // Ctrl-V
-    0x17, // Ctrl-W
-    0x18, // Ctrl-X
-    0x19, // Ctrl-Y
-    0x1A, // Ctrl-Z
-    Edit | 0x15, // Esc: erase the line
-    Edit | 0x1C, // Ctrl-Backslash: cursor right
-    Edit | 0x1D, // Ctrl-]: cursor left
-    Edit | 0x1E, // Ctrl-^
-    Edit | 0x1F, // Ctrl-Underscore
+// The control bytes 00h-1Fh, typed with Ctrl or read from redirected input, by their byte.
+constexpr std::array<EditorKey, 32> ControlBytes = {
+    EditorKey::edit(EditCode::CharacterFE), // 00h (only from redirected input)
+    EditorKey::character(0x01), // Ctrl-A
+    EditorKey::edit(EditCode::WordLeft), // Ctrl-B
+    EditorKey::edit(EditCode::Break), // Ctrl-C
+    EditorKey::character(0x04), // Ctrl-D
+    EditorKey::edit(EditCode::EraseToEnd), // Ctrl-E
+    EditorKey::edit(EditCode::WordRight), // Ctrl-F
+    EditorKey::edit(EditCode::CtrlG), // Ctrl-G
+    EditorKey::edit(EditCode::DeleteLeft), // Backspace, Ctrl-H
+    EditorKey::edit(EditCode::Tab), // Tab, Ctrl-I
+    EditorKey::edit(EditCode::LineFeed), // Ctrl-J, Ctrl-Enter
+    EditorKey::edit(EditCode::ToStart), // Ctrl-K
+    EditorKey::edit(EditCode::CtrlHome), // Ctrl-L
+    EditorKey::edit(EditCode::Accept), // Enter, Ctrl-M
+    EditorKey::edit(EditCode::ToEnd), // Ctrl-N
+    EditorKey::character(0x0F), // Ctrl-O
+    EditorKey::character(0x10), // Ctrl-P
+    EditorKey::character(0x11), // Ctrl-Q
+    EditorKey::edit(EditCode::SwitchInsert), // Ctrl-R
+    EditorKey::character(0x13), // Ctrl-S
+    EditorKey::edit(EditCode::SwitchKeyLabels), // Ctrl-T
+    EditorKey::edit(EditCode::EraseLine), // Ctrl-U
+    EditorKey::character(0x16), // Ctrl-V
+    EditorKey::character(0x17), // Ctrl-W
+    EditorKey::character(0x18), // Ctrl-X
+    EditorKey::character(0x19), // Ctrl-Y
+    EditorKey::character(0x1A), // Ctrl-Z
+    EditorKey::edit(EditCode::EraseLine), // Esc
+    EditorKey::edit(EditCode::CursorRight), // Ctrl-Backslash
+    EditorKey::edit(EditCode::CursorLeft), // Ctrl-]
+    EditorKey::edit(EditCode::CursorUp), // Ctrl-^
+    EditorKey::edit(EditCode::CursorDown), // Ctrl-Underscore
 };
 
 std::optional<EditorKey> lookUpExtended(std::uint8_t scanCode)
 {
     for (const ExtendedKey& entry : ExtendedKeys) {
         if (entry.scanCode == scanCode)
-            return EditorKey{entry.keyClass, entry.code};
+            return entry.key;
     }
     return std::nullopt;
 }
 
-EditorKey translateControlByte(std::uint8_t byte)
-{
-    std::uint8_t entry = ControlBytes[byte];
-    if (entry & Edit)
-        return {KeyClass::EditCode, static_cast<std::uint8_t>(entry & ~Edit)};
-    return {KeyClass::Character, entry};
-}
-
 } // namespace
 
-std::optional<EditorKey> KeyTranslation::translateKeyboardKey(BiosKey key, bool enhancedKeyboard)
+std::optional<EditorKey> translateKeyboardKey(BiosKey key, bool enhancedKeyboard)
 {
     if (key.charCode == 0x00 && key.scanCode == 0x00)
-        return EditorKey{KeyClass::EditCode, 0x03}; // Ctrl-Break
+        return EditorKey::edit(EditCode::Break); // Ctrl-Break
 
     bool isPrefix = enhancedKeyboard && (key.charCode == 0xE0 || key.charCode == 0xF0);
     if (key.charCode == 0x00 || isPrefix) {
         if (key.scanCode >= FirstModifiedFunctionKey && key.scanCode <= LastModifiedFunctionKey)
-            return EditorKey{KeyClass::Refused, 0};
+            return EditorKey::refused();
         return lookUpExtended(key.scanCode);
     }
 
@@ -202,17 +191,17 @@ std::optional<EditorKey> KeyTranslation::translateKeyboardKey(BiosKey key, bool 
         break;
     }
     if (key.charCode < 0x20)
-        return translateControlByte(key.charCode);
-    return EditorKey{KeyClass::Character, key.charCode};
+        return ControlBytes[key.charCode];
+    return EditorKey::character(key.charCode);
 }
 
-EditorKey KeyTranslation::translateInputByte(std::uint8_t byte)
+EditorKey translateInputByte(std::uint8_t byte)
 {
     if (byte < 0x20)
-        return translateControlByte(byte);
+        return ControlBytes[byte];
     if (byte == 0xFE)
-        return {KeyClass::Refused, 0};
-    return {KeyClass::Character, byte};
+        return EditorKey::refused();
+    return EditorKey::character(byte);
 }
 
 } // namespace tidemark

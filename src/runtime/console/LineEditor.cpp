@@ -11,64 +11,35 @@ namespace {
 constexpr std::uint8_t Blank = 0x20;
 constexpr std::uint8_t TabWidth = 8;
 
-// The characters that reach the editor as codes, because the key source uses their bytes for
-// something else.
-constexpr std::uint8_t EditCharacterFE = 0x10;
-constexpr std::uint8_t EditCharacterFF = 0xFF;
-constexpr std::uint8_t FunctionCharacter80 = 0x80;
-// F1-F12 do nothing; every other function code sounds the bell.
-constexpr std::uint8_t FirstFunctionKey = 0x20;
-constexpr std::uint8_t LastFunctionKey = 0x2B;
-
-enum class Action {
-    WordLeft,
-    Break,
-    EraseToEnd,
-    WordRight,
-    Nothing,
-    ToStart,
-    Accept,
-    ToEnd,
-    EraseLine,
-    CursorRight,
-    CursorLeft,
-    DeleteLeft,
-    Tab,
-    SwitchInsert,
-    SwitchKeyLabels,
-    DeleteAtCursor,
-};
-
 struct EditEntry {
-    std::uint8_t code = 0;
+    EditCode code = EditCode::Accept;
     bool insertOff = false; // the key ends insert mode before its action
-    Action action = Action::Nothing;
 };
 
 // The edit codes the editor acts on. The key source delivers a few more (Ctrl-G, Ctrl-Home,
 // Ctrl-PgDn, Up, Down); they are not here, so they sound the bell and leave insert mode alone.
 constexpr std::array<EditEntry, 16> EditTable = {{
     // Moves and erasures: each ends insert mode.
-    {0x02, true, Action::WordLeft}, // Ctrl-B, Ctrl-Left
-    {0x03, true, Action::Break}, // Ctrl-C, Ctrl-Break
-    {0x05, true, Action::EraseToEnd}, // Ctrl-E, Ctrl-End
-    {0x06, true, Action::WordRight}, // Ctrl-F, Ctrl-Right
-    {0x0A, true, Action::Nothing}, // Ctrl-J (line feed), Ctrl-Enter
-    {0x0B, true, Action::ToStart}, // Ctrl-K, Home
-    {0x0D, true, Action::Accept}, // Enter, Ctrl-M
-    {0x0E, true, Action::ToEnd}, // Ctrl-N, End
-    {0x15, true, Action::EraseLine}, // Ctrl-U, Esc
-    {0x1C, true, Action::CursorRight}, // Ctrl-Backslash, Right
-    {0x1D, true, Action::CursorLeft}, // Ctrl-], Left
+    {EditCode::WordLeft, true},
+    {EditCode::Break, true},
+    {EditCode::EraseToEnd, true},
+    {EditCode::WordRight, true},
+    {EditCode::LineFeed, true},
+    {EditCode::ToStart, true},
+    {EditCode::Accept, true},
+    {EditCode::ToEnd, true},
+    {EditCode::EraseLine, true},
+    {EditCode::CursorRight, true},
+    {EditCode::CursorLeft, true},
     // Changes in place: insert mode stays.
-    {0x08, false, Action::DeleteLeft}, // Backspace, Ctrl-H
-    {0x09, false, Action::Tab}, // Tab, Ctrl-I
-    {0x12, false, Action::SwitchInsert}, // Ctrl-R, Ins
-    {0x14, false, Action::SwitchKeyLabels}, // Ctrl-T
-    {0x7F, false, Action::DeleteAtCursor}, // Del
+    {EditCode::DeleteLeft, false},
+    {EditCode::Tab, false},
+    {EditCode::SwitchInsert, false},
+    {EditCode::SwitchKeyLabels, false},
+    {EditCode::DeleteAtCursor, false},
 }};
 
-const EditEntry* findEdit(std::uint8_t code)
+const EditEntry* findEdit(EditCode code)
 {
     for (const EditEntry& entry : EditTable) {
         if (entry.code == code)
@@ -95,7 +66,6 @@ void LineEditor::begin()
     m_line = TypedLine{};
     m_pendingCount = 0;
     m_drawsCursor = !(m_screen.inputRedirected() && m_screen.outputRedirected());
-    m_screen.setEditorActive(true);
     m_screen.setEditorEcho(true);
     // A prompt that ended in the last column leaves the typing to start on the next row.
     settleCursor();
@@ -103,40 +73,42 @@ void LineEditor::begin()
 
 LineEditor::Outcome LineEditor::handleKey(EditorKey key)
 {
-    switch (key.keyClass) {
+    switch (key.keyClass()) {
     case KeyClass::Character:
-        addToGroup(key.code);
+        addToGroup(key.characterByte());
         return Outcome::Continue;
     case KeyClass::Refused:
         enterPendingGroup();
         beep();
         return Outcome::Continue;
-    case KeyClass::FunctionCode:
-        if (key.code == FunctionCharacter80) {
+    case KeyClass::Function:
+        if (key.functionCode() == EditorKey::FunctionCharacter80) {
             addToGroup(0x80);
             return Outcome::Continue;
         }
         enterPendingGroup();
-        if (key.code < FirstFunctionKey || key.code > LastFunctionKey)
+        // F1-F12 do nothing; every other function code sounds the bell.
+        if (key.functionCode() < EditorKey::FunctionF1
+            || key.functionCode() > EditorKey::FunctionF12)
             beep();
         return Outcome::Continue;
-    case KeyClass::EditCode:
+    case KeyClass::Edit:
         break;
     }
 
-    if (key.code == EditCharacterFE) {
+    if (key.editCode() == EditCode::CharacterFE) {
         addToGroup(0xFE);
         return Outcome::Continue;
     }
-    if (key.code == EditCharacterFF) {
+    if (key.editCode() == EditCode::CharacterFF) {
         addToGroup(0xFF);
         return Outcome::Continue;
     }
     enterPendingGroup();
-    return runAction(key.code);
+    return runAction(key.editCode());
 }
 
-LineEditor::Outcome LineEditor::runAction(std::uint8_t code)
+LineEditor::Outcome LineEditor::runAction(EditCode code)
 {
     const EditEntry* entry = findEdit(code);
     if (!entry) {
@@ -145,53 +117,62 @@ LineEditor::Outcome LineEditor::runAction(std::uint8_t code)
     }
     if (entry->insertOff)
         m_line.insertMode = false;
-    switch (entry->action) {
-    case Action::WordLeft:
+    switch (code) {
+    case EditCode::WordLeft:
         wordLeft();
         break;
-    case Action::Break:
+    case EditCode::Break:
         stopEditing();
         return Outcome::Break;
-    case Action::EraseToEnd:
+    case EditCode::EraseToEnd:
         eraseToEnd();
         break;
-    case Action::WordRight:
+    case EditCode::WordRight:
         wordRight();
         break;
-    case Action::Nothing:
+    case EditCode::LineFeed:
         break;
-    case Action::ToStart:
+    case EditCode::ToStart:
         moveCursorTo(0);
         break;
-    case Action::Accept:
+    case EditCode::Accept:
         accept();
         return Outcome::Accepted;
-    case Action::ToEnd:
+    case EditCode::ToEnd:
         moveCursorTo(m_line.length);
         break;
-    case Action::EraseLine:
+    case EditCode::EraseLine:
         eraseLine();
         break;
-    case Action::CursorRight:
+    case EditCode::CursorRight:
         cursorRight();
         break;
-    case Action::CursorLeft:
+    case EditCode::CursorLeft:
         cursorLeft();
         break;
-    case Action::DeleteLeft:
+    case EditCode::DeleteLeft:
         deleteLeft();
         break;
-    case Action::Tab:
+    case EditCode::Tab:
         tab();
         break;
-    case Action::SwitchInsert:
+    case EditCode::SwitchInsert:
         m_line.insertMode = !m_line.insertMode;
         break;
-    case Action::SwitchKeyLabels:
+    case EditCode::SwitchKeyLabels:
         switchKeyLabels();
         break;
-    case Action::DeleteAtCursor:
+    case EditCode::DeleteAtCursor:
         deleteAtCursor();
+        break;
+    case EditCode::CtrlG:
+    case EditCode::CtrlHome:
+    case EditCode::CtrlPageDown:
+    case EditCode::CursorUp:
+    case EditCode::CursorDown:
+    case EditCode::CharacterFE:
+    case EditCode::CharacterFF:
+        // Not in the edit table: rung above, or taken as characters before the look-up.
         break;
     }
     return Outcome::Continue;
@@ -205,12 +186,11 @@ void LineEditor::stopAtInputEnd()
 
 void LineEditor::addToGroup(std::uint8_t byte)
 {
-    // Redirected input gathers its bytes without a pause to end a group. A group that reaches the
-    // limit goes in first, so that the line keeps its first 255 bytes and only those beyond are
-    // refused, instead of losing a group from the middle and taking later bytes.
-    bool reachesLimit = m_screen.inputRedirected() && m_pendingCount > 0
-        && groupFits(m_pendingCount) && !groupFits(m_pendingCount + 1);
-    if (m_pendingCount == GroupCapacity || reachesLimit)
+    // A full group goes in before the next character starts a new one. Nothing else ends a group
+    // here: the caller enters it when the typing pauses, and any key that is not a character
+    // enters it first. A group that does not fit is refused whole (enterGroup), so with redirected
+    // input, which never pauses, a long line loses whole groups of 16.
+    if (m_pendingCount == GroupCapacity)
         enterPendingGroup();
     m_pendingGroup[m_pendingCount++] = byte;
 }
@@ -388,14 +368,12 @@ void LineEditor::accept()
     }
     if (m_drawsCursor)
         m_screen.setCursor(row, column);
-    m_screen.setEditorActive(false);
     m_line.accepted = true;
 }
 
 void LineEditor::stopEditing()
 {
     m_screen.setEditorEcho(false);
-    m_screen.setEditorActive(false);
     moveCursorTo(m_line.length);
 }
 

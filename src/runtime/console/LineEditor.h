@@ -64,7 +64,7 @@ private:
     void addToGroup(std::uint8_t byte);
     bool groupFits(std::size_t count) const;
     void enterGroup(const std::uint8_t* bytes, std::size_t count);
-    Outcome runAction(std::uint8_t code);
+    Outcome runAction(EditCode code);
 
     void cursorRight();
     void cursorLeft();

@@ -1,17 +1,19 @@
 #include "runtime/console/LineInput.h"
 
+#include "platform/SignalSource.h"
+
 #include "runtime/console/Screen.h"
-#include "runtime/console/StopRequest.h"
-#include "runtime/console/ValueExtractor.h"
+#include "text/ValueExtractor.h"
 #include "runtime/errors/MessageTable.h"
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
+#include "text/ValueExtractor.h"
 
 namespace tidemark {
 
 namespace {
 
-constexpr EditorKey BreakKey{KeyClass::EditCode, 0x03};
+constexpr EditorKey BreakKey = EditorKey::edit(EditCode::Break);
 
 } // namespace
 
@@ -89,8 +91,8 @@ std::string_view LineInput::editLine()
     m_editor.begin();
     // SIGINT is Ctrl-Break only while a prompt waits: one that came before (during the start-up,
     // say) is forgotten here.
-    if (m_stopRequest)
-        m_stopRequest->takeInterrupt();
+    if (m_signals)
+        m_signals->takeInterrupt();
     for (;;) {
         KeyRead read = waitForKey();
         if (read.status != KeyRead::Status::Key) {
@@ -117,8 +119,7 @@ KeyRead LineInput::waitForKey()
         if (!m_screen.inputRedirected() && m_editor.pendingCount() > 0 && !m_keys.keyWaiting())
             m_editor.enterPendingGroup();
         // A terminating signal that came before any wait could notice it ends the program here.
-        if (m_stopRequest)
-            m_stopRequest->endIfTerminating();
+        ProgramEnd::endIfStopAsked(m_signals);
         showCursor(m_editor.line().insertMode ? CursorShape::Block : CursorShape::Underline);
         m_screen.flush();
         KeyRead read = m_keys.readEditorKey();
@@ -128,8 +129,8 @@ KeyRead LineInput::waitForKey()
                 return {KeyRead::Status::Key, BreakKey};
             continue;
         }
-        if (read.status == KeyRead::Status::HangUp && m_stopRequest)
-            m_stopRequest->endIfTerminating();
+        if (read.status == KeyRead::Status::HangUp)
+            ProgramEnd::endIfStopAsked(m_signals);
         return read;
     }
 }
@@ -137,10 +138,10 @@ KeyRead LineInput::waitForKey()
 bool LineInput::interruptIsBreak()
 {
     // A terminating signal ends the program here; SIGINT is Ctrl-Break; anything else is no key.
-    if (!m_stopRequest)
+    if (!m_signals)
         return false;
-    m_stopRequest->endIfTerminating();
-    return m_stopRequest->takeInterrupt();
+    ProgramEnd::endIfStopAsked(m_signals);
+    return m_signals->takeInterrupt();
 }
 
 void LineInput::showCursor(CursorShape shape)

@@ -13,7 +13,7 @@
 namespace tidemark {
 
 class Screen;
-class StopRequest;
+class SignalSource;
 
 // The description of a keyboard question: the item count plus one, the option bits (bit 0: no
 // "?" after the prompt, bit 1: no line end after Enter) and one kind byte per item (3: string).
@@ -34,8 +34,9 @@ class LineInput {
 public:
     LineInput(Screen& screen, KeySource& keys);
 
-    // Where an interrupted key wait learns what the signal wanted; without one it waits again.
-    void setStopRequest(StopRequest* stopRequest) { m_stopRequest = stopRequest; }
+    // Where an interrupted key wait learns what the signal wanted: SIGTERM and SIGHUP end the
+    // program, SIGINT is Ctrl-Break; without signals it waits again.
+    void setSignals(SignalSource* signals) { m_signals = signals; }
 
     void keyboardInput(std::string_view prompt, const InputDescription& description);
     // Whether values of an accepted line wait for the read statement.
@@ -60,7 +61,7 @@ private:
 
     Screen& m_screen;
     KeySource& m_keys;
-    StopRequest* m_stopRequest = nullptr;
+    SignalSource* m_signals = nullptr;
     LineEditor m_editor;
     std::vector<std::string> m_values;
     std::size_t m_nextValue = 0;

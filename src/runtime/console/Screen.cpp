@@ -78,41 +78,22 @@ void Screen::clearScreen()
         m_display->screenCleared();
 }
 
-void Screen::locate(std::span<const std::uint16_t> words)
+void Screen::locate(const LocateArguments& arguments)
 {
-    constexpr int ArgumentCount = 5;
-    bool present[ArgumentCount]{};
-    unsigned value[ArgumentCount]{};
-    std::size_t count = words.empty() ? 0 : words[0];
-    std::size_t index = 1;
-    for (int argument = 0; argument < ArgumentCount && index <= count && index < words.size();
-         ++argument) {
-        if (words[index] == 0) {
-            ++index;
-            continue;
-        }
-        if (index + 1 >= words.size())
-            raiseError(ErrIllegalFunctionCall);
-        present[argument] = true;
-        value[argument] = words[index + 1];
-        index += 2;
-    }
-    for (int argument = 0; argument < ArgumentCount; ++argument) {
-        if (present[argument] && value[argument] > 255)
-            raiseError(ErrIllegalFunctionCall);
-    }
-    enum { Row, Column, Visibility, StartLine, StopLine };
-    if (present[Visibility] && value[Visibility] > 1)
+    // Every argument is a byte; beyond that each has its own range.
+    auto outOfRange = [](const std::optional<int>& value, int highest) {
+        return value && (*value < 0 || *value > highest);
+    };
+    if (outOfRange(arguments.row, 255) || outOfRange(arguments.column, 255)
+        || outOfRange(arguments.cursorVisible, 1) || outOfRange(arguments.startLine, 31)
+        || outOfRange(arguments.stopLine, 31))
         raiseError(ErrIllegalFunctionCall);
-    if ((present[StartLine] && value[StartLine] > 31)
-        || (present[StopLine] && value[StopLine] > 31))
-        raiseError(ErrIllegalFunctionCall);
-    if (present[StopLine] && !present[StartLine])
+    if (arguments.stopLine && !arguments.startLine)
         raiseError(ErrIllegalFunctionCall);
     int row = m_frame.cursorRow;
     int column = m_frame.cursorColumn;
-    if (present[Row]) {
-        int wanted = static_cast<int>(value[Row]);
+    if (arguments.row) {
+        int wanted = *arguments.row;
         int bottom = m_frame.rows - 1;
         if (wanted == 0)
             raiseError(ErrIllegalFunctionCall);
@@ -120,8 +101,8 @@ void Screen::locate(std::span<const std::uint16_t> words)
             raiseError(ErrIllegalFunctionCall);
         row = wanted;
     }
-    if (present[Column]) {
-        int wanted = static_cast<int>(value[Column]);
+    if (arguments.column) {
+        int wanted = *arguments.column;
         if (wanted == 0 || wanted > m_frame.columns)
             raiseError(ErrIllegalFunctionCall);
         column = wanted;
@@ -281,11 +262,10 @@ unsigned Screen::targetColumn()
     return static_cast<unsigned>(m_frame.cursorColumn - 1);
 }
 
-void Screen::consoleOut(std::string_view bytes)
+HostError Screen::consoleOut(std::string_view bytes)
 {
     bool onDisplay = !m_outputRedirected && m_display != nullptr;
-    if (!onDisplay)
-        m_streams.writeOutput(bytes);
+    const HostError error = onDisplay ? HostError::None : m_streams.writeOutput(bytes);
     for (char c : bytes) {
         auto byte = static_cast<std::uint8_t>(c);
         if (onDisplay) {
@@ -305,6 +285,7 @@ void Screen::consoleOut(std::string_view bytes)
         }
         m_consoleCarriageReturn = false;
     }
+    return error;
 }
 
 void Screen::teletype(std::uint8_t byte)

@@ -4,12 +4,13 @@
 #include "runtime/console/ScreenFrame.h"
 
 #include <cstdint>
-#include <span>
+#include <optional>
 #include <string_view>
 
 namespace tidemark {
 
 class ScreenDisplay;
+enum class HostError : std::uint8_t;
 class StandardStreams;
 
 // The text screen: a grid of cells with a cursor, a text window of rows 1..R-1 that scrolls, and
@@ -33,9 +34,18 @@ public:
     void setStartCursor(int row, int column);
 
     void clearScreen();
-    // The encoded optional arguments: a count of words, then per argument 0 (absent) or 1 and
-    // the value, in the order row, column, cursor visibility, start line, stop line.
-    void locate(std::span<const std::uint16_t> words);
+    // The arguments of a locate, each optional: an absent one keeps its setting. The cursor
+    // visibility is 0 or 1; the start and stop lines (0-31) of the cursor's shape are checked
+    // but change nothing on a terminal.
+    struct LocateArguments {
+        std::optional<int> row = std::nullopt;
+        std::optional<int> column = std::nullopt;
+        std::optional<int> cursorVisible = std::nullopt;
+        std::optional<int> startLine = std::nullopt;
+        std::optional<int> stopLine = std::nullopt;
+    };
+    // Moves the cursor; every argument is checked before anything changes.
+    void locate(const LocateArguments& arguments);
     void putChar(std::uint8_t byte);
     void putString(std::string_view text);
     // The line end: putChar of a carriage return.
@@ -47,18 +57,17 @@ public:
     // BEL; every other byte a glyph at the cursor), so that they appear at the cursor and the
     // cursor follows them. Otherwise they go to standard output, and the cursor still follows
     // each CR LF, never below the text window, so that what comes next starts on a new row.
-    void consoleOut(std::string_view bytes);
+    // Gives the failure of a write to standard output; the screen's own text ignores it.
+    HostError consoleOut(std::string_view bytes);
 
     int cursorRow() const { return m_frame.cursorRow; }
     int cursorColumn() const { return m_frame.cursorColumn; }
     int screenWidth() const { return m_frame.columns; }
     int screenRows() const { return m_frame.rows; }
 
-    // The line editor runs (its control bytes are shown as glyphs: a cell holds the byte and the
-    // display shows every byte as its glyph, so nothing else changes) and a line is being edited
-    // (its echo stays on the display while standard output is redirected).
-    void setEditorActive(bool on) { m_editorActive = on; }
-    bool editorActive() const { return m_editorActive; }
+    // A line is being edited: its echo stays on the display while standard output is redirected.
+    // (The editor's control bytes need no flag: a cell holds the byte, and the display shows
+    // every byte as its glyph.)
     void setEditorEcho(bool on) { m_editorEcho = on; }
     bool editorEcho() const { return m_editorEcho; }
     void setCursorShape(CursorShape shape) { m_frame.cursorShape = shape; }
@@ -103,7 +112,6 @@ private:
     ScreenFrame m_frame;
     bool m_inputRedirected = false;
     bool m_outputRedirected = false;
-    bool m_editorActive = false;
     bool m_editorEcho = false;
     bool m_keyLabels = false;
     bool m_inUse = false;

@@ -1,11 +1,13 @@
 #include "runtime/console/TerminalDisplay.h"
 
-#include "platform/ResizeSignal.h"
+#include "platform/SignalSource.h"
 
 namespace tidemark {
 
-TerminalDisplay::TerminalDisplay(Terminal& terminal, std::string_view terminalName, bool utf8)
+TerminalDisplay::TerminalDisplay(
+    Terminal& terminal, std::string_view terminalName, bool utf8, SignalSource* signals)
     : m_terminal(terminal)
+    , m_signals(signals)
     , m_painter(TerminalPainter::Capabilities::fromTerminal(terminal, terminalName), utf8)
     , m_bell(terminal.capability("bel"))
 {
@@ -34,7 +36,7 @@ std::string TerminalDisplay::paint(const ScreenFrame& frame)
 {
     // A resized terminal may have reflowed or dropped what it showed, and after a stop the shell
     // has had it: set the mode again (only a changed one is set) and paint it all again.
-    if (ResizeSignal::takePending()) {
+    if (m_signals && m_signals->takeResize()) {
         m_terminal.enterRawMode();
         m_painter.invalidate();
     }
@@ -64,6 +66,15 @@ void TerminalDisplay::screenCleared()
 void TerminalDisplay::bell()
 {
     m_bellPending = true;
+}
+
+void TerminalDisplay::showStatusLine(std::string_view line)
+{
+    if (!m_begun || m_restored)
+        return;
+    std::string bytes = m_painter.overlayBottomRow(line);
+    if (!bytes.empty())
+        m_terminal.write(bytes);
 }
 
 void TerminalDisplay::restore(const ScreenFrame& frame)

@@ -9,6 +9,8 @@
 
 namespace tidemark {
 
+class SignalSource;
+
 // The screen shown on a terminal. Painting goes through the TerminalPainter, only when the screen
 // asks for it (before a key wait, before other output, at the end), and always in one write, so
 // that nothing tears and nothing interleaves with the program's own output. The terminal is in
@@ -16,8 +18,10 @@ namespace tidemark {
 // the program, no alternate screen ever being used.
 class TerminalDisplay final : public ScreenDisplay {
 public:
-    // `terminalName` is $TERM; `utf8` whether the locale shows UTF-8.
-    TerminalDisplay(Terminal& terminal, std::string_view terminalName, bool utf8);
+    // `terminalName` is $TERM; `utf8` whether the locale shows UTF-8. `signals`, when given,
+    // tells of a resize, after which the whole screen is painted again.
+    TerminalDisplay(Terminal& terminal, std::string_view terminalName, bool utf8,
+        SignalSource* signals = nullptr);
     // Puts the terminal back if the program never reached restore (an exception on its way out).
     ~TerminalDisplay() override;
     TerminalDisplay(const TerminalDisplay&) = delete;
@@ -29,6 +33,11 @@ public:
     void bell() override;
     void restore(const ScreenFrame& frame) override;
 
+    // A line on the terminal's bottom row that is not part of the screen (the progress of a long
+    // conversion); the next show paints the screen's own row back. Nothing before the screen was
+    // shown or after it was restored.
+    void showStatusLine(std::string_view line);
+
     // The bytes that put the terminal's attributes and cursor back to normal, for a fatal-signal
     // handler that cannot build them itself.
     std::string restoreSequence() const { return m_painter.restoreSequence(); }
@@ -38,6 +47,7 @@ private:
     std::string paint(const ScreenFrame& frame);
 
     Terminal& m_terminal;
+    SignalSource* m_signals = nullptr;
     TerminalPainter m_painter;
     std::string m_bell;
     bool m_bellPending = false;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/Cp437.h"
 #include "runtime/console/TerminfoString.h"
+#include "text/Cp437.h"
 
 // Terminal facts this painter relies on:
 // - cup moves the cursor (0-based parameters in, the string adds one), el erases to the end of the
@@ -30,7 +30,7 @@ constexpr int MergeGap = 4;
 
 std::string capabilityOf(Terminal& terminal, const char* name)
 {
-    return TerminfoString::withoutPadding(terminal.capability(name));
+    return terminfoStringWithoutPadding(terminal.capability(name));
 }
 
 } // namespace
@@ -110,7 +110,7 @@ void TerminalPainter::moveTo(std::string& out, int row, int column)
     if (row == m_cursorRow && column == m_cursorColumn && !m_pendingWrap)
         return;
     std::array<int, 2> parameters{row, column};
-    out += TerminfoString::expand(m_capabilities.cup, parameters);
+    out += expandTerminfoString(m_capabilities.cup, parameters);
     m_cursorRow = row;
     m_cursorColumn = column;
     m_pendingWrap = false;
@@ -250,7 +250,7 @@ void TerminalPainter::paintShape(std::string& out, CursorShape shape)
     switch (m_capabilities.shapeControl) {
     case ShapeControl::Decscusr: {
         std::array<int, 1> parameters{underline ? 3 : 1};
-        out += TerminfoString::expand(m_capabilities.ss, parameters);
+        out += expandTerminfoString(m_capabilities.ss, parameters);
         break;
     }
     case ShapeControl::LinuxConsole:
@@ -314,6 +314,30 @@ void TerminalPainter::noteDirectOutput(std::string_view bytes)
             return;
         }
     }
+}
+
+std::string TerminalPainter::overlayBottomRow(std::string_view line)
+{
+    if (m_capabilities.cup.empty() || m_size.rows <= 0 || m_size.columns <= 1)
+        return {};
+    int row = m_size.rows - 1;
+    // The last column stays free, so that no terminal wraps or scrolls.
+    std::size_t width = static_cast<std::size_t>(m_size.columns - 1);
+    line = line.substr(0, width);
+    std::array<int, 2> parameters{row, 0};
+    std::string out = expandTerminfoString(m_capabilities.cup, parameters);
+    out += m_capabilities.sgr0;
+    out += line;
+    if (!m_capabilities.el.empty())
+        out += m_capabilities.el;
+    else
+        out.append(width - line.size(), ' ');
+    for (int column = 0; column < m_size.columns; ++column)
+        painted(row, column) = Unknown;
+    m_cursorRow = Unknown;
+    m_cursorColumn = Unknown;
+    m_pendingWrap = false;
+    return out;
 }
 
 std::string TerminalPainter::restoreSequence() const

@@ -60,6 +60,11 @@ public:
     // would. The bytes are taken as the terminal receives them: a bare LF keeps its column. Any
     // other byte (escape sequences, bytes 80h and above) makes the state unknown: invalidate().
     void noteDirectOutput(std::string_view bytes);
+    // The bytes that show `line` (printable ASCII) on the terminal's bottom row, over what the
+    // frame put there: a line that is not part of the screen. That row and the cursor are unknown
+    // afterwards, so the next paint puts the screen's own row back. Empty when the terminal has no
+    // cursor addressing or was not painted yet.
+    std::string overlayBottomRow(std::string_view line);
     // The bytes that put the terminal's attributes and cursor back to normal: sgr0, cnorm and the
     // default cursor shape. The cursor stays where it is.
     std::string restoreSequence() const;

@@ -231,12 +231,12 @@ private:
 
 } // namespace
 
-std::string TerminfoString::expand(std::string_view format, std::span<const int> parameters)
+std::string expandTerminfoString(std::string_view format, std::span<const int> parameters)
 {
     return Expander(format, parameters).run();
 }
 
-std::string TerminfoString::withoutPadding(std::string_view text)
+std::string terminfoStringWithoutPadding(std::string_view text)
 {
     std::string out;
     std::size_t i = 0;

@@ -11,7 +11,6 @@ namespace tidemark {
 namespace {
 
 constexpr std::string_view LineEnd = "\r\n";
-constexpr std::uint16_t LowLevelFatalFirst = 0x9A00;
 
 // Four upper-case hexadecimal digits.
 void appendHex4(ReportText& out, std::uint16_t value)
@@ -51,27 +50,6 @@ ReportText ErrorReport::report(std::uint16_t code, std::uint16_t location)
     }
     out.append(LineEnd);
     return out;
-}
-
-std::string ErrorReport::reportBytes(std::uint16_t code, std::uint16_t location)
-{
-    return std::string(report(code, location).view());
-}
-
-ReportText ErrorReport::lowLevelFatal(std::uint16_t number)
-{
-    ReportText out;
-    out.append(LineEnd);
-    out.append(*MessageTable::messageText(MessageTable::RunTimeError));
-    if (auto text
-        = MessageTable::messageText(static_cast<std::uint16_t>(LowLevelFatalFirst + number)))
-        out.append(*text);
-    return out;
-}
-
-std::string ErrorReport::lowLevelFatalBytes(std::uint16_t number)
-{
-    return std::string(lowLevelFatal(number).view());
 }
 
 } // namespace tidemark

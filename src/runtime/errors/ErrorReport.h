@@ -32,11 +32,6 @@ public:
     // CR LF, the text, " in " (below 9400h), "module ", the module name, " at address ", the code
     // base, ":", the location, CR LF; from 9800h on the text alone between the two line ends.
     static ReportText report(std::uint16_t code, std::uint16_t location);
-    static std::string reportBytes(std::uint16_t code, std::uint16_t location);
-    // The low-level fatal message of the platform layer: CR LF, "run-time error ", then the text
-    // of 9A00h + `number` (for R6002, number 2), whose lines end in CR LF.
-    static ReportText lowLevelFatal(std::uint16_t number);
-    static std::string lowLevelFatalBytes(std::uint16_t number);
 };
 
 } // namespace tidemark

@@ -13,8 +13,6 @@ struct ErrorState {
     std::uint16_t location = 0;
     // A terminating signal that ended the program, or 0.
     int signalNumber = 0;
-    // The platform layer's low-level fatal message was written: the exit status is 255.
-    bool lowLevelFatal = false;
 };
 
 } // namespace tidemark

@@ -18,7 +18,6 @@ public:
     static constexpr std::uint16_t AtAddress = 0x800C;
     static constexpr std::uint16_t Break = 0x800D;
     static constexpr std::uint16_t UnprintableError = 0x10FF;
-    static constexpr std::uint16_t RunTimeError = 0x9AFF;
 
     // The text of a message number, or nothing when it has none.
     static std::optional<std::string_view> messageText(std::uint16_t number);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/SignalSource.h"
+
 namespace tidemark {
 
 // Thrown by the END step, the Break and a terminating signal to leave through the one termination
@@ -12,6 +14,13 @@ public:
         : m_pendingCode(pendingCode)
         , m_signalNumber(signalNumber)
     {
+    }
+
+    // Throws the end that SIGTERM or SIGHUP asked for, if one did; `signals` may be nullptr.
+    static void endIfStopAsked(const SignalSource* signals)
+    {
+        if (int signalNumber = signals ? signals->stopSignal() : 0; signalNumber != 0)
+            throw ProgramEnd(0, signalNumber);
     }
 
     std::uint16_t pendingCode() const { return m_pendingCode; }

@@ -1,6 +1,6 @@
 #include "runtime/files/ChannelTable.h"
 
-#include <cerrno>
+#include <span>
 
 #include "platform/HostFiles.h"
 #include "runtime/console/Screen.h"
@@ -8,6 +8,7 @@
 #include "runtime/files/ConsoleChannel.h"
 #include "runtime/files/DosPath.h"
 #include "runtime/files/HostErrors.h"
+#include "runtime/files/HostNames.h"
 #include "runtime/files/KeyboardChannel.h"
 #include "runtime/files/NullDeviceChannel.h"
 #include "runtime/files/ScreenChannel.h"
@@ -62,17 +63,36 @@ bool isSameFile(const HostFiles::Status& a, const HostFiles::Status& b)
     return a.device == b.device && a.inode == b.inode;
 }
 
+// Refuses (55) an output over a disk file that another channel holds open, by its path (unless
+// empty) and by the identity in `status` (unless nullptr).
+void refuseOpenFile(std::span<const std::unique_ptr<Channel>> channels, std::string_view path,
+    const HostFiles::Status* status)
+{
+    for (const auto& channel : channels) {
+        if (!channel || channel->isRemoved() || !channel->holdsDiskFile())
+            continue;
+        if (!path.empty() && channel->path() == path)
+            raiseError(ErrFileAlreadyOpen);
+        if (status && channel->isHostFile(status->device, status->inode))
+            raiseError(ErrFileAlreadyOpen);
+    }
+}
+
 } // namespace
 
 ChannelTable::ChannelTable(HostFiles& files, Screen& screen, StandardStreams& streams,
-    Terminal* terminal, std::string startDirectory)
+    Terminal* terminal, const std::string& startDirectory)
     : m_files(files)
     , m_screen(screen)
     , m_streams(streams)
     , m_terminal(terminal)
-    , m_hostNames(files, std::move(startDirectory))
+    , m_hostNames(std::make_unique<HostNames>(files))
 {
+    // A directory that cannot be held fails every open of a name, with the reason it failed.
+    files.openStartDirectory(startDirectory);
 }
+
+ChannelTable::~ChannelTable() = default;
 
 void ChannelTable::openChannel(std::string_view name, ChannelMode mode, int, int number)
 {
@@ -92,11 +112,18 @@ void ChannelTable::openChannel(std::string_view name, ChannelMode mode, int, int
     if (slot && !slot->isRemoved())
         raiseError(ErrFileAlreadyOpen);
     slot.reset();
-    std::unique_ptr<FileChannel> channel
+    std::unique_ptr<Channel> channel
         = code == DeviceCode::File ? openFile(std::move(path), mode) : openDevice(code, name, mode);
     // A device; a channel on a host file joined already.
     channel->joinGathering(m_gathering, false);
     slot = std::move(channel);
+}
+
+bool ChannelTable::standardOutputIsOnDisk() const
+{
+    HostFiles::Status status;
+    constexpr int StandardOutput = 1;
+    return m_files.status(StandardOutput, status) == HostError::None && status.isRegularFile;
 }
 
 void ChannelTable::closeChannel(int number)
@@ -114,7 +141,7 @@ void ChannelTable::closeAll()
         closeChannel(number);
 }
 
-std::unique_ptr<FileChannel> ChannelTable::openDevice(
+std::unique_ptr<Channel> ChannelTable::openDevice(
     DeviceCode code, std::string_view name, ChannelMode mode)
 {
     std::string path(name);
@@ -133,17 +160,19 @@ std::unique_ptr<FileChannel> ChannelTable::openDevice(
     case DeviceCode::Console:
         if (input)
             raiseError(ErrBadFileMode);
-        return std::make_unique<ConsoleChannel>(m_files, std::move(path), m_screen);
+        return std::make_unique<ConsoleChannel>(
+            m_files, std::move(path), m_screen, standardOutputIsOnDisk());
     case DeviceCode::Com1:
     case DeviceCode::Com2: {
         auto settings = SerialOptions::parse(options);
         if (!settings)
             raiseError(ErrBadFileName);
         const char* port = code == DeviceCode::Com1 ? "/dev/ttyS0" : "/dev/ttyS1";
-        HostDescriptor descriptor(m_files,
-            m_files.open(port, input ? HostFiles::Access::Read : HostFiles::Access::Write));
+        const HostResult<int> opened
+            = m_files.open(port, input ? HostFiles::Access::Read : HostFiles::Access::Write);
+        HostDescriptor descriptor(m_files, opened.failed() ? -1 : opened.value);
         HostFiles::Status status;
-        if (descriptor.fd() < 0 || m_files.status(descriptor.fd(), status) < 0
+        if (opened.failed() || m_files.status(descriptor.fd(), status) != HostError::None
             || !status.isCharacterDevice)
             raiseError(ErrDeviceUnavailable);
         auto channel = std::make_unique<SerialChannel>(
@@ -167,21 +196,21 @@ std::unique_ptr<FileChannel> ChannelTable::openDevice(
     raiseError(ErrDeviceUnavailable);
 }
 
-std::unique_ptr<FileChannel> ChannelTable::openFile(std::string path, ChannelMode mode)
+std::unique_ptr<Channel> ChannelTable::openFile(std::string path, ChannelMode mode)
 {
     bool input = mode == ChannelMode::Input;
     OpenStep step = input ? OpenStep::OpenForInput : OpenStep::OpenForOutput;
     if (!input)
-        refuseOpenFile(path, nullptr);
-    HostNames::Resolved resolved = m_hostNames.resolve(path, step);
+        refuseOpenFile(m_channels, path, nullptr);
+    HostNames::Resolved resolved = m_hostNames->resolve(path, step);
 
     if (resolved.kind == HostNames::Resolved::Kind::Device) {
         switch (resolved.device) {
         case DosDevice::Null:
             return std::make_unique<NullDeviceChannel>(m_files, mode, std::move(path));
         case DosDevice::Console:
-            return std::make_unique<StandardDeviceChannel>(
-                m_files, mode, std::move(path), m_screen, KeyboardBytes(m_streams, m_terminal));
+            return std::make_unique<StandardDeviceChannel>(m_files, mode, std::move(path), m_screen,
+                KeyboardBytes(m_streams, m_terminal), standardOutputIsOnDisk());
         case DosDevice::Absent:
         case DosDevice::None:
             break;
@@ -189,68 +218,108 @@ std::unique_ptr<FileChannel> ChannelTable::openFile(std::string path, ChannelMod
         raiseError(ErrDeviceUnavailable);
     }
 
-    int fd = -ENOENT;
+    const HostFiles::Access access = input ? HostFiles::Access::Read : HostFiles::Access::Write;
+    HostResult<int> opened{.error = HostError::NotFound};
     if (resolved.kind == HostNames::Resolved::Kind::File) {
         OpenTarget target
             = resolved.status.isCharacterDevice ? OpenTarget::CharacterDevice : OpenTarget::File;
         if (!input && !resolved.status.isCharacterDevice)
-            refuseOpenFile(path, &resolved.status);
-        fd = m_files.open(
-            resolved.hostPath, input ? HostFiles::Access::Read : HostFiles::Access::Write);
-        if (fd < 0 && (input || fd != -ENOENT))
-            raiseError(errorForOpen(step, -fd, target));
+            refuseOpenFile(m_channels, path, &resolved.status);
+        opened = m_files.open(resolved.hostPath, access);
+        if (opened.failed() && (input || opened.error != HostError::NotFound))
+            raiseError(errorForOpen(step, opened.error, target));
     }
-    if (fd == -ENOENT) {
+    if (opened.failed()) {
         if (input)
-            raiseError(errorForOpen(step, ENOENT));
-        // A new output file: made empty, closed, and opened again as an existing one.
-        int created = m_files.create(resolved.hostPath);
-        if (created < 0)
-            raiseError(errorForOpen(OpenStep::Create, -created));
-        if (int result = m_files.close(created); result < 0)
-            raiseError(errorForOpen(OpenStep::CloseAfterCreate, -result));
-        fd = m_files.open(resolved.hostPath, HostFiles::Access::Write);
-        if (fd < 0)
-            raiseError(errorForOpen(OpenStep::ReopenForOutput, -fd));
+            raiseError(errorForOpen(step, HostError::NotFound));
+        // A new output file: made empty, closed, and opened again as an existing one. Another
+        // process may make it first; then the file it made is opened, as if it had been there.
+        const HostResult<int> created = m_files.create(resolved.hostPath);
+        if (created.failed() && created.error != HostError::Exists)
+            raiseError(errorForOpen(OpenStep::Create, created.error));
+        if (!created.failed()) {
+            if (const HostError error = m_files.close(created.value); error != HostError::None)
+                raiseError(errorForOpen(OpenStep::CloseAfterCreate, error));
+        }
+        opened = m_files.open(resolved.hostPath, HostFiles::Access::Write);
+        if (opened.failed())
+            raiseError(errorForOpen(OpenStep::ReopenForOutput, opened.error));
     }
+    return channelOnHostFile(opened.value, mode, std::move(path), true);
+}
+
+std::unique_ptr<Channel> ChannelTable::channelOnHostFile(
+    int fd, ChannelMode mode, std::string path, bool replaces)
+{
+    bool input = mode == ChannelMode::Input;
     HostDescriptor descriptor(m_files, fd);
 
     HostFiles::Status status;
-    if (int result = m_files.status(fd, status); result < 0)
-        raiseError(errorForIo(-result, false));
+    if (const HostError error = m_files.status(fd, status); error != HostError::None)
+        raiseError(errorForIo(error, false));
     std::uint8_t flags = 0;
     if (status.isCharacterDevice) {
         // Raw mode, which DOS must be asked for, is all a host device knows.
         flags |= ChannelFlags::IsDevice;
         HostFiles::Status standard;
-        if (m_files.status(0, standard) == 0 && standard.isCharacterDevice
+        if (m_files.status(0, standard) == HostError::None && standard.isCharacterDevice
             && isSameFile(standard, status))
             flags |= ChannelFlags::ConsoleIn;
-        if (m_files.status(1, standard) == 0 && standard.isCharacterDevice
+        if (m_files.status(1, standard) == HostError::None && standard.isCharacterDevice
             && isSameFile(standard, status))
             flags |= ChannelFlags::ConsoleOut;
     } else if (!input) {
-        // The file that was opened is the one checked, whatever happened to the name meanwhile.
-        refuseOpenFile(path, &status);
-        flags |= ChannelFlags::TruncatePending;
+        // The file that was opened is the one checked, whatever happened to the name meanwhile;
+        // the name was checked before the open.
+        refuseOpenFile(m_channels, {}, &status);
+        if (replaces)
+            flags |= ChannelFlags::TruncatePending;
     }
-    auto channel = std::make_unique<FileChannel>(
+    auto channel = std::make_unique<Channel>(
         m_files, fd, mode, std::move(path), flags, status.device, status.inode);
     descriptor.release();
     channel->joinGathering(m_gathering, status.isRegularFile);
     return channel;
 }
 
-void ChannelTable::refuseOpenFile(const std::string& path, const HostFiles::Status* status) const
+void ChannelTable::openHostChannel(std::string_view hostPath, ChannelMode mode, int number)
 {
-    for (const auto& channel : m_channels) {
-        if (!channel || channel->isRemoved() || !channel->holdsDiskFile())
-            continue;
-        if (channel->path() == path)
-            raiseError(ErrFileAlreadyOpen);
-        if (status && channel->isHostFile(status->device, status->inode))
-            raiseError(ErrFileAlreadyOpen);
+    if (number <= 0 || number > HighestNumber)
+        raiseError(ErrBadFileNameOrNumber);
+    auto& slot = m_channels[static_cast<std::size_t>(number)];
+    if (slot && !slot->isRemoved())
+        raiseError(ErrFileAlreadyOpen);
+    slot.reset();
+    const bool input = mode == ChannelMode::Input;
+    const HostFiles::Access access = input ? HostFiles::Access::Read : HostFiles::Access::Write;
+    std::string path(hostPath);
+    if (path == "-") {
+        // Standard input or output is taken as it stands: nothing of it is cut.
+        const HostResult<int> duplicated = m_files.duplicateStandard(access);
+        if (duplicated.failed())
+            raiseError(errorForIo(duplicated.error, false));
+        slot = channelOnHostFile(duplicated.value, mode, std::move(path), false);
+        return;
     }
+    const OpenStep step = input ? OpenStep::OpenForInput : OpenStep::OpenForOutput;
+    if (!input)
+        refuseOpenFile(m_channels, path, nullptr);
+    HostResult<int> opened = m_files.open(path, access);
+    if (opened.failed() && !input && opened.error == HostError::NotFound) {
+        // A new output file: made empty, closed, and opened again as an existing one, as
+        // openFile does.
+        const HostResult<int> created = m_files.create(path);
+        if (created.failed() && created.error != HostError::Exists)
+            raiseError(errorForOpen(OpenStep::Create, created.error));
+        if (!created.failed()) {
+            if (const HostError error = m_files.close(created.value); error != HostError::None)
+                raiseError(errorForOpen(OpenStep::CloseAfterCreate, error));
+        }
+        opened = m_files.open(path, HostFiles::Access::Write);
+    }
+    if (opened.failed())
+        raiseError(errorForOpen(step, opened.error));
+    slot = channelOnHostFile(opened.value, mode, std::move(path), true);
 }
 
 } // namespace tidemark

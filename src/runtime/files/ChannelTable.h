@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/files/FileChannel.h"
-#include "runtime/files/HostNames.h"
+#include "runtime/files/Channel.h"
 #include "runtime/files/WriteGathering.h"
 
 namespace tidemark {
 
 class HostFiles;
+class HostNames;
 class Screen;
 class StandardStreams;
 class Terminal;
@@ -26,17 +26,22 @@ public:
     // The bytes of KYBD: and CON come from `terminal` when standard input is not redirected and
     // there is a terminal, else from standard input.
     ChannelTable(HostFiles& files, Screen& screen, StandardStreams& streams, Terminal* terminal,
-        std::string startDirectory);
+        const std::string& startDirectory);
+    ~ChannelTable();
 
     // Opens `name` under `number`, or raises; a failed open leaves no channel behind and cuts no
     // file. Only the default record length (-1) exists.
     void openChannel(std::string_view name, ChannelMode mode, int recordLength, int number);
+    // The second way to name a file, for the command line: `hostPath` is a host path as typed
+    // (relative to the current directory, or absolute), "-" standard input or output. No DOS name
+    // rule, alias or device name applies; the channel is the one openChannel gives a host file.
+    void openHostChannel(std::string_view hostPath, ChannelMode mode, int number);
     // The open channel of a file number, or nullptr.
-    FileChannel* findChannel(int number)
+    Channel* findChannel(int number)
     {
         if (number <= 0 || number > HighestNumber)
             return nullptr;
-        FileChannel* channel = m_channels[static_cast<std::size_t>(number)].get();
+        Channel* channel = m_channels[static_cast<std::size_t>(number)].get();
         return channel && !channel->isRemoved() ? channel : nullptr;
     }
     // Flushes, closes and removes one channel; it is removed also when closing raises.
@@ -49,20 +54,24 @@ public:
     WriteGathering& gathering() { return m_gathering; }
 
 private:
-    std::unique_ptr<FileChannel> openDevice(
-        DeviceCode code, std::string_view name, ChannelMode mode);
-    std::unique_ptr<FileChannel> openFile(std::string path, ChannelMode mode);
-    // Refuses (55) an output over a disk file that another channel holds open.
-    void refuseOpenFile(const std::string& path, const HostFiles::Status* status) const;
+    // Standard output is a disk file: a full disk there is "Disk full".
+    bool standardOutputIsOnDisk() const;
+    std::unique_ptr<Channel> openDevice(DeviceCode code, std::string_view name, ChannelMode mode);
+    std::unique_ptr<Channel> openFile(std::string path, ChannelMode mode);
+    // The channel on the open host file `fd`, which it then owns; `replaces`: an output that cuts
+    // the file at its first write-out.
+    std::unique_ptr<Channel> channelOnHostFile(
+        int fd, ChannelMode mode, std::string path, bool replaces);
 
     HostFiles& m_files;
     Screen& m_screen;
     StandardStreams& m_streams;
     Terminal* m_terminal = nullptr;
-    HostNames m_hostNames;
+    // Held by pointer so that this header, which the conversion sees, needs no platform header.
+    std::unique_ptr<HostNames> m_hostNames;
     // Before the channels, which leave it when they are destroyed.
     WriteGathering m_gathering;
-    std::array<std::unique_ptr<FileChannel>, HighestNumber + 1> m_channels{};
+    std::array<std::unique_ptr<Channel>, HighestNumber + 1> m_channels{};
 };
 
 } // namespace tidemark

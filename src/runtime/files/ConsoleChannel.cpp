@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/HostError.h"
 #include "runtime/console/Screen.h"
 #include "runtime/errors/RuntimeError.h"
 
@@ -14,13 +15,21 @@ constexpr char NotWritten = '\xFF';
 
 } // namespace
 
-ConsoleChannel::ConsoleChannel(HostFiles& files, std::string path, Screen& screen)
-    : FileChannel(files, ChannelMode::Output, DeviceCode::Console, std::move(path), 255)
+ConsoleChannel::ConsoleChannel(
+    HostFiles& files, std::string path, Screen& screen, bool outputOnDisk)
+    : Channel(files, ChannelMode::Output, DeviceCode::Console, std::move(path), 255)
     , m_screen(screen)
+    , m_outputOnDisk(outputOnDisk)
 {
 }
 
-std::int16_t ConsoleChannel::deviceEndTest()
+void ConsoleChannel::show(std::string_view bytes)
+{
+    if (const HostError error = m_screen.consoleOut(bytes); error != HostError::None)
+        raiseIoError(error);
+}
+
+bool ConsoleChannel::deviceAtEnd()
 {
     raiseError(ErrBadFileMode);
 }
@@ -28,7 +37,7 @@ std::int16_t ConsoleChannel::deviceEndTest()
 void ConsoleChannel::targetPutString(std::string_view text)
 {
     if (text.find(NotWritten) == std::string_view::npos) {
-        m_screen.consoleOut(text);
+        show(text);
         return;
     }
     std::string shown;
@@ -36,12 +45,12 @@ void ConsoleChannel::targetPutString(std::string_view text)
         if (c != NotWritten)
             shown += c;
     }
-    m_screen.consoleOut(shown);
+    show(shown);
 }
 
 void ConsoleChannel::targetLineEnd()
 {
-    m_screen.consoleOut("\r\n");
+    show("\r\n");
 }
 
 int ConsoleChannel::readByteSlow()
@@ -58,7 +67,7 @@ void ConsoleChannel::writeByteSlow(std::uint8_t byte)
 {
     char c = static_cast<char>(byte);
     if (c != NotWritten)
-        m_screen.consoleOut(std::string_view(&c, 1));
+        show(std::string_view(&c, 1));
 }
 
 } // namespace tidemark

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/files/FileChannel.h"
+#include "runtime/files/Channel.h"
 
 namespace tidemark {
 
@@ -8,12 +8,14 @@ class Screen;
 
 // CONS: opened for output: each byte goes out at once by direct console output, except FFh,
 // which is never written. Its column is always 0 and its width 255, so print output never gets
-// an extra line end. Every input operation is a bad file mode.
-class ConsoleChannel final : public FileChannel {
+// an extra line end. Every input operation is a bad file mode. Where the bytes go to standard
+// output, a write that it refuses raises its error, as on CON.
+class ConsoleChannel final : public Channel {
 public:
-    ConsoleChannel(HostFiles& files, std::string path, Screen& screen);
+    // `outputOnDisk`: standard output is a disk file, not a character device or a pipe.
+    ConsoleChannel(HostFiles& files, std::string path, Screen& screen, bool outputOnDisk);
 
-    std::int16_t deviceEndTest() override;
+    bool deviceAtEnd() override;
 
     unsigned targetColumn() override { return 0; }
     void targetPutString(std::string_view text) override;
@@ -23,9 +25,13 @@ protected:
     int readByteSlow() override;
     void unreadByteSlow() override;
     void writeByteSlow(std::uint8_t byte) override;
+    bool failsAsCharacterDevice() const override { return !m_outputOnDisk; }
 
 private:
+    void show(std::string_view bytes);
+
     Screen& m_screen;
+    bool m_outputOnDisk = false;
 };
 
 } // namespace tidemark

@@ -1,6 +1,5 @@
 #include "runtime/files/HostErrors.h"
 
-#include <cerrno>
 #include <optional>
 
 #include "runtime/errors/RuntimeError.h"
@@ -10,54 +9,52 @@ namespace tidemark {
 namespace {
 
 // The host conditions that mean the same for every call.
-std::optional<std::uint16_t> sharedError(int errorNumber, bool isCharacterDevice)
+std::optional<std::uint16_t> sharedError(HostError error, bool isCharacterDevice)
 {
-    switch (errorNumber) {
-    case EACCES:
-    case EPERM:
-    case EISDIR:
+    switch (error) {
+    case HostError::AccessDenied:
         return ErrPathFileAccess;
-    case EROFS:
-    case ETXTBSY:
+    case HostError::ReadOnlyFileSystem:
+    case HostError::Locked:
         return ErrPermissionDenied;
-    case EMFILE:
-    case ENFILE:
+    case HostError::TooManyOpen:
         return ErrTooManyFiles;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
+    case HostError::DiskFull:
         return isCharacterDevice ? ErrDeviceIoError : ErrDiskFull;
-    case EIO:
+    case HostError::InputOutput:
+    case HostError::BrokenPipe:
         return ErrDeviceIoError;
-    case ENXIO:
-    case ENODEV:
+    case HostError::DeviceGone:
         return isCharacterDevice ? ErrDeviceTimeout : ErrDiskNotReady;
-    default:
+    case HostError::OutOfMemory:
+        return ErrOutOfMemory;
+    case HostError::None:
+    case HostError::NotFound:
+    case HostError::NotADirectory:
+    case HostError::BadName:
+    case HostError::Exists:
+    case HostError::Other:
         break;
     }
-    // A lock held by someone else; EWOULDBLOCK is the same value on Linux but need not be.
-    if (errorNumber == EAGAIN || errorNumber == EWOULDBLOCK)
-        return ErrPermissionDenied;
     return std::nullopt;
 }
 
 } // namespace
 
-std::uint16_t errorForOpen(OpenStep step, int errorNumber, OpenTarget target)
+std::uint16_t errorForOpen(OpenStep step, HostError error, OpenTarget target)
 {
     // Conditions of the name itself, which only a call given a name can meet.
-    switch (errorNumber) {
-    case ENOENT:
+    switch (error) {
+    case HostError::NotFound:
         return target == OpenTarget::Directory ? ErrPathNotFound : ErrFileNotFound;
-    case ENOTDIR:
+    case HostError::NotADirectory:
         return ErrPathNotFound;
-    case ENAMETOOLONG:
-    case ELOOP:
+    case HostError::BadName:
         return ErrBadFileName;
     default:
         break;
     }
-    if (const auto shared = sharedError(errorNumber, target == OpenTarget::CharacterDevice))
+    if (const auto shared = sharedError(error, target == OpenTarget::CharacterDevice))
         return *shared;
     switch (step) {
     case OpenStep::OpenForInput:
@@ -72,9 +69,9 @@ std::uint16_t errorForOpen(OpenStep step, int errorNumber, OpenTarget target)
     return ErrTooManyFiles;
 }
 
-std::uint16_t errorForIo(int errorNumber, bool isCharacterDevice)
+std::uint16_t errorForIo(HostError error, bool isCharacterDevice)
 {
-    if (const auto shared = sharedError(errorNumber, isCharacterDevice))
+    if (const auto shared = sharedError(error, isCharacterDevice))
         return *shared;
     return isCharacterDevice ? ErrDeviceIoError : ErrPathFileAccess;
 }

@@ -1,21 +1,21 @@
 #include "runtime/files/HostNames.h"
 
 #include <algorithm>
-#include <cassert>
 #include <map>
 #include <numeric>
 #include <optional>
 #include <utility>
 
-#include "platform/Cp437.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/DosPath.h"
+#include "text/Cp437.h"
 
 namespace tidemark {
 
 namespace {
 
 constexpr std::size_t MaxAliasStemLength = 6;
+constexpr std::string_view StartDirectory = ".";
 
 std::string upperCase(std::string_view text)
 {
@@ -146,24 +146,22 @@ std::vector<std::size_t> byteOrder(std::span<const std::string> hostNames)
     return order;
 }
 
+// The path of an entry of a directory, relative to the start directory ".".
 std::string hostPathOf(const std::string& directory, std::string_view name)
 {
+    if (directory == StartDirectory)
+        return std::string(name);
     std::string path = directory;
-    if (path.back() != '/')
-        path += '/';
+    path += '/';
     path += name;
     return path;
 }
 
 } // namespace
 
-HostNames::HostNames(HostFiles& files, std::string startDirectory)
+HostNames::HostNames(HostFiles& files)
     : m_files(files)
-    , m_startDirectory(std::move(startDirectory))
 {
-    assert(!m_startDirectory.empty() && m_startDirectory.front() == '/');
-    while (m_startDirectory.size() > 1 && m_startDirectory.back() == '/')
-        m_startDirectory.pop_back();
 }
 
 std::vector<std::string> HostNames::aliasesOf(std::span<const std::string> hostNames)
@@ -234,20 +232,21 @@ HostNames::Resolved HostNames::resolve(std::string_view dosPath, OpenStep step) 
     const std::string_view last = components.back();
     components.pop_back();
 
-    std::string directory = m_startDirectory;
+    std::string directory(StartDirectory);
     std::vector<std::string> names;
     HostFiles::Status status;
     for (std::string_view component : components) {
         if (component.empty())
             continue;
-        if (const int result = m_files.listDirectory(directory, names); result < 0)
-            raiseError(errorForOpen(step, -result, OpenTarget::Directory));
+        if (const HostError error = m_files.listDirectory(directory, names);
+            error != HostError::None)
+            raiseError(errorForOpen(step, error, OpenTarget::Directory));
         const std::string match = matchName(names, component);
         if (match.empty())
             raiseError(ErrPathNotFound);
         std::string path = hostPathOf(directory, match);
-        if (const int result = m_files.statusOfPath(path, status); result < 0)
-            raiseError(errorForOpen(step, -result, OpenTarget::Directory));
+        if (const HostError error = m_files.statusOfPath(path, status); error != HostError::None)
+            raiseError(errorForOpen(step, error, OpenTarget::Directory));
         if (!status.isDirectory)
             raiseError(ErrPathNotFound);
         directory = std::move(path);
@@ -264,8 +263,8 @@ HostNames::Resolved HostNames::resolve(std::string_view dosPath, OpenStep step) 
         return resolved;
     }
 
-    if (const int result = m_files.listDirectory(directory, names); result < 0)
-        raiseError(errorForOpen(step, -result, OpenTarget::Directory));
+    if (const HostError error = m_files.listDirectory(directory, names); error != HostError::None)
+        raiseError(errorForOpen(step, error, OpenTarget::Directory));
     const std::string match = matchName(names, last);
     if (match.empty()) {
         resolved.kind = Resolved::Kind::Missing;
@@ -273,8 +272,9 @@ HostNames::Resolved HostNames::resolve(std::string_view dosPath, OpenStep step) 
         return resolved;
     }
     resolved.hostPath = hostPathOf(directory, match);
-    if (const int result = m_files.statusOfPath(resolved.hostPath, resolved.status); result < 0)
-        raiseError(errorForOpen(step, -result, OpenTarget::File));
+    if (const HostError error = m_files.statusOfPath(resolved.hostPath, resolved.status);
+        error != HostError::None)
+        raiseError(errorForOpen(step, error, OpenTarget::File));
     if (resolved.status.isDirectory)
         raiseError(ErrPathFileAccess);
     resolved.kind = Resolved::Kind::File;

@@ -38,8 +38,8 @@ public:
         DosDevice device = DosDevice::None; // of a Device
     };
 
-    // `startDirectory` is an absolute host path.
-    HostNames(HostFiles& files, std::string startDirectory);
+    // Drive C: is the start directory of `files`, and host paths are relative to it.
+    explicit HostNames(HostFiles& files);
 
     // Looks a path built by buildPath up. A directory on the way that is missing or no directory
     // raises 76, the path of a directory itself raises 75, and failing host calls raise what
@@ -54,7 +54,6 @@ public:
 
 private:
     HostFiles& m_files;
-    std::string m_startDirectory;
 };
 
 } // namespace tidemark

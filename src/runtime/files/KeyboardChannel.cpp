@@ -5,12 +5,12 @@
 namespace tidemark {
 
 KeyboardChannel::KeyboardChannel(HostFiles& files, std::string path, KeyboardBytes bytes)
-    : FileChannel(files, ChannelMode::Input, DeviceCode::Keyboard, std::move(path), 0)
+    : Channel(files, ChannelMode::Input, DeviceCode::Keyboard, std::move(path), 0)
     , m_bytes(bytes)
 {
 }
 
-std::int16_t KeyboardChannel::deviceEndTest()
+bool KeyboardChannel::deviceAtEnd()
 {
     raiseError(ErrIllegalFunctionCall);
 }

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "runtime/files/FileChannel.h"
+#include "runtime/files/Channel.h"
 #include "runtime/files/KeyboardBytes.h"
 
 namespace tidemark {
 
 // KYBD: opened for input: the bytes typed on the keyboard, one at a time. It has no end test
 // (asking for one is an illegal function call) and takes no output.
-class KeyboardChannel final : public FileChannel {
+class KeyboardChannel final : public Channel {
 public:
     KeyboardChannel(HostFiles& files, std::string path, KeyboardBytes bytes);
 
-    std::int16_t deviceEndTest() override;
+    bool deviceAtEnd() override;
 
 protected:
     int readByteSlow() override;

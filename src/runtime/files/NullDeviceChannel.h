@@ -1,24 +1,25 @@
 #pragma once
 
-#include "runtime/files/FileChannel.h"
+#include "platform/HostResult.h"
+#include "runtime/files/Channel.h"
 
 namespace tidemark {
 
 // NUL, in any directory and with any extension: the null character device. Read, it has no
 // data; written, it takes every byte and keeps none. No host file stands behind it, so none is
 // ever made.
-class NullDeviceChannel final : public FileChannel {
+class NullDeviceChannel final : public Channel {
 public:
     NullDeviceChannel(HostFiles& files, ChannelMode mode, std::string path);
 
 protected:
-    long hostRead(std::span<std::uint8_t>) override { return 0; }
-    long hostWrite(std::span<const std::uint8_t> bytes) override
+    HostResult<std::size_t> hostRead(std::span<std::uint8_t>) override { return {}; }
+    HostResult<std::size_t> hostWrite(std::span<const std::uint8_t> bytes) override
     {
-        return static_cast<long>(bytes.size());
+        return {.value = bytes.size()};
     }
-    int hostTruncate() override { return 0; }
-    int hostClose() override { return 0; }
+    HostError hostTruncate() override { return HostError::None; }
+    HostError hostClose() override { return HostError::None; }
 };
 
 } // namespace tidemark

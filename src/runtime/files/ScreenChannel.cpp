@@ -5,7 +5,7 @@
 namespace tidemark {
 
 ScreenChannel::ScreenChannel(HostFiles& files, std::string path, Screen& screen)
-    : FileChannel(files, ChannelMode::Output, DeviceCode::Screen, std::move(path),
+    : Channel(files, ChannelMode::Output, DeviceCode::Screen, std::move(path),
         static_cast<unsigned>(screen.screenWidth()))
     , m_screen(screen)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/files/FileChannel.h"
+#include "runtime/files/Channel.h"
 
 namespace tidemark {
 
@@ -9,7 +9,7 @@ class Screen;
 // SCRN: opened for output: every byte goes to the text screen at the cursor, always on the
 // display (also when standard output is redirected), wrapping at the screen's width. Its column
 // and width are the screen's; a line ends with a carriage return alone.
-class ScreenChannel final : public FileChannel {
+class ScreenChannel final : public Channel {
 public:
     ScreenChannel(HostFiles& files, std::string path, Screen& screen);
 

@@ -91,7 +91,7 @@ std::optional<SerialOptions> SerialOptions::parse(std::string_view text)
 
 SerialChannel::SerialChannel(HostFiles& files, int fd, ChannelMode mode, DeviceCode code,
     std::string path, const SerialOptions& options)
-    : FileChannel(files, mode, code, std::move(path), 255,
+    : Channel(files, mode, code, std::move(path), 255,
         options.binary ? ChannelFlags::BinaryDevice : std::uint8_t{0})
     , m_portFd(fd)
 {
@@ -103,19 +103,19 @@ SerialChannel::~SerialChannel()
         m_files.close(m_portFd);
 }
 
-std::int16_t SerialChannel::deviceEndTest()
+bool SerialChannel::deviceAtEnd()
 {
     if (m_mode != ChannelMode::Input)
         raiseError(ErrBadFileMode);
     if (m_stepBack)
-        return 0;
+        return false;
     if (m_portFd < 0 || !hasFlag(ChannelFlags::MoreData))
-        return -1;
+        return true;
     // The end of a port's data is "nothing received yet": the test never waits for a byte.
-    int waiting = portInputWaiting(m_portFd);
-    if (waiting < 0)
-        raiseError(errorForIo(-waiting, true));
-    return waiting > 0 ? 0 : -1;
+    const HostResult<bool> waiting = portInputWaiting(m_portFd);
+    if (waiting.failed())
+        raiseError(errorForIo(waiting.error, true));
+    return !waiting.value;
 }
 
 void SerialChannel::close()
@@ -124,8 +124,8 @@ void SerialChannel::close()
     int fd = m_portFd;
     m_portFd = -1;
     if (fd >= 0) {
-        if (int result = m_files.close(fd); result < 0)
-            raiseError(errorForIo(-result, true));
+        if (const HostError error = m_files.close(fd); error != HostError::None)
+            raiseError(errorForIo(error, true));
     }
 }
 
@@ -152,10 +152,11 @@ void SerialChannel::writeByteSlow(std::uint8_t byte)
         raiseError(ErrBadFileMode);
     if (m_portFd < 0)
         return;
-    long written = m_files.write(m_portFd, std::span<const std::uint8_t>(&byte, 1));
-    if (written < 0)
-        raiseError(errorForIo(static_cast<int>(-written), true));
-    if (written == 0)
+    const HostResult<std::size_t> written
+        = m_files.write(m_portFd, std::span<const std::uint8_t>(&byte, 1));
+    if (written.failed())
+        raiseError(errorForIo(written.error, true));
+    if (written.value == 0)
         raiseError(ErrDeviceIoError);
     if (byte == 0x0D)
         m_column = 0;
@@ -169,10 +170,10 @@ int SerialChannel::receiveByte()
         return EndOfData;
     beforeWaitingRead();
     std::uint8_t byte = 0;
-    long count = m_files.read(m_portFd, std::span<std::uint8_t>(&byte, 1));
-    if (count < 0)
-        raiseError(errorForIo(static_cast<int>(-count), true));
-    if (count == 0) {
+    const HostResult<std::size_t> read = m_files.read(m_portFd, std::span<std::uint8_t>(&byte, 1));
+    if (read.failed())
+        raiseError(errorForIo(read.error, true));
+    if (read.value == 0) {
         m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::MoreData);
         return EndOfData;
     }

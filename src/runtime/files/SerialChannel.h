@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "runtime/files/FileChannel.h"
+#include "runtime/files/Channel.h"
 
 namespace tidemark {
 
@@ -25,13 +25,13 @@ struct SerialOptions {
 // COM1: and COM2: on the host's serial ports: bytes read and written one host call each, through
 // the port's own line settings (the options are checked, not applied). Its end test never waits:
 // the data ends where nothing has been received yet. Reading a byte waits for one.
-class SerialChannel final : public FileChannel {
+class SerialChannel final : public Channel {
 public:
     SerialChannel(HostFiles& files, int fd, ChannelMode mode, DeviceCode code, std::string path,
         const SerialOptions& options);
     ~SerialChannel() override;
 
-    std::int16_t deviceEndTest() override;
+    bool deviceAtEnd() override;
     void close() override;
 
 protected:

@@ -4,33 +4,36 @@
 
 namespace tidemark {
 
-StandardDeviceChannel::StandardDeviceChannel(
-    HostFiles& files, ChannelMode mode, std::string path, Screen& screen, KeyboardBytes bytes)
-    : FileChannel(files, -1, mode, std::move(path),
+StandardDeviceChannel::StandardDeviceChannel(HostFiles& files, ChannelMode mode, std::string path,
+    Screen& screen, KeyboardBytes bytes, bool outputOnDisk)
+    : Channel(files, -1, mode, std::move(path),
         static_cast<std::uint8_t>(ChannelFlags::IsDevice
             | (mode == ChannelMode::Input ? ChannelFlags::ConsoleIn : ChannelFlags::ConsoleOut)),
         0, 0)
     , m_screen(screen)
     , m_bytes(bytes)
+    , m_outputOnDisk(outputOnDisk)
 {
 }
 
-long StandardDeviceChannel::hostRead(std::span<std::uint8_t> buffer)
+HostResult<std::size_t> StandardDeviceChannel::hostRead(std::span<std::uint8_t> buffer)
 {
     if (buffer.empty())
-        return 0;
+        return {};
     int byte = m_bytes.readByte();
     if (byte == KeyboardBytes::EndOfInput)
-        return 0;
+        return {};
     buffer[0] = static_cast<std::uint8_t>(byte);
-    return 1;
+    return {.value = 1};
 }
 
-long StandardDeviceChannel::hostWrite(std::span<const std::uint8_t> bytes)
+HostResult<std::size_t> StandardDeviceChannel::hostWrite(std::span<const std::uint8_t> bytes)
 {
-    m_screen.consoleOut(
+    const HostError error = m_screen.consoleOut(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    return static_cast<long>(bytes.size());
+    if (error != HostError::None)
+        return {.error = error};
+    return {.value = bytes.size()};
 }
 
 } // namespace tidemark

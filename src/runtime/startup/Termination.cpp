@@ -1,14 +1,14 @@
 #include "runtime/startup/Termination.h"
 
 #include "platform/Clock.h"
-#include "platform/StandardStreams.h"
+#include "platform/SignalSource.h"
+#include "platform/StopSignalled.h"
 #include "platform/Terminal.h"
 #include "runtime/Runtime.h"
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/MessageTable.h"
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/startup/Signals.h"
 
 #include <new>
 
@@ -18,57 +18,53 @@ namespace {
 
 constexpr std::string_view LineEnd = "\r\n";
 
+int stopSignal(Runtime& runtime)
+{
+    const SignalSource* signals = runtime.signals();
+    return signals ? signals->stopSignal() : 0;
+}
+
 // Every key typed so far is dropped; false when a stop request or a terminal gone away ends the
 // pause instead.
-bool discardTypedKeys(Terminal& terminal)
+bool discardTypedKeys(Runtime& runtime, KeySource& keys)
 {
     for (;;) {
-        int result = terminal.readByte(0);
-        if (result >= 0)
-            continue;
-        if (result == Terminal::Interrupted) {
-            if (Signals::stopRequest() != 0)
+        KeyRead::Status status = keys.discardTypedKeys();
+        if (status == KeyRead::Status::Interrupted) {
+            if (stopSignal(runtime) != 0)
                 return false;
             continue;
         }
-        return result != Terminal::Closed;
+        return status != KeyRead::Status::HangUp;
     }
 }
 
 // Reports the exception in flight: a run-time error by its number, a failed allocation as "Out of
-// memory", anything unforeseen as an internal error.
+// memory", anything unforeseen as an internal error. A wait that a stop request ended is no
+// error: the program ends as the signal asked.
 void reportCurrentException(Runtime& runtime) noexcept
 {
     try {
         throw;
+    } catch (const StopSignalled& stop) {
+        runtime.errorState().signalNumber = stop.signalNumber();
     } catch (const RuntimeError& error) {
-        Termination::reportError(runtime, error.code());
+        reportError(runtime, error.code());
     } catch (const std::bad_alloc&) {
-        Termination::reportError(runtime, ErrOutOfMemory);
+        reportError(runtime, ErrOutOfMemory);
     } catch (...) {
-        Termination::reportError(runtime, ErrInternalError);
+        reportError(runtime, ErrInternalError);
     }
 }
 
-void awaitKey(Terminal& terminal)
+void awaitKey(Runtime& runtime, KeySource& keys)
 {
-    for (;;) {
-        int result = terminal.readByte(-1);
-        if (result == Terminal::Interrupted && Signals::stopRequest() == 0)
-            continue;
-        return;
-    }
+    while (keys.awaitAnyKey() == KeyRead::Status::Interrupted && stopSignal(runtime) == 0) { }
 }
 
 } // namespace
 
-void Termination::endProgram(Runtime& runtime)
-{
-    runtime.errorState().pendingCode = 0;
-    throw ProgramEnd(0);
-}
-
-int Termination::runProgram(Runtime& runtime, const std::function<void()>& mainSequence) noexcept
+int runProgram(Runtime& runtime, const std::function<void()>& mainSequence) noexcept
 {
     try {
         // The blocks written out before the program stopped reach the host first, whatever
@@ -87,10 +83,10 @@ int Termination::runProgram(Runtime& runtime, const std::function<void()>& mainS
     } catch (...) {
         reportCurrentException(runtime);
     }
-    return terminate(runtime);
+    return terminateProgram(runtime);
 }
 
-void Termination::reportError(Runtime& runtime, std::uint16_t code) noexcept
+void reportError(Runtime& runtime, std::uint16_t code) noexcept
 {
     runtime.errorState().pendingCode = code;
     try {
@@ -106,17 +102,7 @@ void Termination::reportError(Runtime& runtime, std::uint16_t code) noexcept
     }
 }
 
-void Termination::reportLowLevelFatal(Runtime& runtime, std::uint16_t number) noexcept
-{
-    runtime.errorState().lowLevelFatal = true;
-    ReportText message = ErrorReport::lowLevelFatal(number);
-    try {
-        runtime.screen().consoleOut(message.view());
-    } catch (...) {
-    }
-}
-
-int Termination::terminate(Runtime& runtime) noexcept
+int terminateProgram(Runtime& runtime) noexcept
 {
     ErrorState& state = runtime.errorState();
     // Every failed close removed its channel, so each turn has fewer channels left.
@@ -134,7 +120,10 @@ int Termination::terminate(Runtime& runtime) noexcept
                 if (int signalNumber = returnPause(runtime); signalNumber != 0)
                     state.signalNumber = signalNumber;
             } catch (...) {
-                // The pause is a courtesy to the user; the ending goes on without it.
+                // The pause is a courtesy to the user; the ending goes on without it, also when
+                // a stop request cut it short.
+                if (int signalNumber = stopSignal(runtime); signalNumber != 0)
+                    state.signalNumber = signalNumber;
             }
         }
         if (runtime.screen().inUse()) {
@@ -150,37 +139,32 @@ int Termination::terminate(Runtime& runtime) noexcept
     return exitStatus(state);
 }
 
-int Termination::returnPause(Runtime& runtime)
+int returnPause(Runtime& runtime)
 {
     if (runtime.inputRedirected() || runtime.outputRedirected())
         return 0;
     // A program asked to stop does not wait for a key.
-    if (int signalNumber = Signals::stopRequest(); signalNumber != 0)
+    if (int signalNumber = stopSignal(runtime); signalNumber != 0)
         return signalNumber;
     Screen& screen = runtime.screen();
     screen.consoleOut(LineEnd);
     screen.consoleOut(*MessageTable::messageText(MessageTable::HitAnyKey));
     screen.flush();
     runtime.clock().sleepMs(PauseDelayMs);
-    if (Terminal* terminal = runtime.terminal()) {
+    if (Terminal* terminal = runtime.terminal())
         terminal->enterRawMode();
-        if (discardTypedKeys(*terminal))
-            awaitKey(*terminal);
-    } else {
-        // A console without a terminal to read keys from: standard input gives the key.
-        while (runtime.streams().readInputByte() == StandardStreams::Interrupted
-            && Signals::stopRequest() == 0) { }
-    }
+    // The key comes from the key source, as the editor's do: the terminal's keys, or standard
+    // input for a console without a terminal.
+    if (discardTypedKeys(runtime, runtime.keySource()))
+        awaitKey(runtime, runtime.keySource());
     screen.consoleOut(LineEnd);
-    return Signals::stopRequest();
+    return stopSignal(runtime);
 }
 
-int Termination::exitStatus(const ErrorState& state)
+int exitStatus(const ErrorState& state)
 {
     if (state.signalNumber != 0)
         return 128 + state.signalNumber;
-    if (state.lowLevelFatal)
-        return 255;
     if (state.pendingCode == 0)
         return 0;
     if (state.pendingCode <= 0xFF)

@@ -1,21 +1,22 @@
+#include "cli/CommandLineMain.h"
+#include "cli/DialogueProgress.h"
 #include "conversion/ConversionDriver.h"
 #include "platform/PosixHostFiles.h"
+#include "platform/PosixSignalSource.h"
 #include "platform/PosixStandardStreams.h"
 #include "platform/PosixTerminal.h"
-#include "platform/ResizeSignal.h"
 #include "platform/SystemClock.h"
 #include "runtime/Runtime.h"
 #include "runtime/console/TerminalDisplay.h"
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/startup/SignalStopRequest.h"
-#include "runtime/startup/Signals.h"
 #include "runtime/startup/Termination.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -25,14 +26,21 @@ using namespace tidemark;
 
 constexpr int StartupFailureStatus = 255;
 
-std::string startDirectory()
+// Memory held back from the start, given up at the first failed allocation: the exception that
+// reports the failure must itself be allocated, and the C++ library's own reserve for that may be
+// missing when memory was short already while the program was loaded (std::terminate would
+// follow). The reserve also leaves room for the report, the closing and the pause. Below the
+// size from which the allocator maps memory of its own, so that freeing it keeps it in the heap.
+constexpr std::size_t AllocationReserveBytes = 64 * 1024;
+// The new-handler has no object to reach.
+void* allocationReserve = nullptr;
+
+void onAllocationFailure()
 {
-    std::string directory = ".";
-    if (char* cwd = getcwd(nullptr, 0)) {
-        directory = cwd;
-        std::free(cwd);
-    }
-    return directory;
+    std::free(allocationReserve);
+    allocationReserve = nullptr;
+    std::set_new_handler(nullptr);
+    throw std::bad_alloc();
 }
 
 // A failure before the run-time exists: the start-up failure's text alone, straight to standard
@@ -66,39 +74,39 @@ void reserveStandardDescriptors()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     reserveStandardDescriptors();
-    Signals::install();
+    allocationReserve = std::malloc(AllocationReserveBytes);
+    if (!allocationReserve)
+        return startupFailure(CodeStartupOutOfMemory);
+    std::set_new_handler(&onAllocationFailure);
+    // With arguments the program is the command-line face; without, the dialogue.
+    if (argc > 1)
+        return runCommandLine(argc, argv);
 
     try {
-        PosixStandardStreams streams(Signals::wakeFd());
-        PosixHostFiles files;
+        PosixSignalSource signals;
+        PosixStandardStreams streams(&signals);
+        PosixHostFiles hostFiles(&signals);
         SystemClock clock;
         // The display is the controlling terminal, also when standard output is redirected;
         // without one the screen lives only in memory.
-        std::unique_ptr<PosixTerminal> terminal = PosixTerminal::open();
+        std::unique_ptr<PosixTerminal> terminal = PosixTerminal::open(&signals);
         std::unique_ptr<TerminalDisplay> display;
         if (terminal) {
             display = std::make_unique<TerminalDisplay>(
-                *terminal, terminal->name(), PosixTerminal::localeIsUtf8());
-            // What a fatal signal needs to put the terminal back, prepared in advance.
+                *terminal, terminal->name(), PosixTerminal::localeIsUtf8(), &signals);
+            // What a signal that ends the program needs to put the terminal back, prepared in
+            // advance.
             terminal->setEmergencyRestore(display->restoreSequence());
-            Signals::setWakeHook(&PosixTerminal::notifySignal);
-            Signals::setEmergencyRestore(&PosixTerminal::emergencyRestore);
-            // After a stop: raw mode again and the whole screen painted again.
-            Signals::setContinueHook(+[] {
-                PosixTerminal::noteContinued();
-                ResizeSignal::notePending();
-            });
-            ResizeSignal::install();
         }
-        Runtime runtime(Runtime::Platform{terminal.get(), streams, files, clock, startDirectory()});
+        DialogueProgress progress(hostFiles, clock, terminal.get(), display.get());
+        Runtime runtime(
+            Runtime::Platform{terminal.get(), streams, progress.files(), clock, ".", &signals});
         runtime.screen().setDisplay(display.get());
-        SignalStopRequest stopRequest;
-        runtime.lineInput().setStopRequest(&stopRequest);
         ConversionDriver driver(runtime);
-        return Termination::runProgram(runtime, [&] { driver.run(); });
+        return runProgram(runtime, [&] { driver.run(); });
     } catch (...) {
         // Only the building of the run-time can get here, runProgram lets nothing out; the
         // terminal's destructors have put it back.

@@ -1,8 +1,9 @@
 #include "runtime/console/KeyTranslation.h"
 
+#include "support/EditorKeyText.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 namespace tidemark {
@@ -10,27 +11,24 @@ namespace {
 
 constexpr EditorKey character(std::uint8_t code)
 {
-    return {KeyClass::Character, code};
+    return EditorKey::character(code);
 }
-constexpr EditorKey edit(std::uint8_t code)
+constexpr EditorKey edit(EditCode code)
 {
-    return {KeyClass::EditCode, code};
+    return EditorKey::edit(code);
 }
 constexpr EditorKey function(std::uint8_t code)
 {
-    return {KeyClass::FunctionCode, code};
+    return EditorKey::function(code);
 }
-constexpr EditorKey Refused{KeyClass::Refused, 0};
+constexpr EditorKey Refused = EditorKey::refused();
 constexpr std::optional<EditorKey> Dropped = std::nullopt;
 
 std::string describe(const std::optional<EditorKey>& key)
 {
     if (!key)
         return "dropped";
-    static constexpr const char* Names[] = {"character", "edit", "function", "refused"};
-    char text[32];
-    std::snprintf(text, sizeof text, "%s %02Xh", Names[static_cast<int>(key->keyClass)], key->code);
-    return text;
+    return describeKey(*key);
 }
 
 TEST(KeyTranslation, KeyboardKeys)
@@ -43,8 +41,8 @@ TEST(KeyTranslation, KeyboardKeys)
     };
     const Case cases[] = {
         // Ctrl-Break and Ctrl-C are the same key.
-        {"Ctrl-Break", {0x00, 0x00}, true, edit(0x03)},
-        {"Ctrl-C", {0x2E, 0x03}, true, edit(0x03)},
+        {"Ctrl-Break", {0x00, 0x00}, true, edit(EditCode::Break)},
+        {"Ctrl-C", {0x2E, 0x03}, true, edit(EditCode::Break)},
         // Function keys and their forms.
         {"F1", {0x3B, 0x00}, true, function(0x20)},
         {"F10", {0x44, 0x00}, true, function(0x29)},
@@ -60,19 +58,19 @@ TEST(KeyTranslation, KeyboardKeys)
         {"Alt-M", {0x32, 0x00}, true, function('M')},
         {"Alt-Z", {0x2C, 0x00}, true, function('Z')},
         // The cursor block.
-        {"Ctrl-Left", {0x73, 0x00}, true, edit(0x02)},
-        {"Ctrl-Right", {0x74, 0x00}, true, edit(0x06)},
-        {"Ctrl-End", {0x75, 0x00}, true, edit(0x05)},
-        {"Home", {0x47, 0x00}, true, edit(0x0B)},
-        {"Ctrl-Home", {0x77, 0x00}, true, edit(0x0C)},
-        {"End", {0x4F, 0x00}, true, edit(0x0E)},
-        {"Ins", {0x52, 0x00}, true, edit(0x12)},
-        {"Del", {0x53, 0x00}, true, edit(0x7F)},
-        {"Ctrl-PgDn", {0x76, 0x00}, true, edit(0x1A)},
-        {"Right", {0x4D, 0x00}, true, edit(0x1C)},
-        {"Left", {0x4B, 0x00}, true, edit(0x1D)},
-        {"Up", {0x48, 0x00}, true, edit(0x1E)},
-        {"Down", {0x50, 0x00}, true, edit(0x1F)},
+        {"Ctrl-Left", {0x73, 0x00}, true, edit(EditCode::WordLeft)},
+        {"Ctrl-Right", {0x74, 0x00}, true, edit(EditCode::WordRight)},
+        {"Ctrl-End", {0x75, 0x00}, true, edit(EditCode::EraseToEnd)},
+        {"Home", {0x47, 0x00}, true, edit(EditCode::ToStart)},
+        {"Ctrl-Home", {0x77, 0x00}, true, edit(EditCode::CtrlHome)},
+        {"End", {0x4F, 0x00}, true, edit(EditCode::ToEnd)},
+        {"Ins", {0x52, 0x00}, true, edit(EditCode::SwitchInsert)},
+        {"Del", {0x53, 0x00}, true, edit(EditCode::DeleteAtCursor)},
+        {"Ctrl-PgDn", {0x76, 0x00}, true, edit(EditCode::CtrlPageDown)},
+        {"Right", {0x4D, 0x00}, true, edit(EditCode::CursorRight)},
+        {"Left", {0x4B, 0x00}, true, edit(EditCode::CursorLeft)},
+        {"Up", {0x48, 0x00}, true, edit(EditCode::CursorUp)},
+        {"Down", {0x50, 0x00}, true, edit(EditCode::CursorDown)},
         // Known keys without a use.
         {"Ctrl-2", {0x03, 0x00}, true, Refused},
         {"Shift-Tab", {0x0F, 0x00}, true, Refused},
@@ -87,9 +85,9 @@ TEST(KeyTranslation, KeyboardKeys)
         {"Ctrl-Up", {0x8D, 0x00}, true, Dropped},
         {"Alt-Esc", {0x01, 0x00}, true, Dropped},
         // The enhanced keyboard's separate cursor keys act like the keypad's.
-        {"grey Left", {0x4B, 0xE0}, true, edit(0x1D)},
-        {"grey Del", {0x53, 0xE0}, true, edit(0x7F)},
-        {"F0h prefix", {0x48, 0xF0}, true, edit(0x1E)},
+        {"grey Left", {0x4B, 0xE0}, true, edit(EditCode::CursorLeft)},
+        {"grey Del", {0x53, 0xE0}, true, edit(EditCode::DeleteAtCursor)},
+        {"F0h prefix", {0x48, 0xF0}, true, edit(EditCode::CursorUp)},
         // ... so Alt+keypad E0h and F0h (scan code 00h) cannot be typed there, ...
         {"Alt+224, enhanced", {0x00, 0xE0}, true, Dropped},
         {"Alt+240, enhanced", {0x00, 0xF0}, true, Dropped},
@@ -99,28 +97,27 @@ TEST(KeyTranslation, KeyboardKeys)
         // The top of the character set.
         {"Alt+128", {0x00, 0x80}, true, function(0x80)},
         {"Alt+253", {0x00, 0xFD}, true, Dropped},
-        {"Alt+254", {0x00, 0xFE}, true, edit(0x10)},
-        {"Alt+255", {0x00, 0xFF}, true, edit(0xFF)},
+        {"Alt+254", {0x00, 0xFE}, true, edit(EditCode::CharacterFE)},
+        {"Alt+255", {0x00, 0xFF}, true, edit(EditCode::CharacterFF)},
         {"Alt+127", {0x00, 0x7F}, true, character(0x7F)},
         {"e acute", {0x00, 0x82}, true, character(0x82)},
         // Control bytes from the keyboard.
         {"Ctrl-A", {0x1E, 0x01}, true, character(0x01)},
-        {"Ctrl-B", {0x30, 0x02}, true, edit(0x02)},
-        {"Backspace", {0x0E, 0x08}, true, edit(0x08)},
-        {"Tab", {0x0F, 0x09}, true, edit(0x09)},
-        {"Ctrl-Enter", {0x1C, 0x0A}, true, edit(0x0A)},
-        {"Enter", {0x1C, 0x0D}, true, edit(0x0D)},
+        {"Ctrl-B", {0x30, 0x02}, true, edit(EditCode::WordLeft)},
+        {"Backspace", {0x0E, 0x08}, true, edit(EditCode::DeleteLeft)},
+        {"Tab", {0x0F, 0x09}, true, edit(EditCode::Tab)},
+        {"Ctrl-Enter", {0x1C, 0x0A}, true, edit(EditCode::LineFeed)},
+        {"Enter", {0x1C, 0x0D}, true, edit(EditCode::Accept)},
         {"Ctrl-S", {0x1F, 0x13}, true, character(0x13)},
-        {"Ctrl-T", {0x14, 0x14}, true, edit(0x14)},
-        {"Esc", {0x01, 0x1B}, true, edit(0x15)},
-        {"Ctrl-Underscore", {0x0C, 0x1F}, true, edit(0x1F)},
+        {"Ctrl-T", {0x14, 0x14}, true, edit(EditCode::SwitchKeyLabels)},
+        {"Esc", {0x01, 0x1B}, true, edit(EditCode::EraseLine)},
+        {"Ctrl-Underscore", {0x0C, 0x1F}, true, edit(EditCode::CursorDown)},
         // Everything else is a character.
         {"a", {0x1E, 'a'}, true, character('a')},
         {"space", {0x39, ' '}, true, character(' ')},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(
-            describe(KeyTranslation::translateKeyboardKey(c.key, c.enhanced)), describe(c.expected))
+        EXPECT_EQ(describe(translateKeyboardKey(c.key, c.enhanced)), describe(c.expected))
             << c.name;
     }
 }
@@ -132,15 +129,15 @@ TEST(KeyTranslation, RedirectedInputBytes)
         EditorKey expected;
     };
     const Case cases[] = {
-        {0x00, edit(0x10)}, // arrives as the character FEh
+        {0x00, edit(EditCode::CharacterFE)}, // arrives as the character FEh
         {0x01, character(0x01)},
-        {0x03, edit(0x03)},
-        {0x09, edit(0x09)},
-        {0x0A, edit(0x0A)},
-        {0x0D, edit(0x0D)},
+        {0x03, edit(EditCode::Break)},
+        {0x09, edit(EditCode::Tab)},
+        {0x0A, edit(EditCode::LineFeed)},
+        {0x0D, edit(EditCode::Accept)},
         {0x1A, character(0x1A)},
-        {0x1B, edit(0x15)},
-        {0x1F, edit(0x1F)},
+        {0x1B, edit(EditCode::EraseLine)},
+        {0x1F, edit(EditCode::CursorDown)},
         {0x20, character(0x20)},
         {0x7F, character(0x7F)},
         {0x80, character(0x80)},
@@ -150,7 +147,7 @@ TEST(KeyTranslation, RedirectedInputBytes)
         {0xFF, character(0xFF)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(describe(KeyTranslation::translateInputByte(c.byte)), describe(c.expected))
+        EXPECT_EQ(describe(translateInputByte(c.byte)), describe(c.expected))
             << "byte " << int(c.byte);
     }
 }
@@ -159,9 +156,7 @@ TEST(KeyTranslation, EveryControlByteAgreesBetweenKeyboardAndRedirectedInput)
 {
     for (int byte = 0x01; byte < 0x20; ++byte) {
         auto b = static_cast<std::uint8_t>(byte);
-        EXPECT_EQ(KeyTranslation::translateKeyboardKey({0x10, b}, true),
-            KeyTranslation::translateInputByte(b))
-            << "byte " << byte;
+        EXPECT_EQ(translateKeyboardKey({0x10, b}, true), translateInputByte(b)) << "byte " << byte;
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/MemoryStandardStreams.h"
 #include "runtime/console/Screen.h"
-#include "runtime/console/ScreenDisplay.h"
+#include "support/RecordingDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -12,42 +12,42 @@
 namespace tidemark {
 namespace {
 
-constexpr EditorKey edit(std::uint8_t code)
+constexpr EditorKey edit(EditCode code)
 {
-    return {KeyClass::EditCode, code};
+    return EditorKey::edit(code);
 }
 constexpr EditorKey function(std::uint8_t code)
 {
-    return {KeyClass::FunctionCode, code};
+    return EditorKey::function(code);
 }
 
-constexpr EditorKey WordLeft = edit(0x02);
-constexpr EditorKey CtrlE = edit(0x05);
-constexpr EditorKey WordRight = edit(0x06);
-constexpr EditorKey CtrlG = edit(0x07);
-constexpr EditorKey Backspace = edit(0x08);
-constexpr EditorKey Tab = edit(0x09);
-constexpr EditorKey LineFeed = edit(0x0A);
-constexpr EditorKey Home = edit(0x0B);
-constexpr EditorKey CtrlHome = edit(0x0C);
-constexpr EditorKey End = edit(0x0E);
-constexpr EditorKey CharFE = edit(0x10);
-constexpr EditorKey Ins = edit(0x12);
-constexpr EditorKey CtrlT = edit(0x14);
-constexpr EditorKey Esc = edit(0x15);
-constexpr EditorKey CtrlPgDn = edit(0x1A);
-constexpr EditorKey Right = edit(0x1C);
-constexpr EditorKey Left = edit(0x1D);
-constexpr EditorKey Up = edit(0x1E);
-constexpr EditorKey Down = edit(0x1F);
-constexpr EditorKey Del = edit(0x7F);
-constexpr EditorKey CharFF = edit(0xFF);
+constexpr EditorKey WordLeft = edit(EditCode::WordLeft);
+constexpr EditorKey CtrlE = edit(EditCode::EraseToEnd);
+constexpr EditorKey WordRight = edit(EditCode::WordRight);
+constexpr EditorKey CtrlG = edit(EditCode::CtrlG);
+constexpr EditorKey Backspace = edit(EditCode::DeleteLeft);
+constexpr EditorKey Tab = edit(EditCode::Tab);
+constexpr EditorKey LineFeed = edit(EditCode::LineFeed);
+constexpr EditorKey Home = edit(EditCode::ToStart);
+constexpr EditorKey CtrlHome = edit(EditCode::CtrlHome);
+constexpr EditorKey End = edit(EditCode::ToEnd);
+constexpr EditorKey CharFE = edit(EditCode::CharacterFE);
+constexpr EditorKey Ins = edit(EditCode::SwitchInsert);
+constexpr EditorKey CtrlT = edit(EditCode::SwitchKeyLabels);
+constexpr EditorKey Esc = edit(EditCode::EraseLine);
+constexpr EditorKey CtrlPgDn = edit(EditCode::CtrlPageDown);
+constexpr EditorKey Right = edit(EditCode::CursorRight);
+constexpr EditorKey Left = edit(EditCode::CursorLeft);
+constexpr EditorKey Up = edit(EditCode::CursorUp);
+constexpr EditorKey Down = edit(EditCode::CursorDown);
+constexpr EditorKey Del = edit(EditCode::DeleteAtCursor);
+constexpr EditorKey CharFF = edit(EditCode::CharacterFF);
 constexpr EditorKey Char80 = function(0x80);
 constexpr EditorKey F1 = function(0x20);
 constexpr EditorKey F12 = function(0x2B);
 constexpr EditorKey ShiftF11 = function(0x2C);
 constexpr EditorKey AltA = function('A');
-constexpr EditorKey Refused{KeyClass::Refused, 0};
+constexpr EditorKey Refused = EditorKey::refused();
 
 // Characters to type, or one key.
 struct Step {
@@ -68,17 +68,6 @@ struct Step {
     std::string text;
     EditorKey key;
     bool isKey = false;
-};
-
-class CountingDisplay final : public ScreenDisplay {
-public:
-    void show(const ScreenFrame&) override { }
-    void bell() override { ++bells; }
-    void begin() override { }
-    void screenCleared() override { }
-    void restore(const ScreenFrame&) override { }
-
-    int bells = 0;
 };
 
 std::string rowText(const Screen& screen, int row)
@@ -118,7 +107,7 @@ protected:
                 outcome = editor.handleKey(step.key);
             } else {
                 for (char c : step.text)
-                    outcome = editor.handleKey({KeyClass::Character, static_cast<std::uint8_t>(c)});
+                    outcome = editor.handleKey(EditorKey::character(static_cast<std::uint8_t>(c)));
             }
             editor.enterPendingGroup();
             expectScreenShowsLine();
@@ -148,7 +137,7 @@ protected:
 
     MemoryStandardStreams streams{"", true, true};
     Screen screen{streams, 80, 25};
-    CountingDisplay display;
+    test::RecordingDisplay display;
     LineEditor editor{screen};
     LineEditor::Outcome outcome = LineEditor::Outcome::Continue;
     int startRow = 1;
@@ -258,7 +247,7 @@ TEST_F(LineEditorTest, KeysThatEndInsertMode)
         {"a refused key", Refused, true},
         {"F1", F1, true},
         {"Alt-A", AltA, true},
-        {"a character", {KeyClass::Character, 'q'}, true},
+        {"a character", EditorKey::character('q'), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,7 +272,7 @@ TEST_F(LineEditorTest, TheLineHoldsAtMost255Bytes)
         if (insert)
             editor.handleKey(Ins);
         for (int i = 0; i < 255; ++i) {
-            editor.handleKey({KeyClass::Character, static_cast<std::uint8_t>('a' + i % 26)});
+            editor.handleKey(EditorKey::character(static_cast<std::uint8_t>('a' + i % 26)));
             editor.enterPendingGroup();
         }
         std::string full(editor.line().view());
@@ -323,7 +312,7 @@ TEST_F(LineEditorTest, AGroupThatDoesNotFitIsRefusedWhole)
     type({std::string(250, 'a')});
     // Eight characters typed ahead arrive as one group; five would fit, none goes in.
     for (char c : std::string("bcdefghi"))
-        editor.handleKey({KeyClass::Character, static_cast<std::uint8_t>(c)});
+        editor.handleKey(EditorKey::character(static_cast<std::uint8_t>(c)));
     EXPECT_EQ(editor.pendingCount(), 8u);
     editor.enterPendingGroup();
     EXPECT_EQ(display.bells, 1);
@@ -335,7 +324,7 @@ TEST_F(LineEditorTest, AGroupThatDoesNotFitIsRefusedWhole)
 TEST_F(LineEditorTest, SixteenCharactersMakeAGroupAndAKeyEntersIt)
 {
     for (char c : std::string("0123456789abcdefg"))
-        editor.handleKey({KeyClass::Character, static_cast<std::uint8_t>(c)});
+        editor.handleKey(EditorKey::character(static_cast<std::uint8_t>(c)));
     EXPECT_EQ(editor.line().view(), "0123456789abcdef");
     EXPECT_EQ(editor.pendingCount(), 1u);
     editor.handleKey(Left);
@@ -350,7 +339,7 @@ TEST_F(LineEditorTest, TypingIntoTheLastColumnMovesToTheNextRow)
     screen.putString("xxxxx");
     startLine(10, 75);
     for (char c : std::string("abcdef")) {
-        editor.handleKey({KeyClass::Character, static_cast<std::uint8_t>(c)});
+        editor.handleKey(EditorKey::character(static_cast<std::uint8_t>(c)));
         editor.enterPendingGroup();
     }
     EXPECT_EQ(rowText(screen, 10), std::string(74, ' ') + "abcdef");
@@ -369,7 +358,7 @@ TEST_F(LineEditorTest, TypingIntoTheBottomCornerScrollsTheWindow)
     screen.putString("top");
     startLine(24, 75);
     for (char c : std::string("abcdef")) {
-        editor.handleKey({KeyClass::Character, static_cast<std::uint8_t>(c)});
+        editor.handleKey(EditorKey::character(static_cast<std::uint8_t>(c)));
         editor.enterPendingGroup();
     }
     EXPECT_EQ(rowText(screen, 1), "");
@@ -411,7 +400,7 @@ TEST_F(LineEditorTest, EnterAndBreakTurnTheEditorOutputOff)
     int row = screen.cursorRow();
     int column = screen.cursorColumn();
     type({"X"});
-    EXPECT_EQ(editor.handleKey(edit(0x0D)), LineEditor::Outcome::Accepted);
+    EXPECT_EQ(editor.handleKey(edit(EditCode::Accept)), LineEditor::Outcome::Accepted);
     EXPECT_FALSE(screen.editorEcho());
     EXPECT_TRUE(editor.line().accepted);
     // Enter leaves the cursor where it was, inside the text.
@@ -420,7 +409,7 @@ TEST_F(LineEditorTest, EnterAndBreakTurnTheEditorOutputOff)
 
     startLine(8, 1);
     type({"abcdef", Left, Left, Left});
-    EXPECT_EQ(editor.handleKey(edit(0x03)), LineEditor::Outcome::Break);
+    EXPECT_EQ(editor.handleKey(edit(EditCode::Break)), LineEditor::Outcome::Break);
     EXPECT_FALSE(screen.editorEcho());
     EXPECT_EQ(editor.line().cursor, 6u);
 }

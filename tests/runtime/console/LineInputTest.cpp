@@ -1,14 +1,14 @@
 #include "runtime/console/LineInput.h"
 
 #include "platform/ManualClock.h"
+#include "platform/MemorySignalSource.h"
 #include "platform/MemoryStandardStreams.h"
 #include "platform/MemoryTerminal.h"
 #include "runtime/console/KeySource.h"
 #include "runtime/console/Screen.h"
-#include "runtime/console/ScreenDisplay.h"
-#include "runtime/console/StopRequest.h"
 #include "runtime/errors/ProgramEnd.h"
 #include "support/RaisesError.h"
+#include "support/RecordingDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -28,54 +28,6 @@ const std::string Prompt2 = "Enter output file name (without extension) ";
 const std::string Left = "\x1bOD";
 const std::string Home = "\x1bOH";
 const std::string Ins = "\x1b[2~";
-
-// Remembers what every key wait showed: the cursor shape and the row of the cursor.
-class RecordingDisplay final : public ScreenDisplay {
-public:
-    struct Shown {
-        CursorShape shape;
-        std::string cursorRow;
-    };
-
-    void show(const ScreenFrame& frame) override
-    {
-        std::string row;
-        for (int column = 1; column <= frame.columns; ++column)
-            row += static_cast<char>(frame.cell(frame.cursorRow, column));
-        while (!row.empty() && row.back() == ' ')
-            row.pop_back();
-        shown.push_back({frame.cursorShape, row});
-        if (onShow)
-            onShow();
-    }
-    void bell() override { ++bells; }
-    void begin() override { }
-    void screenCleared() override { }
-    void restore(const ScreenFrame&) override { }
-
-    std::vector<Shown> shown;
-    int bells = 0;
-    // Runs at every show, that is right before every key wait.
-    std::function<void()> onShow;
-};
-
-class FakeStopRequest final : public StopRequest {
-public:
-    void endIfTerminating() override
-    {
-        if (terminatingSignal != 0)
-            throw ProgramEnd(0, terminatingSignal);
-    }
-    bool takeInterrupt() override
-    {
-        bool taken = interrupt;
-        interrupt = false;
-        return taken;
-    }
-
-    int terminatingSignal = 0;
-    bool interrupt = false;
-};
 
 // One console: keys from the in-memory terminal, or from standard input when that is redirected;
 // the screen on a recording display, standard output in memory.
@@ -117,7 +69,7 @@ struct Console {
     MemoryTerminal terminal;
     ManualClock clock;
     Screen screen{streams, 80, 25};
-    RecordingDisplay display;
+    test::RecordingDisplay display;
     KeySource keys;
     LineInput lineInput;
     bool closed = false;
@@ -238,9 +190,9 @@ TEST(LineInput, SignalsAtThePrompt)
     {
         SCOPED_TRACE("SIGINT while the prompt waits is Ctrl-Break");
         Console console(true, true);
-        FakeStopRequest stop;
-        console.lineInput.setStopRequest(&stop);
-        console.display.onShow = [&] { stop.interrupt = true; };
+        MemorySignalSource stop;
+        console.lineInput.setSignals(&stop);
+        console.display.onShow = [&] { stop.interrupt(); };
         console.type("ab");
         console.terminal.queueResult(Terminal::Interrupted);
         EXPECT_THROW(console.ask(Prompt1), ProgramEnd);
@@ -249,9 +201,9 @@ TEST(LineInput, SignalsAtThePrompt)
     {
         SCOPED_TRACE("a SIGINT from before the prompt is no Ctrl-Break, not even at a later wake");
         Console console(true, true);
-        FakeStopRequest stop;
-        console.lineInput.setStopRequest(&stop);
-        stop.interrupt = true;
+        MemorySignalSource stop;
+        console.lineInput.setSignals(&stop);
+        stop.interrupt();
         console.type("ab");
         console.terminal.queueResult(Terminal::Interrupted); // a resize, for instance
         console.type("c\r");
@@ -260,9 +212,9 @@ TEST(LineInput, SignalsAtThePrompt)
     {
         SCOPED_TRACE("a terminating signal from before the prompt ends it before any key");
         Console console(true, true);
-        FakeStopRequest stop;
-        console.lineInput.setStopRequest(&stop);
-        stop.terminatingSignal = SIGTERM;
+        MemorySignalSource stop;
+        console.lineInput.setSignals(&stop);
+        stop.requestStop(SIGTERM);
         console.type("ab\r");
         EXPECT_THROW(console.ask(Prompt1), ProgramEnd);
         EXPECT_EQ(console.row(17), Indent + Prompt1 + "?");
@@ -270,12 +222,12 @@ TEST(LineInput, SignalsAtThePrompt)
     {
         SCOPED_TRACE("a terminating signal ends the program");
         Console console(true, true);
-        FakeStopRequest stop;
-        console.lineInput.setStopRequest(&stop);
+        MemorySignalSource stop;
+        console.lineInput.setSignals(&stop);
         console.type("ab");
         console.terminal.queueResult(Terminal::Interrupted);
-        stop.terminatingSignal = SIGTERM;
-        stop.interrupt = true;
+        stop.requestStop(SIGTERM);
+        stop.interrupt();
         try {
             console.ask(Prompt1);
             FAIL() << "the signal ends the program";
@@ -301,7 +253,7 @@ TEST(LineInput, TheCursorShowsTheModeOnlyWhileAKeyIsAwaited)
     console.terminal.queueResult(Terminal::TimedOut);
     console.type("\r");
     EXPECT_EQ(console.ask(Prompt1), "ab");
-    const std::vector<RecordingDisplay::Shown>& shown = console.display.shown;
+    const std::vector<test::RecordingDisplay::Shown>& shown = console.display.shown;
     ASSERT_EQ(shown.size(), 4u);
     EXPECT_EQ(shown[0].shape, CursorShape::Underline);
     EXPECT_EQ(shown[1].shape, CursorShape::Underline);
@@ -337,17 +289,59 @@ TEST(LineInput, CharactersTypedAheadBeyondTheLimitAreRefusedAsAGroup)
     EXPECT_EQ(console.display.bells, 1);
 }
 
-TEST(LineInput, RedirectedInputRunsLinesTogetherAndStopsAt255Bytes)
+// `count` letters and digits, different from their neighbours, so that a test sees which of them
+// the line kept.
+std::string lettersAndDigits(std::size_t count, std::size_t first = 0)
+{
+    static constexpr std::string_view Set
+        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string text;
+    for (std::size_t i = first; i < first + count; ++i)
+        text += Set[i % Set.size()];
+    return text;
+}
+
+TEST(LineInput, RedirectedInputRunsLinesTogether)
 {
     Console joined(false, false, "IN\nCSV\n\r");
     EXPECT_EQ(joined.ask(Prompt1), "INCSV");
     EXPECT_EQ(joined.streams.output(), Prompt1 + "? INCSV\r\n");
+}
 
-    const std::string longLine = std::string(250, 'x') + "abcdefghij";
-    Console full(false, false, longLine + "\r");
-    EXPECT_EQ(full.ask(Prompt1), longLine.substr(0, 255));
-    // The bell goes to standard output, before the text that Enter writes there.
-    EXPECT_EQ(full.streams.output(), Prompt1 + "? \a" + longLine.substr(0, 255) + "\r\n");
+TEST(LineInput, RedirectedInputEntersWholeGroupsAndRefusesEachThatDoesNotFit)
+{
+    // Redirected input never pauses: a group of 16 characters goes in when it is full or when a
+    // key that is not a character comes, and a group that would take the line past 255 bytes is
+    // refused whole with one bell, although some of its characters would fit.
+    const std::string Chars = lettersAndDigits(300);
+    const std::string End = "\x0e"; // Ctrl-N, to end of line
+    const struct {
+        const char* name;
+        std::string piped;
+        std::string line;
+        int bells;
+    } cases[] = {
+        {"300 characters: three groups refused", Chars.substr(0, 300),
+            Chars.substr(0, 240) + Chars.substr(288, 12), 3},
+        {"250 characters, End, 8 more", Chars.substr(0, 250) + End + Chars.substr(250, 8),
+            Chars.substr(0, 250), 1},
+        {"255 characters fit", Chars.substr(0, 255), Chars.substr(0, 255), 0},
+        {"256 characters: the last full group is refused", Chars.substr(0, 256),
+            Chars.substr(0, 240), 1},
+        {"260 characters", Chars.substr(0, 260), Chars.substr(0, 240) + Chars.substr(256, 4), 1},
+        {"a line feed ends a group too", Chars.substr(0, 250) + "\n" + Chars.substr(250, 5),
+            Chars.substr(0, 255), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Console console(false, false, c.piped + "\r");
+        EXPECT_EQ(console.ask(Prompt1), c.line);
+        // The bells go to standard output as the groups are refused, before the text that Enter
+        // writes there.
+        EXPECT_EQ(console.streams.output(),
+            Prompt1 + "? " + std::string(static_cast<std::size_t>(c.bells), '\a') + c.line
+                + "\r\n");
+    }
 }
 
 TEST(LineInput, RedirectedInputThatEndsInTheLineIsError62)

@@ -15,16 +15,14 @@
 namespace tidemark {
 namespace {
 
-// The words of a locate to (row, column), as the driver passes them.
-std::vector<std::uint16_t> at(int row, int column)
+Screen::LocateArguments at(int row, int column)
 {
-    return {4, 1, static_cast<std::uint16_t>(row), 1, static_cast<std::uint16_t>(column)};
+    return {.row = row, .column = column};
 }
 
 void locate(Screen& screen, int row, int column)
 {
-    std::vector<std::uint16_t> words = at(row, column);
-    screen.locate(words);
+    screen.locate(at(row, column));
 }
 
 std::string rowOf(const Screen& screen, int row)
@@ -168,8 +166,7 @@ TEST(Screen, WrapScrollAndTheKeyLine)
             [&](Screen& s) {
                 locate(s, 5, 71);
                 s.putString(tenAs);
-                const std::uint16_t rowOnly[] = {2, 1, 7};
-                s.locate(rowOnly);
+                s.locate({.row = 7});
             },
             {{5, rowWith(71, tenAs)}}, "7,81"},
         {"a line end on row 24 scrolls rows 1-24 and leaves row 25",
@@ -211,13 +208,11 @@ TEST(Screen, WrapScrollAndTheKeyLine)
                 s.clearScreen();
             },
             {}, "1,1"},
-        {"the editor's control bytes show as glyphs, CR still ends the line",
+        {"control bytes are kept as bytes in their cells, CR still ends the line",
             [](Screen& s) {
                 locate(s, 2, 1);
-                s.setEditorActive(true);
                 s.putString("\x01\x07\x1b");
                 s.putChar(0x0D);
-                s.setEditorActive(false);
             },
             {{2, rowWith(1, "\x01\x07\x1b")}}, "3,1"},
         {"the key labels fill row 25 and are not scrolled; off, they are blanked",
@@ -269,7 +264,7 @@ TEST(Screen, LocateChecksEachArgument)
 {
     struct Case {
         const char* name;
-        std::vector<std::uint16_t> words;
+        Screen::LocateArguments arguments;
         bool keyLabels;
         int columns;
         bool accepted;
@@ -287,15 +282,15 @@ TEST(Screen, LocateChecksEachArgument)
         {"column 40 on a 40-column screen", at(1, 40), false, 40, true, "1,40"},
         {"column 41 on a 40-column screen", at(1, 41), false, 40, false, ""},
         {"a value above 255", at(256, 1), false, 80, false, ""},
-        {"a negative value", at(0xFFFF, 1), false, 80, false, ""},
-        {"nothing given", {0}, false, 80, true, "3,4"},
-        {"column only", {3, 0, 1, 30}, false, 80, true, "3,30"},
-        {"visibility 1", {6, 0, 0, 1, 1}, false, 80, true, "3,4"},
-        {"visibility 2", {6, 0, 0, 1, 2}, false, 80, false, ""},
-        {"start and stop lines", {10, 0, 0, 0, 1, 6, 1, 7}, false, 80, true, "3,4"},
-        {"start line 32", {8, 0, 0, 0, 1, 32}, false, 80, false, ""},
-        {"a stop line without a start line", {8, 0, 0, 0, 0, 1, 7}, false, 80, false, ""},
-        {"a bad stop line before a good row", {9, 1, 5, 0, 0, 0, 1, 99}, false, 80, false, ""},
+        {"a negative value", at(-1, 1), false, 80, false, ""},
+        {"nothing given", {}, false, 80, true, "3,4"},
+        {"column only", {.column = 30}, false, 80, true, "3,30"},
+        {"visibility 1", {.cursorVisible = 1}, false, 80, true, "3,4"},
+        {"visibility 2", {.cursorVisible = 2}, false, 80, false, ""},
+        {"start and stop lines", {.startLine = 6, .stopLine = 7}, false, 80, true, "3,4"},
+        {"start line 32", {.startLine = 32}, false, 80, false, ""},
+        {"a stop line without a start line", {.stopLine = 7}, false, 80, false, ""},
+        {"a bad stop line with a good row", {.row = 5, .stopLine = 99}, false, 80, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,10 +299,10 @@ TEST(Screen, LocateChecksEachArgument)
         locate(screen, 3, 4);
         screen.setKeyLabels(c.keyLabels);
         if (c.accepted) {
-            EXPECT_NO_THROW(screen.locate(c.words));
+            EXPECT_NO_THROW(screen.locate(c.arguments));
             EXPECT_EQ(cursorOf(screen), c.cursor);
         } else {
-            EXPECT_TRUE(raisesError(ErrIllegalFunctionCall, [&] { screen.locate(c.words); }));
+            EXPECT_TRUE(raisesError(ErrIllegalFunctionCall, [&] { screen.locate(c.arguments); }));
             EXPECT_EQ(cursorOf(screen), "3,4");
         }
     }
@@ -376,7 +371,6 @@ TEST(Screen, RedirectedOutputRoutesEachByteByTheEditorFlags)
         MemoryStandardStreams streams("", c.inputIsConsole, false);
         Screen screen(streams, 80, 25);
         locate(screen, 7, 5);
-        screen.setEditorActive(c.editorEcho);
         screen.setEditorEcho(c.editorEcho);
         screen.putString("ab\rcd");
         EXPECT_EQ(streams.output(), c.output);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/MemorySignalSource.h"
 #include "platform/MemoryStandardStreams.h"
 #include "platform/MemoryTerminal.h"
-#include "platform/ResizeSignal.h"
 #include "runtime/console/Screen.h"
 #include "support/VtermScreen.h"
 
@@ -18,9 +18,7 @@ constexpr std::string_view Clear = "\x1b[H\x1b[2J";
 
 void locate(Screen& screen, int row, int column)
 {
-    const std::uint16_t words[]
-        = {4, 1, static_cast<std::uint16_t>(row), 1, static_cast<std::uint16_t>(column)};
-    screen.locate(words);
+    screen.locate({.row = row, .column = column});
 }
 
 // A screen painted through a TerminalDisplay on a terminal in memory, with an emulator that is
@@ -30,7 +28,6 @@ protected:
     explicit DisplayOnMemoryTerminal(bool outputIsConsole = true)
         : m_streams("", true, outputIsConsole)
     {
-        ResizeSignal::takePending();
         m_screen.setDisplay(&m_display);
     }
 
@@ -53,7 +50,8 @@ protected:
 
     MemoryTerminal m_terminal;
     MemoryStandardStreams m_streams;
-    TerminalDisplay m_display{m_terminal, "xterm-256color", true};
+    MemorySignalSource m_signals;
+    TerminalDisplay m_display{m_terminal, "xterm-256color", true, &m_signals};
     Screen m_screen{m_streams, 80, 25};
     VtermScreen m_vterm{25, 80};
 };
@@ -106,7 +104,7 @@ TEST_F(DisplayOnMemoryTerminal, NothingIsPaintedTwiceAndOnlyClearsResizesAndTheF
     EXPECT_EQ(m_vterm.trimmedRow(2), " after clear");
     EXPECT_EQ(flush(), "");
 
-    ResizeSignal::notePending();
+    m_signals.resize();
     std::string signalled = flush();
     EXPECT_NE(signalled.find(Clear), std::string::npos)
         << "a resize signal repaints even at the same size: the terminal may have reflowed";
@@ -129,8 +127,7 @@ TEST_F(DisplayOnMemoryTerminal, TheTitleScreenReadsBackCellForCell)
     }
     locate(m_screen, 17, 10);
     m_screen.putString("Enter DELIMITED file name including extension ? ");
-    m_screen.setEditorActive(true);
-    m_screen.putString("\x01\x82\xC9\xB0"); // shown as their glyphs while the editor runs
+    m_screen.putString("\x01\x82\xC9\xB0"); // shown as their glyphs
     m_screen.setCursorShape(CursorShape::Underline);
     flush();
     for (int row = 1; row <= 25; ++row) {
@@ -276,7 +273,6 @@ TEST_F(DisplayWithRedirectedOutput, TheDisplayStillPaintsClearLocateAndTheEcho)
     m_screen.clearScreen();
     locate(m_screen, 17, 10);
     m_screen.putString("Enter DELIMITED file name including extension ? ");
-    m_screen.setEditorActive(true);
     m_screen.setEditorEcho(true);
     m_screen.putString("NAME.CSV");
     flush();

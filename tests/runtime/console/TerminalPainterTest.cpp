@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Cp437.h"
 #include "platform/MemoryTerminal.h"
 #include "support/VtermScreen.h"
+#include "text/Cp437.h"
 
 namespace tidemark {
 namespace {

@@ -30,15 +30,15 @@ TEST(TerminfoString, ExpandsParameters)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
-        EXPECT_EQ(TerminfoString::expand(c.format, c.parameters), c.expected);
+        EXPECT_EQ(expandTerminfoString(c.format, c.parameters), c.expected);
     }
 }
 
 TEST(TerminfoString, DropsPadding)
 {
-    EXPECT_EQ(TerminfoString::withoutPadding("\x1b[%i%p1%d;%p2%dH$<5>"), "\x1b[%i%p1%d;%p2%dH");
-    EXPECT_EQ(TerminfoString::withoutPadding("$<2*/>\x1b[H$<50>\x1b[J"), "\x1b[H\x1b[J");
-    EXPECT_EQ(TerminfoString::withoutPadding("cost $5"), "cost $5");
+    EXPECT_EQ(terminfoStringWithoutPadding("\x1b[%i%p1%d;%p2%dH$<5>"), "\x1b[%i%p1%d;%p2%dH");
+    EXPECT_EQ(terminfoStringWithoutPadding("$<2*/>\x1b[H$<50>\x1b[J"), "\x1b[H\x1b[J");
+    EXPECT_EQ(terminfoStringWithoutPadding("cost $5"), "cost $5");
 }
 
 } // namespace

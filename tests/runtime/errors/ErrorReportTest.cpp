@@ -39,18 +39,8 @@ TEST(ErrorReport, BytesOfEveryKindOfReport)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ErrorReport::reportBytes(c.code, c.location), c.bytes);
+        EXPECT_EQ(std::string(ErrorReport::report(c.code, c.location).view()), c.bytes);
     }
-}
-
-TEST(ErrorReport, LowLevelFatalMessages)
-{
-    EXPECT_EQ(ErrorReport::lowLevelFatalBytes(2),
-        "\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
-    EXPECT_EQ(
-        ErrorReport::lowLevelFatalBytes(0), "\r\nrun-time error R6000\r\n- stack overflow\r\n");
-    EXPECT_EQ(ErrorReport::lowLevelFatalBytes(3),
-        "\r\nrun-time error R6003\r\n- integer divide by 0\r\n");
 }
 
 TEST(MessageTable, EveryErrorThisProgramRaisesHasItsText)

@@ -2,16 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/RaisesError.h"
+
 namespace tidemark {
 namespace {
 
 TEST(RuntimeError, CarriesItsCode)
 {
-    try {
-        raiseError(ErrDiskFull);
-    } catch (const RuntimeError& error) {
-        EXPECT_EQ(error.code(), 61);
-    }
+    EXPECT_TRUE(raisesError(61, [] { raiseError(ErrDiskFull); }));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // with their numbers, host names found without regard to case or through their aliases, the
 // refusal of an output that is the input, and real read-only and full file systems (as root).
 
+#include "support/DeepDirectory.h"
+#include "support/ProgramProcess.h"
 #include "support/ProgramRun.h"
 #include "support/TempDirectory.h"
 
@@ -14,9 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <fcntl.h>
 #include <sched.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tidemark {
@@ -138,7 +144,7 @@ TEST(ChannelOpenProgram, ScreenAsTheOutputShowsTheRecordsOnTheScreen)
     ManualClock clock;
     Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, dir.path()});
     ConversionDriver driver(runtime);
-    EXPECT_EQ(Termination::runProgram(runtime, [&] { driver.run(); }), 0);
+    EXPECT_EQ(runProgram(runtime, [&] { driver.run(); }), 0);
     const ScreenFrame& frame = runtime.screen().frame();
     auto row = [&](int r) {
         std::string text;
@@ -205,6 +211,111 @@ TEST(ChannelOpenProgram, FullTmpfsGives61AndKeepsEveryWholeWriteOut)
     whole.write("IN.CSV", text);
     ASSERT_EQ(test::runProgram(whole.path(), "in.csv\rout\r").exitStatus, 0);
     EXPECT_EQ(out, whole.read("OUT.DAT").substr(0, out.size()));
+}
+
+// The run keeps the directory it started in: renamed and replaced by another of the same name
+// while the first question waits, it still gives the input and takes the output.
+TEST(ChannelOpenProgram, TheRunKeepsItsStartDirectoryWhenItIsRenamedAndReplaced)
+{
+    test::TempDirectory root;
+    root.makeDirectory("start");
+    root.write("start/IN.CSV", OneRecord);
+    test::ProgramProcess::Options options;
+    options.startDirectory = root.file("start");
+    options.keepInputOpen = true;
+    test::ProgramProcess program(options);
+    ASSERT_TRUE(program.waitUntilReadingInput());
+    ASSERT_EQ(::rename(root.file("start").c_str(), root.file("moved").c_str()), 0);
+    root.makeDirectory("start");
+    root.write("start/IN.CSV", records(2));
+    program.writeInput("IN.CSV\rOUT\r");
+    program.closeInput();
+    EXPECT_EQ(program.wait().status(), 0);
+    EXPECT_EQ(root.read("moved/OUT.DAT").size(), 171u);
+    EXPECT_FALSE(root.exists("start/OUT.DAT"));
+    EXPECT_EQ(root.read("start/IN.CSV"), records(2));
+}
+
+TEST(ChannelOpenProgram, AStartDirectoryDeeperThanTheLongestPathWorks)
+{
+    test::DeepDirectory deep;
+    ASSERT_GT(deep.pathLength(), static_cast<std::size_t>(PATH_MAX));
+    deep.write("IN.CSV", records(3));
+    deep.write("OLD.DAT", "old");
+    test::ProgramProcess::Options options;
+    options.startDirectoryFd = deep.fd();
+    options.input = "in.csv\rout\r";
+    EXPECT_EQ(test::ProgramProcess(options).wait().status(), 0);
+    EXPECT_EQ(deep.read("OUT.DAT").size(), 3 * 171u);
+    // Missing names and refusals keep their own numbers there too.
+    options.input = "missing.csv\rout\r";
+    EXPECT_EQ(test::ProgramProcess(options).wait().status(), 53);
+    options.input = "in.csv\rin.csv\\x\r";
+    EXPECT_EQ(test::ProgramProcess(options).wait().status(), 76);
+}
+
+// An output file that another run holds open for writing: 70 at the open, and the file is left
+// as it is, whether the holder is this test or a run of the program that waits for its input.
+TEST(ChannelOpenProgram, AnOutputThatAnotherRunWritesGives70AndStaysAsItIs)
+{
+    test::TempDirectory dir;
+    dir.write("IN.CSV", records(2));
+    dir.write("OUT.DAT", "old content");
+    {
+        const int held = ::open(dir.file("OUT.DAT").c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        test::ProgramRun run = test::runProgram(dir.path(), "in.csv\rout\r");
+        EXPECT_EQ(run.exitStatus, 70);
+        EXPECT_NE(run.output.find("Permission denied in module"), std::string::npos);
+        EXPECT_EQ(dir.read("OUT.DAT"), "old content");
+        ::close(held);
+    }
+
+    // The first run reads a FIFO that gives nothing yet, with its output open.
+    ASSERT_EQ(::mkfifo(dir.file("SLOW.CSV").c_str(), 0600), 0);
+    test::ProgramProcess::Options options;
+    options.startDirectory = dir.path();
+    options.input = "slow.csv\rout\r";
+    test::ProgramProcess first(options);
+    const int feed = ::open(dir.file("SLOW.CSV").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(feed, 0);
+    ASSERT_TRUE(first.waitFor(
+        [&] { return test::blockedInRead(first.pid()) || test::blockedInPoll(first.pid()); }));
+    test::ProgramRun second = test::runProgram(dir.path(), "in.csv\rout\r");
+    EXPECT_EQ(second.exitStatus, 70);
+    EXPECT_EQ(dir.read("OUT.DAT"), "old content");
+
+    const std::string text = records(1);
+    ASSERT_EQ(::write(feed, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(feed);
+    EXPECT_EQ(first.wait().status(), 0);
+    EXPECT_EQ(dir.read("OUT.DAT").size(), 171u);
+}
+
+// Two runs started together on one output: each converts or gets 70, and the file is always
+// the whole conversion, never a mixture or a file with holes.
+TEST(ChannelOpenProgram, PairsOfRunsOnOneOutputNeverBreakIt)
+{
+    test::TempDirectory dir;
+    dir.write("IN.CSV", records(3000)); // 513,000 output bytes: the runs overlap
+    ASSERT_EQ(test::runProgram(dir.path(), "in.csv\rout\r").exitStatus, 0);
+    const std::string reference = dir.read("OUT.DAT");
+    ASSERT_EQ(reference.size(), 3000 * 171u);
+    test::ProgramProcess::Options options;
+    options.startDirectory = dir.path();
+    options.input = "in.csv\rout\r";
+    for (int pair = 1; pair <= 40; ++pair) {
+        SCOPED_TRACE("pair " + std::to_string(pair));
+        test::ProgramProcess a(options);
+        test::ProgramProcess b(options);
+        const int statusA = a.wait().status();
+        const int statusB = b.wait().status();
+        EXPECT_TRUE(statusA == 0 || statusA == 70) << statusA;
+        EXPECT_TRUE(statusB == 0 || statusB == 70) << statusB;
+        EXPECT_TRUE(statusA == 0 || statusB == 0);
+        ASSERT_EQ(dir.read("OUT.DAT"), reference);
+    }
 }
 
 } // namespace

@@ -82,7 +82,7 @@ TEST(ChannelTable, DeviceNamesOpenTheirKindOrRaise)
             continue;
         }
         table.openChannel(c.name, c.mode, -1, 1);
-        FileChannel* channel = table.findChannel(1);
+        Channel* channel = table.findChannel(1);
         ASSERT_NE(channel, nullptr);
         EXPECT_EQ(channel->deviceCode(), c.code);
         EXPECT_EQ(channel->mode(), c.mode);
@@ -156,14 +156,14 @@ TEST(ChannelTable, KeyboardHasNoEndTestButReadsStandardInput)
     test::TestRuntime t("ab");
     ChannelTable& table = t.runtime.channels();
     table.openChannel("KYBD:", In, -1, 1);
-    FileChannel& keyboard = *table.findChannel(1);
+    Channel& keyboard = *table.findChannel(1);
     EXPECT_EQ(keyboard.targetWidth(), 0u);
-    EXPECT_TRUE(raisesError(ErrIllegalFunctionCall, [&] { keyboard.deviceEndTest(); }));
+    EXPECT_TRUE(raisesError(ErrIllegalFunctionCall, [&] { keyboard.deviceAtEnd(); }));
     EXPECT_EQ(keyboard.readByte(), 'a');
     keyboard.unreadByte();
     EXPECT_EQ(keyboard.readByte(), 'a');
     EXPECT_EQ(keyboard.readByte(), 'b');
-    EXPECT_EQ(keyboard.readByte(), FileChannel::EndOfData);
+    EXPECT_EQ(keyboard.readByte(), Channel::EndOfData);
     EXPECT_TRUE(raisesError(ErrIllegalFunctionCall, [&] { keyboard.writeByte('x'); }));
 }
 
@@ -181,7 +181,7 @@ public:
         return m_position < m_input.size() ? static_cast<unsigned char>(m_input[m_position++])
                                            : EndOfInput;
     }
-    void writeOutput(std::string_view) override { }
+    HostError writeOutput(std::string_view) override { return HostError::None; }
 
 private:
     std::string m_input = "abc";
@@ -199,10 +199,9 @@ TEST(ChannelTable, ASignalDuringTheWaitForKeyboardBytesIsNoEnd)
         ManualClock clock;
         Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, directory.path()});
         runtime.channels().openChannel(name, In, -1, 1);
-        FileChannel& channel = *runtime.channels().findChannel(1);
+        Channel& channel = *runtime.channels().findChannel(1);
         std::string bytes;
-        for (int byte = channel.readByte(); byte != FileChannel::EndOfData;
-             byte = channel.readByte())
+        for (int byte = channel.readByte(); byte != Channel::EndOfData; byte = channel.readByte())
             bytes += static_cast<char>(byte);
         EXPECT_EQ(bytes, "abc");
     }
@@ -213,7 +212,7 @@ TEST(ChannelTable, ConsoleTakesOutputOnlyAndDropsFfh)
     test::TestRuntime t;
     ChannelTable& table = t.runtime.channels();
     table.openChannel("CONS:.DAT", Out, -1, 2);
-    FileChannel& console = *table.findChannel(2);
+    Channel& console = *table.findChannel(2);
     console.targetPutString("a\xFF"
                             "b");
     console.writeByte(0xFF);
@@ -223,7 +222,7 @@ TEST(ChannelTable, ConsoleTakesOutputOnlyAndDropsFfh)
     EXPECT_EQ(console.targetColumn(), 0u);
     EXPECT_EQ(console.targetWidth(), 255u);
     EXPECT_TRUE(raisesError(ErrBadFileMode, [&] { console.readByte(); }));
-    EXPECT_TRUE(raisesError(ErrBadFileMode, [&] { console.deviceEndTest(); }));
+    EXPECT_TRUE(raisesError(ErrBadFileMode, [&] { console.deviceAtEnd(); }));
 }
 
 TEST(ChannelTable, ScreenChannelWritesAtTheCursorWithTheScreensColumnAndWidth)
@@ -232,7 +231,7 @@ TEST(ChannelTable, ScreenChannelWritesAtTheCursorWithTheScreensColumnAndWidth)
     Screen& screen = t.runtime.screen();
     ChannelTable& table = t.runtime.channels();
     table.openChannel("SCRN:.DAT", Out, -1, 2);
-    FileChannel& device = *table.findChannel(2);
+    Channel& device = *table.findChannel(2);
     screen.setCursor(3, 5);
     device.targetPutString("xyz");
     EXPECT_EQ(device.targetColumn(), 7u);
@@ -253,7 +252,7 @@ TEST(ChannelTable, NullDeviceHasNoDataAndTakesEverythingAnywhere)
     ChannelTable& table = t.runtime.channels();
     table.openChannel("sub\\nul.csv", In, -1, 1);
     table.openChannel("NUL.DAT", Out, -1, 2);
-    EXPECT_EQ(table.findChannel(1)->readByte(), FileChannel::EndOfData);
+    EXPECT_EQ(table.findChannel(1)->readByte(), Channel::EndOfData);
     EXPECT_FALSE(table.findChannel(1)->hasFlag(ChannelFlags::MoreData));
     for (int i = 0; i < 2000; ++i)
         table.findChannel(2)->writeByte('x');
@@ -269,15 +268,15 @@ TEST(ChannelTable, ConIsStandardInputAndOutput)
     ChannelTable& table = t.runtime.channels();
     table.openChannel("CON", In, -1, 1);
     table.openChannel("con.dat", Out, -1, 2);
-    FileChannel& input = *table.findChannel(1);
-    FileChannel& output = *table.findChannel(2);
+    Channel& input = *table.findChannel(1);
+    Channel& output = *table.findChannel(2);
     EXPECT_TRUE(input.hasFlag(ChannelFlags::ConsoleIn));
     EXPECT_TRUE(output.hasFlag(ChannelFlags::ConsoleOut));
     // A character device: 1Ah is an ordinary byte when read and is never written.
     EXPECT_EQ(input.readByte(), 'q');
     EXPECT_EQ(input.readByte(), 0x1A);
     EXPECT_EQ(input.readByte(), 'z');
-    EXPECT_EQ(input.readByte(), FileChannel::EndOfData);
+    EXPECT_EQ(input.readByte(), Channel::EndOfData);
     output.writeByte('A');
     output.writeByte(0x1A);
     output.writeByte('B');
@@ -317,14 +316,14 @@ TEST(ChannelTable, DiskInputEndsAtItsFirst1AhOnceAndForGood)
         "cd");
     ChannelTable& table = t.runtime.channels();
     table.openChannel("in.csv", In, -1, 1);
-    FileChannel& input = *table.findChannel(1);
+    Channel& input = *table.findChannel(1);
     EXPECT_EQ(input.readByte(), 'a');
     EXPECT_EQ(input.readByte(), 'b');
     input.unreadByte();
     EXPECT_EQ(input.readByte(), 'b');
-    EXPECT_EQ(input.readByte(), FileChannel::EndOfData);
+    EXPECT_EQ(input.readByte(), Channel::EndOfData);
     EXPECT_FALSE(input.hasFlag(ChannelFlags::MoreData));
-    EXPECT_EQ(input.readByte(), FileChannel::EndOfData);
+    EXPECT_EQ(input.readByte(), Channel::EndOfData);
 }
 
 TEST(ChannelTable, DiskInputThatGrowsAfterItsEndStaysEnded)
@@ -333,11 +332,11 @@ TEST(ChannelTable, DiskInputThatGrowsAfterItsEndStaysEnded)
     t.directory.write("IN.CSV", "x");
     ChannelTable& table = t.runtime.channels();
     table.openChannel("IN.CSV", In, -1, 1);
-    FileChannel& input = *table.findChannel(1);
+    Channel& input = *table.findChannel(1);
     EXPECT_EQ(input.readByte(), 'x');
-    EXPECT_EQ(input.readByte(), FileChannel::EndOfData);
+    EXPECT_EQ(input.readByte(), Channel::EndOfData);
     t.directory.write("IN.CSV", "xyz");
-    EXPECT_EQ(input.readByte(), FileChannel::EndOfData);
+    EXPECT_EQ(input.readByte(), Channel::EndOfData);
 }
 
 // One host write per block, and blocks gathered for one host write: the same file after the
@@ -351,7 +350,7 @@ TEST(ChannelTable, OutputColumnAndItsCutAtTheFirstWriteOut)
         ChannelTable& table = t.runtime.channels();
         table.gathering().setBlocksPerHostWrite(blocks);
         table.openChannel("out.dat", Out, -1, 2);
-        FileChannel& output = *table.findChannel(2);
+        Channel& output = *table.findChannel(2);
         EXPECT_TRUE(output.hasFlag(ChannelFlags::TruncatePending));
         output.targetPutString("ab\tc");
         EXPECT_EQ(output.column(), 3);
@@ -413,7 +412,7 @@ TEST(ChannelTable, CharacterDeviceByFileNameMovesOneByteAtATimeWithout1Ah)
     ASSERT_EQ(::symlink("/dev/null", t.directory.file("DEV.DAT").c_str()), 0);
     ChannelTable& table = t.runtime.channels();
     table.openChannel("dev.dat", Out, -1, 2);
-    FileChannel& device = *table.findChannel(2);
+    Channel& device = *table.findChannel(2);
     EXPECT_TRUE(device.isDevice());
     EXPECT_FALSE(device.hasFlag(ChannelFlags::TruncatePending));
     device.writeByte(0x1A);

@@ -1,6 +1,5 @@
 #include "runtime/files/HostNames.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -159,13 +158,14 @@ protected:
         std::filesystem::create_symlink("nowhere", m_start.file("dangling"));
         std::filesystem::create_symlink("loop.dat", m_start.file("loop.dat"));
         std::filesystem::create_symlink("/dev/null", m_start.file("devnull"));
+        EXPECT_EQ(m_files.openStartDirectory(m_start.path()), HostError::None);
     }
 
     test::TempDirectory m_outside;
     test::TempDirectory m_start;
     PosixHostFiles m_posix;
     FaultyHostFiles m_files{m_posix};
-    HostNames m_names{m_files, m_start.path() + "/"};
+    HostNames m_names{m_files};
 };
 
 TEST_F(HostNamesTest, PathsResolveUnderTheStartDirectory)
@@ -231,7 +231,7 @@ TEST_F(HostNamesTest, PathsResolveUnderTheStartDirectory)
         ASSERT_NO_THROW(resolved = m_names.resolve(row.dosPath, OpenStep::OpenForOutput));
         EXPECT_EQ(resolved.kind, row.kind);
         EXPECT_EQ(resolved.device, row.device);
-        EXPECT_EQ(resolved.hostPath, row.hostPath.empty() ? "" : m_start.file(row.hostPath));
+        EXPECT_EQ(resolved.hostPath, row.hostPath);
     }
 }
 
@@ -255,25 +255,26 @@ TEST_F(HostNamesTest, FailedLookUpsRaiseTheirMappedErrors)
     struct Case {
         Call call;
         int nth;
-        int errorNumber;
+        HostError hostError;
         OpenStep step;
         std::uint16_t error;
     };
     const Case cases[] = {
-        {Call::ListDirectory, 1, EACCES, OpenStep::OpenForInput, 75},
-        {Call::ListDirectory, 2, EIO, OpenStep::OpenForInput, 57},
-        {Call::ListDirectory, 2, ENOENT, OpenStep::OpenForOutput, 76},
-        {Call::ListDirectory, 1, EUCLEAN, OpenStep::OpenForInput, 53},
-        {Call::ListDirectory, 1, EUCLEAN, OpenStep::OpenForOutput, 67},
-        {Call::StatusOfPath, 1, ENOENT, OpenStep::OpenForInput, 76},
-        {Call::StatusOfPath, 2, EACCES, OpenStep::OpenForInput, 75},
-        {Call::StatusOfPath, 2, EIO, OpenStep::OpenForOutput, 57},
+        {Call::ListDirectory, 1, HostError::AccessDenied, OpenStep::OpenForInput, 75},
+        {Call::ListDirectory, 2, HostError::InputOutput, OpenStep::OpenForInput, 57},
+        {Call::ListDirectory, 2, HostError::NotFound, OpenStep::OpenForOutput, 76},
+        {Call::ListDirectory, 1, HostError::Other, OpenStep::OpenForInput, 53},
+        {Call::ListDirectory, 1, HostError::Other, OpenStep::OpenForOutput, 67},
+        {Call::StatusOfPath, 1, HostError::NotFound, OpenStep::OpenForInput, 76},
+        {Call::StatusOfPath, 2, HostError::AccessDenied, OpenStep::OpenForInput, 75},
+        {Call::StatusOfPath, 2, HostError::InputOutput, OpenStep::OpenForOutput, 57},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE("call " + std::to_string(static_cast<int>(row.call)) + " number "
-            + std::to_string(row.nth) + " fails with " + std::to_string(row.errorNumber));
+            + std::to_string(row.nth) + " fails with "
+            + std::to_string(static_cast<int>(row.hostError)));
         m_files.reset();
-        m_files.failCall(row.call, row.nth, row.errorNumber);
+        m_files.failCall(row.call, row.nth, row.hostError);
         EXPECT_TRUE(
             raisesError(row.error, [&] { m_names.resolve("C:\\DATA\\NOTES.TXT", row.step); }));
         EXPECT_EQ(m_files.faultsMet(), 1);

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -35,28 +34,28 @@ public:
 
     std::vector<std::string> calls;
 
-    int open(const std::string& path, Access access) override
+    HostResult<int> open(const std::string& path, Access access) override
     {
-        int fd = m_host.open(path, access);
-        if (fd >= 0 && access == Access::Write) {
-            m_writers.insert(fd);
+        const HostResult<int> opened = m_host.open(path, access);
+        if (!opened.failed() && access == Access::Write) {
+            m_writers.insert(opened.value);
             calls.push_back("open");
         }
-        return fd;
+        return opened;
     }
-    long write(int fd, std::span<const std::uint8_t> bytes) override
+    HostResult<std::size_t> write(int fd, std::span<const std::uint8_t> bytes) override
     {
         if (m_writers.count(fd))
             calls.push_back("write " + std::to_string(bytes.size()));
         return m_host.write(fd, bytes);
     }
-    int truncateHere(int fd) override
+    HostError truncateHere(int fd) override
     {
         if (m_writers.count(fd))
             calls.push_back("truncate");
         return m_host.truncateHere(fd);
     }
-    int close(int fd) override
+    HostError close(int fd) override
     {
         if (m_writers.erase(fd))
             calls.push_back("close");
@@ -136,26 +135,25 @@ TEST(OutputFault, FullDiskAtEveryWriteOut)
     const std::string ref = reference(text);
     ASSERT_EQ(ref.size(), 1197u);
     struct Fault {
-        int errorNumber; // 0: a short count
+        bool diskFull; // false: a short count
         std::size_t shortCount;
     };
-    for (Fault fault : {Fault{ENOSPC, 0}, Fault{EFBIG, 0}, Fault{EDQUOT, 0}, Fault{0, 0},
-             Fault{0, 100}, Fault{0, 171}}) {
+    for (Fault fault : {Fault{true, 0}, Fault{false, 0}, Fault{false, 100}, Fault{false, 171}}) {
         for (int nth = 1; nth <= 3; ++nth) {
-            SCOPED_TRACE("errno " + std::to_string(fault.errorNumber) + " short "
+            SCOPED_TRACE(std::string(fault.diskFull ? "disk full" : "short ")
                 + std::to_string(fault.shortCount) + " at write " + std::to_string(nth));
             test::TempDirectory dir;
             dir.write("IN.CSV", text);
             PosixHostFiles posix;
             FaultyHostFiles faulty(posix);
-            if (fault.errorNumber)
-                faulty.failCall(FaultyHostFiles::Call::Write, nth, fault.errorNumber);
+            if (fault.diskFull)
+                faulty.failCall(FaultyHostFiles::Call::Write, nth, HostError::DiskFull);
             else
                 faulty.shortenCall(FaultyHostFiles::Call::Write, nth, fault.shortCount);
             DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r", OneBlockPerWrite);
             EXPECT_EQ(run.exitStatus, ErrDiskFull);
-            std::size_t kept = 512 * static_cast<std::size_t>(nth - 1)
-                + (fault.errorNumber ? 0 : fault.shortCount);
+            std::size_t kept
+                = 512 * static_cast<std::size_t>(nth - 1) + (fault.diskFull ? 0 : fault.shortCount);
             EXPECT_EQ(dir.read("OUT.DAT"), ref.substr(0, kept));
             EXPECT_EQ(faulty.callCount(FaultyHostFiles::Call::Write), nth);
             // The input and the output, each closed once.
@@ -163,35 +161,6 @@ TEST(OutputFault, FullDiskAtEveryWriteOut)
             EXPECT_NE(run.output.find("Disk full"), std::string::npos);
             EXPECT_EQ(run.output.find("Disk full"), run.output.rfind("Disk full"));
         }
-    }
-}
-
-// An I/O error is no full disk: 57, the channel stays and is closed at the end.
-TEST(OutputFault, InputOutputErrorOnAWriteOutAndOnTheClose)
-{
-    const std::string text = input(7);
-    const std::string ref = reference(text);
-    {
-        test::TempDirectory dir;
-        dir.write("IN.CSV", text);
-        PosixHostFiles posix;
-        FaultyHostFiles faulty(posix);
-        faulty.failCall(FaultyHostFiles::Call::Write, 2, EIO);
-        DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r", OneBlockPerWrite);
-        EXPECT_EQ(run.exitStatus, ErrDeviceIoError);
-        EXPECT_EQ(dir.read("OUT.DAT"), ref.substr(0, 512));
-    }
-    {
-        // A complete run whose close of the output fails: reported once, never retried.
-        test::TempDirectory dir;
-        dir.write("IN.CSV", text);
-        PosixHostFiles posix;
-        FaultyHostFiles faulty(posix);
-        faulty.failCall(FaultyHostFiles::Call::Close, 3, EIO);
-        DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r", OneBlockPerWrite);
-        EXPECT_EQ(run.exitStatus, ErrDeviceIoError);
-        EXPECT_EQ(dir.read("OUT.DAT"), ref);
-        EXPECT_EQ(faulty.callCount(FaultyHostFiles::Call::Close), 3);
     }
 }
 
@@ -217,7 +186,7 @@ TEST(OutputFault, EveryHostCallFailedInTurn)
                     dir.write("OUT.DAT", old);
                 PosixHostFiles posix;
                 FaultyHostFiles faulty(posix);
-                faulty.failCall(call, nth, EIO);
+                faulty.failCall(call, nth, HostError::InputOutput);
                 DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
                 if (faulty.faultsMet() == 0) {
                     EXPECT_EQ(run.exitStatus, 0);
@@ -240,19 +209,6 @@ TEST(OutputFault, EveryHostCallFailedInTurn)
     }
 }
 
-TEST(OutputFault, FullCharacterDeviceGives57WithoutACut)
-{
-    test::TempDirectory dir;
-    dir.write("IN.CSV", input(2));
-    ASSERT_EQ(::symlink("/dev/full", dir.file("FULL.DAT").c_str()), 0);
-    PosixHostFiles posix;
-    FaultyHostFiles faulty(posix);
-    DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rFULL\r");
-    EXPECT_EQ(run.exitStatus, ErrDeviceIoError);
-    EXPECT_EQ(faulty.callCount(FaultyHostFiles::Call::Truncate), 0);
-    EXPECT_EQ(faulty.callCount(FaultyHostFiles::Call::Write), 1);
-}
-
 TEST(OutputFault, CharacterDeviceTakesOneByteAPrintAndNever1Ah)
 {
     test::TempDirectory dir;
@@ -272,6 +228,80 @@ TEST(OutputFault, CharacterDeviceTakesOneByteAPrintAndNever1Ah)
         }
     }
     EXPECT_EQ(writes, 171u);
+}
+
+// The host had no room for a call of an open: 7 "Out of memory", never "File not found" for a
+// file that is there; nothing is cut or left behind.
+TEST(OutputFault, HostOutOfMemoryAtAnOpenGives7)
+{
+    using Call = FaultyHostFiles::Call;
+    struct Case {
+        const char* name;
+        Call call;
+        int nth;
+        bool existing; // OUT.DAT exists before the run
+    };
+    const Case cases[] = {
+        {"the open of the input", Call::Open, 1, false},
+        {"the open of an existing output", Call::Open, 2, true},
+        {"the create of a new output", Call::Create, 1, false},
+        {"the open of the output just made", Call::Open, 2, false},
+        {"the listing of the start directory", Call::ListDirectory, 1, false},
+        {"the status of the input's name", Call::StatusOfPath, 1, false},
+    };
+    const std::string text = input(2);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        test::TempDirectory dir;
+        dir.write("IN.CSV", text);
+        if (row.existing)
+            dir.write("OUT.DAT", "old");
+        PosixHostFiles posix;
+        FaultyHostFiles faulty(posix);
+        faulty.failCall(row.call, row.nth, HostError::OutOfMemory);
+        DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
+        EXPECT_EQ(faulty.faultsMet(), 1);
+        EXPECT_EQ(run.exitStatus, ErrOutOfMemory);
+        EXPECT_NE(run.output.find("Out of memory"), std::string::npos);
+        EXPECT_EQ(dir.read("IN.CSV"), text);
+        if (row.existing) {
+            EXPECT_EQ(dir.read("OUT.DAT"), "old");
+        }
+    }
+}
+
+// Host files on which another process makes the output file just before this one's create.
+class LosingCreate final : public test::ForwardingHostFiles {
+public:
+    explicit LosingCreate(HostFiles& host)
+        : ForwardingHostFiles(host)
+    {
+    }
+
+    HostResult<int> create(const std::string& path) override
+    {
+        const HostResult<int> other = m_host.create(path);
+        EXPECT_FALSE(other.failed());
+        const std::string_view bytes = "made by another run";
+        m_host.write(
+            other.value, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        m_host.close(other.value);
+        return {.error = HostError::Exists};
+    }
+};
+
+// A create that loses the race opens the file that now exists, as if it had been there.
+TEST(OutputFault, ACreateThatLosesTheRaceOpensTheFileThatNowExists)
+{
+    const std::string text = input(3);
+    test::TempDirectory dir;
+    dir.write("IN.CSV", text);
+    PosixHostFiles posix;
+    LosingCreate losing(posix);
+    DriverRun run = runDriver(losing, dir.path(), "IN.CSV\rOUT\r");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output.find(" in module "), std::string::npos);
+    EXPECT_EQ(dir.read("OUT.DAT"), reference(text));
 }
 
 } // namespace

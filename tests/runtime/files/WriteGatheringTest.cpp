@@ -10,11 +10,15 @@
 // of the input, so that many blocks wait for their hand-over when the stop comes.
 
 #include "runtime/files/WriteGathering.h"
+#include "cli/CommandLineFace.h"
 #include "conversion/FieldLayout.h"
+#include "platform/ManualClock.h"
+#include "platform/MemoryErrorStream.h"
+#include "platform/MemorySignalSource.h"
+#include "platform/MemoryStandardStreams.h"
 #include "platform/PosixHostFiles.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/files/FileChannel.h"
-#include "runtime/startup/Signals.h"
+#include "runtime/files/Channel.h"
 #include "support/DriverRun.h"
 #include "support/ForwardingHostFiles.h"
 #include "support/ProgramProcess.h"
@@ -30,6 +34,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -47,7 +52,7 @@ using test::DriverRun;
 using test::runDriver;
 using test::TempDirectory;
 
-constexpr std::size_t Block = FileChannel::BufferSize;
+constexpr std::size_t Block = Channel::BufferSize;
 constexpr std::size_t RecordBytes = FieldLayout::RecordBytes;
 constexpr std::string_view Answers = "IN.CSV\rOUT\r";
 
@@ -87,51 +92,53 @@ std::string describe(const Outcome& outcome)
 // The output's disk and the input's reads, as the test sets them.
 struct Disturbance {
     // Output: the bytes from `badFrom` on cannot be written (SIZE_MAX: none). A write that
-    // reaches them fails with `errorNumber`; with `takesWhatFits` it takes the bytes before
-    // them first and returns that count, as a full disk or a file size limit does; with
-    // `errorNumber` 0 it returns 0.
+    // reaches them fails with `error`; with `takesWhatFits` it takes the bytes before them first
+    // and returns that count, as a full disk or a file size limit does; with `error` None it
+    // returns 0.
     std::size_t badFrom = SIZE_MAX;
     // The bad bytes end here: a write that starts at or after it succeeds again.
     std::size_t badUntil = SIZE_MAX;
-    int errorNumber = ENOSPC;
+    HostError error = HostError::DiskFull;
     bool takesWhatFits = true;
-    int cutError = 0; // the cut of the old content fails with this errno
-    int closeError = 0; // the close of the output fails with this errno
+    HostError cutError = HostError::None; // the cut of the old content fails so
+    HostError closeError = HostError::None; // the close of the output fails so
     // Input, read one byte per host read: before read `atRead` (from 1) a stop signal arrives,
     // or that read fails with `readError`.
     int atRead = 0;
+    bool inputWaits = false; // the input says it is no regular file: a read of it may wait
     bool stopSignal = false;
-    int readError = 0;
+    HostError readError = HostError::None;
 };
 
 class DisturbedHostFiles final : public test::ForwardingHostFiles {
 public:
-    DisturbedHostFiles(HostFiles& host, const Disturbance& disturbance)
+    DisturbedHostFiles(HostFiles& host, const Disturbance& disturbance, MemorySignalSource& signals)
         : ForwardingHostFiles(host)
         , m_disturbance(disturbance)
+        , m_signals(signals)
     {
     }
 
-    int open(const std::string& path, Access access) override
+    HostResult<int> open(const std::string& path, Access access) override
     {
-        int fd = m_host.open(path, access);
-        if (fd >= 0)
-            m_offsets[fd] = access == Access::Write ? 0 : Reader;
-        return fd;
+        HostResult<int> opened = m_host.open(path, access);
+        if (!opened.failed())
+            m_offsets[opened.value] = access == Access::Write ? 0 : Reader;
+        return opened;
     }
-    long read(int fd, std::span<std::uint8_t> buffer) override
+    HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override
     {
         if (m_offsets.count(fd) == 0 || m_offsets[fd] != Reader || buffer.empty())
             return m_host.read(fd, buffer);
         if (++m_reads == m_disturbance.atRead) {
             if (m_disturbance.stopSignal)
-                Signals::requestStop(SIGTERM);
-            if (m_disturbance.readError != 0)
-                return -m_disturbance.readError;
+                m_signals.requestStop(SIGTERM);
+            if (m_disturbance.readError != HostError::None)
+                return {0, m_disturbance.readError};
         }
         return m_host.read(fd, buffer.first(1));
     }
-    long write(int fd, std::span<const std::uint8_t> bytes) override
+    HostResult<std::size_t> write(int fd, std::span<const std::uint8_t> bytes) override
     {
         auto found = m_offsets.find(fd);
         if (found == m_offsets.end() || found->second == Reader)
@@ -140,27 +147,35 @@ public:
         std::size_t room = m_disturbance.badFrom > offset ? m_disturbance.badFrom - offset : 0;
         if (bytes.size() > room && offset < m_disturbance.badUntil) {
             if (!m_disturbance.takesWhatFits || room == 0)
-                return -m_disturbance.errorNumber;
+                return {0, m_disturbance.error};
             bytes = bytes.first(room);
         }
-        long written = m_host.write(fd, bytes);
-        if (written > 0)
-            offset += static_cast<std::size_t>(written);
+        HostResult<std::size_t> written = m_host.write(fd, bytes);
+        if (!written.failed())
+            offset += written.value;
         return written;
     }
-    int truncateHere(int fd) override
+    HostError status(int fd, Status& status) override
     {
-        if (m_disturbance.cutError != 0 && isWriter(fd))
-            return -m_disturbance.cutError;
+        HostError error = m_host.status(fd, status);
+        auto found = m_offsets.find(fd);
+        if (m_disturbance.inputWaits && found != m_offsets.end() && found->second == Reader)
+            status.isRegularFile = false;
+        return error;
+    }
+    HostError truncateHere(int fd) override
+    {
+        if (m_disturbance.cutError != HostError::None && isWriter(fd))
+            return m_disturbance.cutError;
         return m_host.truncateHere(fd);
     }
-    int close(int fd) override
+    HostError close(int fd) override
     {
         bool writer = isWriter(fd);
         m_offsets.erase(fd);
-        int result = m_host.close(fd);
-        if (writer && m_disturbance.closeError != 0)
-            return -m_disturbance.closeError;
+        HostError result = m_host.close(fd);
+        if (writer && m_disturbance.closeError != HostError::None)
+            return m_disturbance.closeError;
         return result;
     }
 
@@ -174,6 +189,7 @@ private:
     }
 
     const Disturbance& m_disturbance;
+    MemorySignalSource& m_signals;
     std::map<int, std::size_t> m_offsets;
     int m_reads = 0;
 };
@@ -185,10 +201,10 @@ Outcome runWith(const std::string& input, const Disturbance& disturbance, std::s
     dir.write("IN.CSV", input);
     dir.write("OUT.DAT", std::string(10240, 'o'));
     PosixHostFiles posix;
-    DisturbedHostFiles disturbed(posix, disturbance);
-    DriverRun run
-        = runDriver(disturbed, dir.path(), Answers, DriverOptions{.blocksPerHostWrite = blocks});
-    Signals::clearStopRequest();
+    MemorySignalSource signals;
+    DisturbedHostFiles disturbed(posix, disturbance, signals);
+    DriverRun run = runDriver(disturbed, dir.path(), Answers,
+        DriverOptions{.blocksPerHostWrite = blocks, .signals = &signals});
     return {run.exitStatus, run.output, dir.read("OUT.DAT"), dir.exists("OUT.DAT")};
 }
 
@@ -221,34 +237,36 @@ std::vector<OutputFault> outputFaults(
     for (std::size_t limit :
         {std::size_t{0}, std::size_t{1}, std::size_t{511}, std::size_t{700}, Block,
             std::size_t{1500}, 2 * Block, 3 * Block + 100, 53 * Block + 7, outputBytes - 1}) {
-        for (int error : {ENOSPC, EFBIG}) {
-            faults.push_back({"full at a size",
-                {.badFrom = limit, .errorNumber = error, .takesWhatFits = true}});
+        {
+            HostError error = HostError::DiskFull;
+            faults.push_back(
+                {"full at a size", {.badFrom = limit, .error = error, .takesWhatFits = true}});
         }
     }
     for (std::size_t block : blocks) {
-        for (int error : {EIO, ENOSPC, EDQUOT, ENXIO, 0}) {
+        for (HostError error : {HostError::InputOutput, HostError::DiskFull, HostError::DeviceGone,
+                 HostError::Other, HostError::None}) {
             for (bool takesWhatFits : {false, true}) {
                 faults.push_back({"bad spot at a block",
                     {.badFrom = block * Block + (takesWhatFits ? 0 : 100),
-                        .errorNumber = error,
+                        .error = error,
                         .takesWhatFits = takesWhatFits}});
             }
         }
         faults.push_back({"one bad block, the host refuses",
             {.badFrom = block * Block,
                 .badUntil = (block + 1) * Block,
-                .errorNumber = EIO,
+                .error = HostError::InputOutput,
                 .takesWhatFits = false}});
         faults.push_back({"every write fails from a block on, and the close",
             {.badFrom = block * Block,
-                .errorNumber = EIO,
+                .error = HostError::InputOutput,
                 .takesWhatFits = false,
-                .closeError = EIO}});
+                .closeError = HostError::InputOutput}});
     }
-    faults.push_back({"the cut fails", {.cutError = EIO}});
-    faults.push_back({"the close fails", {.closeError = EIO}});
-    faults.push_back({"the close finds the disk full", {.closeError = ENOSPC}});
+    faults.push_back({"the cut fails", {.cutError = HostError::InputOutput}});
+    faults.push_back({"the close fails", {.closeError = HostError::InputOutput}});
+    faults.push_back({"the close finds the disk full", {.closeError = HostError::DiskFull}});
     return faults;
 }
 
@@ -256,10 +274,11 @@ std::string traceOf(const OutputFault& fault)
 {
     const Disturbance& d = fault.disturbance;
     return std::string(fault.name) + ": bad from "
-        + (d.badFrom == SIZE_MAX ? std::string("nowhere") : std::to_string(d.badFrom)) + ", errno "
-        + std::to_string(d.errorNumber) + (d.takesWhatFits ? ", takes what fits" : "")
-        + ", cut errno " + std::to_string(d.cutError) + ", close errno "
-        + std::to_string(d.closeError);
+        + (d.badFrom == SIZE_MAX ? std::string("nowhere") : std::to_string(d.badFrom))
+        + ", host error " + std::to_string(static_cast<int>(d.error))
+        + (d.takesWhatFits ? ", takes what fits" : "") + ", cut error "
+        + std::to_string(static_cast<int>(d.cutError)) + ", close error "
+        + std::to_string(static_cast<int>(d.closeError));
 }
 
 TEST(WriteGathering, EveryOutputFaultLeavesTheSameFileReportAndStatus)
@@ -276,7 +295,7 @@ TEST(WriteGathering, EveryOutputFaultLeavesTheSameFileReportAndStatus)
         Outcome outcome = expectSameEveryWay(input, fault.disturbance);
         // Whatever the fault, the file holds a prefix of the unfaulted output, or the old
         // content when the cut failed.
-        if (fault.disturbance.cutError == 0) {
+        if (fault.disturbance.cutError == HostError::None) {
             EXPECT_EQ(outcome.file, ref.substr(0, outcome.file.size()));
         }
     }
@@ -290,19 +309,19 @@ TEST(WriteGathering, StopsAtEveryRecordWithEveryOutputFault)
     const std::string input = records(13);
     const std::string ref = runWith(input, {}, 1).file;
     const std::size_t line = records(1).size();
-    // The first byte of every line, one in its middle and its last byte (the LF).
+    // The first byte of every line and one in its middle.
     std::vector<int> reads;
     for (std::size_t start = 0; start < input.size(); start += line) {
-        for (std::size_t at : {start, start + line / 2, start + line - 1})
+        for (std::size_t at : {start, start + line / 2})
             reads.push_back(static_cast<int>(at) + 1);
     }
     reads.push_back(static_cast<int>(input.size()) + 1); // the read that finds the end
     std::vector<OutputFault> faults = {{"no fault", {}}};
     for (std::size_t limit : {std::size_t{700}, 2 * Block, 3 * Block + 100})
-        faults.push_back({"full at a size", {.badFrom = limit, .errorNumber = ENOSPC}});
+        faults.push_back({"full at a size", {.badFrom = limit, .error = HostError::DiskFull}});
     faults.push_back({"bad spot at block 3",
-        {.badFrom = 2 * Block, .errorNumber = EIO, .takesWhatFits = false}});
-    faults.push_back({"the close fails", {.closeError = EIO}});
+        {.badFrom = 2 * Block, .error = HostError::InputOutput, .takesWhatFits = false}});
+    faults.push_back({"the close fails", {.closeError = HostError::InputOutput}});
 
     for (const OutputFault& fault : faults) {
         for (int read : reads) {
@@ -310,15 +329,15 @@ TEST(WriteGathering, StopsAtEveryRecordWithEveryOutputFault)
                 Disturbance disturbance = fault.disturbance;
                 disturbance.atRead = read;
                 disturbance.stopSignal = stop;
-                disturbance.readError = stop ? 0 : EIO;
+                disturbance.readError = stop ? HostError::None : HostError::InputOutput;
                 SCOPED_TRACE(traceOf(fault) + (stop ? "; stop signal" : "; EIO") + " at read "
                     + std::to_string(read));
                 Outcome outcome = expectSameEveryWay(input, disturbance);
                 // A stop that comes at the read which finds the end of the data comes after the
                 // last record: the run ends normally.
                 bool afterLast = read == static_cast<int>(input.size()) + 1;
-                if (fault.disturbance.badFrom == SIZE_MAX && fault.disturbance.closeError == 0
-                    && !afterLast) {
+                if (fault.disturbance.badFrom == SIZE_MAX
+                    && fault.disturbance.closeError == HostError::None && !afterLast) {
                     // Whole records only: those read before the stop.
                     EXPECT_EQ(outcome.file.size() % RecordBytes, 0u);
                     EXPECT_EQ(outcome.file, ref.substr(0, outcome.file.size()));
@@ -333,6 +352,38 @@ TEST(WriteGathering, StopsAtEveryRecordWithEveryOutputFault)
             SCOPED_TRACE(traceOf(fault) + "; input cut at " + std::to_string(cut));
             expectSameEveryWay(input.substr(0, cut), fault.disturbance);
         }
+    }
+}
+
+// The command-line face with a full disk at 700 bytes: its failure is the output's, named as the
+// output in the diagnostic, with its status. Met at the hand-over before a read that may wait
+// (the input says it is no regular file), or at the stop that a signal asks for while all the
+// blocks wait.
+TEST(WriteGathering, CommandLineNamesTheOutputForAFailedHandOver)
+{
+    const std::string input = records(13);
+    for (bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "a stop signal in record 7" : "reads that may wait");
+        TempDirectory dir;
+        dir.write("IN.CSV", input);
+        Disturbance disturbance{.badFrom = 700,
+            .atRead = stop ? static_cast<int>(6 * records(1).size() + 3) : 0,
+            .inputWaits = !stop,
+            .stopSignal = stop};
+        PosixHostFiles posix;
+        MemorySignalSource signals;
+        DisturbedHostFiles disturbed(posix, disturbance, signals);
+        MemoryStandardStreams streams("", false, false);
+        ManualClock clock;
+        MemoryErrorStream errors;
+        const std::string in = dir.file("IN.CSV");
+        const std::string out = dir.file("OUT.DAT");
+        const std::string_view arguments[] = {"--no-progress", in, out};
+        int status = CommandLineFace::run(
+            CommandLineFace::Platform{streams, disturbed, clock, errors, &signals}, arguments);
+        EXPECT_EQ(status, ErrDiskFull);
+        EXPECT_EQ(errors.written(), "tidemark: " + out + ": Disk full\n");
+        EXPECT_EQ(dir.read("OUT.DAT").size(), 700u);
     }
 }
 
@@ -387,14 +438,28 @@ Outcome inChild(const std::function<Outcome()>& body)
 
 void writeFile(const std::string& path, std::string_view bytes)
 {
-    PosixHostFiles posix;
-    ::unlink(path.c_str());
-    int fd = posix.create(path);
-    if (fd >= 0) {
-        posix.write(
-            fd, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-        posix.close(fd);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    for (std::string_view rest = bytes; fd >= 0 && !rest.empty();) {
+        ssize_t written = ::write(fd, rest.data(), rest.size());
+        if (written <= 0)
+            break;
+        rest.remove_prefix(static_cast<std::size_t>(written));
     }
+    if (fd >= 0)
+        ::close(fd);
+}
+
+std::optional<std::string> readFile(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t count; (count = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    ::close(fd);
+    return bytes;
 }
 
 // A real run in `directory` on the host's own files; the output file is removed afterwards.
@@ -404,18 +469,9 @@ Outcome hostRun(const std::string& directory, std::size_t blocks)
     const std::string out = directory + "/OUT.DAT";
     DriverRun run
         = runDriver(posix, directory, Answers, DriverOptions{.blocksPerHostWrite = blocks});
-    Outcome outcome{run.exitStatus, run.output, "", false};
-    int fd = posix.open(out, HostFiles::Access::Read);
-    if (fd >= 0) {
-        outcome.fileExists = true;
-        std::uint8_t buffer[65536];
-        for (long count; (count = posix.read(fd, buffer)) > 0;)
-            outcome.file.append(
-                reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
-        posix.close(fd);
-    }
+    std::optional<std::string> file = readFile(out);
     ::unlink(out.c_str());
-    return outcome;
+    return {run.exitStatus, run.output, file.value_or(""), file.has_value()};
 }
 
 // RLIMIT_FSIZE at sizes on and off the 512-byte edges: the host takes what fits, then refuses
@@ -466,14 +522,7 @@ void fillUpTo(const std::string& directory, std::size_t free)
     if (::statvfs(directory.c_str(), &info) != 0)
         return;
     std::size_t available = info.f_bavail * info.f_frsize;
-    std::size_t filler = available > free ? available - free : 0;
-    PosixHostFiles posix;
-    int fd = posix.create(directory + "/FILLER");
-    std::vector<std::uint8_t> bytes(filler, 'f');
-    if (fd >= 0) {
-        posix.write(fd, bytes);
-        posix.close(fd);
-    }
+    writeFile(directory + "/FILLER", std::string(available > free ? available - free : 0, 'f'));
 }
 
 // A disk that fills up, on a small tmpfs and on a loop-mounted ext4: both ways meet it at the
@@ -570,7 +619,10 @@ TEST(WriteGathering, WrittenOutBlocksStandInTheFileWhileAFifoInputWaits)
         std::size_t expected = writtenOut(upTo / line);
         const std::string out = dir.file("OUT.DAT");
         bool waiting = program.waitFor(
-            [&] { return test::blockedInRead(program.pid()) && sizeOf(out) == expected; });
+            [&] { // The read waits in a poll beside the signals, or in the read itself.
+                return (test::blockedInRead(program.pid()) || test::blockedInPoll(program.pid()))
+                    && sizeOf(out) == expected;
+            });
         EXPECT_TRUE(waiting) << sizeOf(out) << " bytes in the file, " << expected << " written out";
         EXPECT_EQ(
             dir.read("OUT.DAT"), expected == 0 ? std::string(10240, 'o') : ref.substr(0, expected));

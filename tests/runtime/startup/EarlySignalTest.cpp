@@ -8,8 +8,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/PosixSignalSource.h"
 #include "platform/PosixStandardStreams.h"
-#include "runtime/startup/Signals.h"
+#include "platform/StopSignalled.h"
 #include "support/PtyRun.h"
 #include "support/TempDirectory.h"
 
@@ -98,17 +99,29 @@ TEST(EarlySignal, ASignalJustBeforeTheReadOfAPipeEndsTheWait)
         int fds[2];
         if (::pipe(fds) != 0 || ::dup2(fds[0], 0) < 0)
             return 126;
-        Signals::install();
-        PosixStandardStreams streams(Signals::wakeFd());
-        // Handled at once: the stop request is recorded before the read begins.
-        ::raise(SIGTERM);
-        int first = streams.readInputByte();
-        if (first != StandardStreams::Interrupted || Signals::stopRequest() != SIGTERM)
+        PosixSignalSource signals;
+        PosixStandardStreams streams(&signals);
+        // Handled at once, before the read begins: the wait sees the wake-up all the same.
+        ::raise(SIGINT);
+        if (streams.readInputByte() != StandardStreams::Interrupted || !signals.takeInterrupt())
             return 1;
         // The wake-up was used up; bytes are read as before.
         if (::write(fds[1], "k", 1) != 1)
             return 126;
-        return streams.readInputByte() == 'k' ? 0 : 2;
+        if (streams.readInputByte() != 'k')
+            return 2;
+        // A stop request ends the wait for good, also one that came before it.
+        ::raise(SIGTERM);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                streams.readInputByte();
+                return 3;
+            } catch (const StopSignalled& stop) {
+                if (stop.signalNumber() != SIGTERM || signals.stopSignal() != SIGTERM)
+                    return 4;
+            }
+        }
+        return 0;
     });
     PtyExit exit = run.waitExit();
     EXPECT_TRUE(exit.exited) << "the read waited on past the signal";

@@ -3,8 +3,8 @@
 
 #include "conversion/FieldLayout.h"
 #include "conversion/StepLocation.h"
-#include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/RuntimeError.h"
+#include "support/ExpectedOutput.h"
 #include "support/ProgramProcess.h"
 #include "support/TempDirectory.h"
 
@@ -19,6 +19,7 @@ namespace {
 
 using test::ProgramExit;
 using test::ProgramProcess;
+using test::reportLine;
 using test::TempDirectory;
 
 constexpr std::string_view FirstPrompt = "Enter DELIMITED file name including extension ? ";
@@ -51,11 +52,6 @@ Fixture records(std::size_t count)
     return fixture;
 }
 
-std::string reportLine(std::uint16_t code, DriverCall call)
-{
-    return ErrorReport::reportBytes(code, stepLocation(call));
-}
-
 std::size_t countOf(const std::string& text, std::string_view part)
 {
     std::size_t count = 0;
@@ -86,8 +82,7 @@ TEST(ProgramEnding, ErrorsEndWithOneReportTheirNumberAndEveryCompleteRecord)
         {"missing input", "", -1, reportLine(ErrFileNotFound, DriverCall::OpenInput), 53, false,
             ""},
         {"input ends inside a record", two.input + "1,2,3", -1,
-            reportLine(ErrInputPastEnd, slotCall(DriverCall::ReadSlot1, 3, 1)), 62, true,
-            two.expected},
+            reportLine(ErrInputPastEnd, DriverCall::ReadSlot4), 62, true, two.expected},
         // The last buffer goes out at the end and the file may grow by 100 bytes only: a short
         // write.
         {"disk full at the end, short write", two.input, 100,
@@ -98,8 +93,8 @@ TEST(ProgramEnding, ErrorsEndWithOneReportTheirNumberAndEveryCompleteRecord)
             three.expected.substr(0, 512)},
         // The error of the read, then a second one while closing, at the same place.
         {"second error while closing", two.input + "1,2,3", 100,
-            reportLine(ErrInputPastEnd, slotCall(DriverCall::ReadSlot1, 3, 1))
-                + reportLine(ErrDiskFull, slotCall(DriverCall::ReadSlot1, 3, 1)),
+            reportLine(ErrInputPastEnd, DriverCall::ReadSlot4)
+                + reportLine(ErrDiskFull, DriverCall::ReadSlot4),
             61, true, two.expected.substr(0, 100)},
     };
     for (const auto& c : cases) {

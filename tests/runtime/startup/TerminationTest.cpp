@@ -4,25 +4,24 @@
 #include "conversion/StepLocation.h"
 #include "platform/FaultyHostFiles.h"
 #include "platform/ManualClock.h"
+#include "platform/MemorySignalSource.h"
 #include "platform/MemoryStandardStreams.h"
+#include "platform/MemoryTerminal.h"
 #include "platform/PosixHostFiles.h"
 #include "platform/Terminal.h"
 #include "runtime/Runtime.h"
-#include "runtime/console/ScreenDisplay.h"
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/startup/Signals.h"
 #include "support/DriverRun.h"
 #include "support/ForwardingHostFiles.h"
 #include "support/RaisesError.h"
+#include "support/RecordingDisplay.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
-#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <new>
@@ -36,75 +35,8 @@ using test::TempDirectory;
 
 constexpr std::string_view PauseText = "Hit any key to return to system";
 
-// A terminal that serves a script of read results and logs every call with the clock's time.
-class RecordingTerminal final : public Terminal {
-public:
-    RecordingTerminal(Clock& clock, std::vector<std::string>& log)
-        : m_clock(clock)
-        , m_log(log)
-    {
-    }
-
-    // In a script: a SIGTERM arrives during this read, which reports the interruption.
-    static constexpr int StopHere = -100;
-
-    void script(std::initializer_list<int> results) { m_script.insert(m_script.end(), results); }
-    std::size_t unread() const { return m_script.size(); }
-
-    void write(std::string_view) override { }
-    int readByte(int timeoutMs) override
-    {
-        m_log.push_back(
-            "read(" + std::to_string(timeoutMs) + ")@" + std::to_string(m_clock.nowMs()));
-        if (m_script.empty())
-            return timeoutMs < 0 ? Closed : TimedOut;
-        int result = m_script.front();
-        m_script.pop_front();
-        if (result == StopHere) {
-            Signals::requestStop(SIGTERM);
-            return Interrupted;
-        }
-        return result;
-    }
-    Size size() override { return {25, 80}; }
-    void enterRawMode() override { m_log.emplace_back("raw mode"); }
-    void restoreMode() override { m_log.emplace_back("mode restored"); }
-    std::string capability(const char*) override { return {}; }
-    bool hasFlag(const char*) override { return false; }
-
-private:
-    Clock& m_clock;
-    std::vector<std::string>& m_log;
-    std::deque<int> m_script;
-};
-
-// A display that logs what it is asked to do and keeps the frames it was shown.
-class RecordingDisplay final : public ScreenDisplay {
-public:
-    explicit RecordingDisplay(std::vector<std::string>& log)
-        : m_log(log)
-    {
-    }
-
-    void begin() override { m_log.emplace_back("begin"); }
-    void show(const ScreenFrame& frame) override
-    {
-        m_log.emplace_back("show");
-        frames.push_back(frame);
-    }
-    void screenCleared() override { }
-    void bell() override { }
-    void restore(const ScreenFrame& frame) override
-    {
-        m_log.emplace_back("display restored");
-        frames.push_back(frame);
-    }
-
-    std::vector<ScreenFrame> frames;
-
-private:
-    std::vector<std::string>& m_log;
-};
+// In a terminal's script: a SIGTERM arrives during this read, which reports the interruption.
+constexpr int StopHere = -100;
 
 std::string rowText(const ScreenFrame& frame, int row)
 {
@@ -114,12 +46,31 @@ std::string rowText(const ScreenFrame& frame, int row)
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-// A run-time context on the real file system behind a fault-injecting seam, with a recording
-// terminal, standard streams in memory and a clock that only moves when waited on.
+// A run-time context on the real file system behind a fault-injecting seam, with a terminal in
+// memory that logs its reads and modes, standard streams in memory and a clock that only moves
+// when waited on.
 struct Harness {
     Harness(bool inputIsConsole, bool outputIsConsole, std::string input = "")
         : streams(std::move(input), inputIsConsole, outputIsConsole)
     {
+        terminal.setCallLog(log);
+    }
+
+    // The terminal's read results in order: bytes, other results, or StopHere.
+    void script(std::initializer_list<int> results)
+    {
+        for (int result : results) {
+            if (result == StopHere) {
+                terminal.queueAction([this] {
+                    signals.requestStop(SIGTERM);
+                    return Terminal::Interrupted;
+                });
+            } else if (result >= 0) {
+                terminal.type(std::string(1, static_cast<char>(result)));
+            } else {
+                terminal.queueResult(result);
+            }
+        }
     }
 
     std::vector<std::string> log;
@@ -128,8 +79,10 @@ struct Harness {
     PosixHostFiles posixFiles;
     FaultyHostFiles files{posixFiles};
     ManualClock clock;
-    RecordingTerminal terminal{clock, log};
-    Runtime runtime{Runtime::Platform{&terminal, streams, files, clock, directory.path()}};
+    MemorySignalSource signals;
+    MemoryTerminal terminal{clock};
+    Runtime runtime{
+        Runtime::Platform{&terminal, streams, files, clock, directory.path(), &signals}};
 
     // Opens OUT<number>.DAT as channel `number` and puts `bytes` into its buffer.
     void openOutput(int number, std::string_view bytes)
@@ -141,25 +94,18 @@ struct Harness {
     }
 };
 
-class TerminationTest : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        Signals::clearStopRequest();
-        Signals::clearInterrupt();
-    }
-};
+class TerminationTest : public ::testing::Test { };
 
 TEST_F(TerminationTest, RunsItsStepsInOrderWithASecondReportAndOnePause)
 {
     Harness h(true, true);
-    RecordingDisplay display(h.log);
+    test::RecordingDisplay display(h.log);
     h.runtime.screen().setDisplay(&display);
-    h.files.failCall(FaultyHostFiles::Call::Write, 1, ENOSPC);
+    h.files.failCall(FaultyHostFiles::Call::Write, 1, HostError::DiskFull);
     // Keys typed before the pause, the end of what was typed, the key that ends it, one more.
-    h.terminal.script({'a', 'b', Terminal::TimedOut, 'k', 'z'});
+    h.script({'a', 'b', Terminal::TimedOut, 'k', 'z'});
 
-    int status = Termination::runProgram(h.runtime, [&] {
+    int status = runProgram(h.runtime, [&] {
         h.runtime.screen().clearScreen();
         h.openOutput(2, "some bytes");
         h.runtime.setLocation(0x0123);
@@ -178,7 +124,7 @@ TEST_F(TerminationTest, RunsItsStepsInOrderWithASecondReportAndOnePause)
         "mode restored", // the terminal last
     };
     EXPECT_EQ(h.log, expected);
-    EXPECT_EQ(h.terminal.unread(), 1u);
+    EXPECT_EQ(h.terminal.pendingInputCount(), 1u);
     ASSERT_FALSE(display.frames.empty());
     const ScreenFrame& paused = display.frames.front();
     EXPECT_EQ(rowText(paused, 2), "Input past end of file in module TIDEMARK at address 0E3F:0123");
@@ -205,13 +151,14 @@ TEST_F(TerminationTest, NoPauseWhenEitherStandardStreamIsRedirected)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h(c.inputIsConsole, c.outputIsConsole);
-        h.terminal.script({'k'});
-        int status = Termination::runProgram(h.runtime, [&] {
+        h.script({'k'});
+        int status = runProgram(h.runtime, [&] {
             h.runtime.setLocation(0x0102);
             raiseError(ErrFileNotFound);
         });
         EXPECT_EQ(status, ErrFileNotFound);
-        EXPECT_EQ(h.streams.output(), ErrorReport::reportBytes(ErrFileNotFound, 0x0102));
+        EXPECT_EQ(
+            h.streams.output(), std::string(ErrorReport::report(ErrFileNotFound, 0x0102).view()));
         EXPECT_EQ(h.log, std::vector<std::string>{"mode restored"});
         EXPECT_EQ(h.clock.nowMs(), 0u);
     }
@@ -225,29 +172,22 @@ TEST_F(TerminationTest, EndingsWithoutAPause)
         std::string output;
         int status;
     } cases[] = {
-        {"normal end", [](Runtime& runtime) { Termination::endProgram(runtime); }, "", 0},
+        {"normal end", [](Runtime& runtime) { runtime.endProgram(); }, "", 0},
         {"start-up failure",
             [](Runtime& runtime) {
                 runtime.setLocation(0x0030);
                 raiseError(0x9800);
             },
             "\r\nRequires DOS 2.10 or later\r\n", 255},
-        {"low-level fatal message",
-            [](Runtime& runtime) {
-                Termination::reportLowLevelFatal(runtime, 2);
-                Termination::endProgram(runtime);
-            },
-            "\r\nrun-time error R6002\r\n- floating point not loaded\r\n", 255},
-        {"stop signal", [](Runtime&) { Signals::checkStopRequest(); }, "", 128 + SIGTERM},
+        {"stop signal", [](Runtime& runtime) { runtime.checkStopRequest(); }, "", 128 + SIGTERM},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h(true, true);
-        h.terminal.script({'k'});
+        h.script({'k'});
         if (c.status == 128 + SIGTERM)
-            Signals::requestStop(SIGTERM);
-        int status = Termination::runProgram(h.runtime, [&] { c.mainSequence(h.runtime); });
-        Signals::clearStopRequest();
+            h.signals.requestStop(SIGTERM);
+        int status = runProgram(h.runtime, [&] { c.mainSequence(h.runtime); });
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(h.streams.output(), c.output);
         EXPECT_EQ(h.log, std::vector<std::string>{"mode restored"});
@@ -264,19 +204,19 @@ TEST_F(TerminationTest, BreakAndUnknownFailuresPause)
     } cases[] = {
         {"Break", [] { throw ProgramEnd(CodeBreak); }, "", 130},
         {"out of memory", [] { throw std::bad_alloc(); },
-            ErrorReport::reportBytes(ErrOutOfMemory, 0x0040), ErrOutOfMemory},
-        {"unknown exception", [] { throw 42; }, ErrorReport::reportBytes(ErrInternalError, 0x0040),
-            ErrInternalError},
+            std::string(ErrorReport::report(ErrOutOfMemory, 0x0040).view()), ErrOutOfMemory},
+        {"unknown exception", [] { throw 42; },
+            std::string(ErrorReport::report(ErrInternalError, 0x0040).view()), ErrInternalError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h(true, true);
-        h.terminal.script({'k'});
+        h.script({'k'});
         h.runtime.setLocation(0x0040);
-        int status = Termination::runProgram(h.runtime, c.mainSequence);
+        int status = runProgram(h.runtime, c.mainSequence);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(h.streams.output(), c.output + "\r\n" + std::string(PauseText) + "\r\n");
-        EXPECT_EQ(h.terminal.unread(), 0u);
+        EXPECT_EQ(h.terminal.pendingInputCount(), 0u);
     }
 }
 
@@ -288,36 +228,33 @@ TEST_F(TerminationTest, AStopSignalEndsThePauseOtherSignalsDoNot)
         int status;
         std::size_t unread;
     } cases[] = {
-        {"SIGTERM while the key is awaited", {Terminal::TimedOut, RecordingTerminal::StopHere, 'k'},
-            128 + SIGTERM, 1},
-        {"SIGTERM while typed keys are dropped", {'a', RecordingTerminal::StopHere, 'k'},
-            128 + SIGTERM, 1},
+        {"SIGTERM while the key is awaited", {Terminal::TimedOut, StopHere, 'k'}, 128 + SIGTERM, 1},
+        {"SIGTERM while typed keys are dropped", {'a', StopHere, 'k'}, 128 + SIGTERM, 1},
         {"another signal while the key is awaited",
             {Terminal::TimedOut, Terminal::Interrupted, 'k'}, ErrFileNotFound, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h(true, true);
-        h.terminal.script(c.script);
-        int status = Termination::runProgram(h.runtime, [&] {
+        h.script(c.script);
+        int status = runProgram(h.runtime, [&] {
             h.runtime.setLocation(0x0102);
             raiseError(ErrFileNotFound);
         });
-        Signals::clearStopRequest();
         EXPECT_EQ(status, c.status);
-        EXPECT_EQ(h.terminal.unread(), c.unread);
+        EXPECT_EQ(h.terminal.pendingInputCount(), c.unread);
         EXPECT_EQ(h.streams.output(),
-            ErrorReport::reportBytes(ErrFileNotFound, 0x0102) + "\r\n" + std::string(PauseText)
-                + "\r\n");
+            std::string(ErrorReport::report(ErrFileNotFound, 0x0102).view()) + "\r\n"
+                + std::string(PauseText) + "\r\n");
     }
 
     // Asked to stop before the pause: no pause at all.
     Harness h(true, true);
-    h.terminal.script({'k'});
-    Signals::requestStop(SIGTERM);
-    EXPECT_EQ(Termination::returnPause(h.runtime), SIGTERM);
+    h.script({'k'});
+    h.signals.requestStop(SIGTERM);
+    EXPECT_EQ(returnPause(h.runtime), SIGTERM);
     EXPECT_EQ(h.streams.output(), "");
-    EXPECT_EQ(h.terminal.unread(), 1u);
+    EXPECT_EQ(h.terminal.pendingInputCount(), 1u);
 }
 
 TEST_F(TerminationTest, ExitStatuses)
@@ -325,29 +262,26 @@ TEST_F(TerminationTest, ExitStatuses)
     const struct {
         std::uint16_t pendingCode;
         int signalNumber;
-        bool lowLevelFatal;
         int status;
     } cases[] = {
-        {0, 0, false, 0},
-        {ErrFileNotFound, 0, false, 53},
-        {255, 0, false, 255},
-        {CodeBreak, 0, false, 130},
-        {CodeStringSpaceCorrupt, 0, false, 255},
-        {CodeOutOfStackSpace, 0, false, 255},
-        {0x9800, 0, false, 255},
-        {CodeStartupOutOfMemory, 0, false, 255},
-        {0, 0, true, 255},
-        {0, SIGTERM, false, 143},
-        {0, SIGHUP, false, 129},
-        {ErrInputPastEnd, SIGTERM, false, 143},
+        {0, 0, 0},
+        {ErrFileNotFound, 0, 53},
+        {255, 0, 255},
+        {CodeBreak, 0, 130},
+        {CodeStringSpaceCorrupt, 0, 255},
+        {CodeOutOfStackSpace, 0, 255},
+        {0x9800, 0, 255},
+        {CodeStartupOutOfMemory, 0, 255},
+        {0, SIGTERM, 143},
+        {0, SIGHUP, 129},
+        {ErrInputPastEnd, SIGTERM, 143},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pendingCode);
         ErrorState state;
         state.pendingCode = c.pendingCode;
         state.signalNumber = c.signalNumber;
-        state.lowLevelFatal = c.lowLevelFatal;
-        EXPECT_EQ(Termination::exitStatus(state), c.status);
+        EXPECT_EQ(exitStatus(state), c.status);
     }
 }
 
@@ -360,8 +294,8 @@ TEST_F(TerminationTest, AFailedCloseReleasesItsChannelSoTheClosingGoesOn)
     // Calls counted from here: channel 1's buffer cannot be written; channel 2's close fails
     // after its write.
     h.files.reset();
-    h.files.failCall(FaultyHostFiles::Call::Write, 1, ENOSPC);
-    h.files.failCall(FaultyHostFiles::Call::Close, 2, EIO);
+    h.files.failCall(FaultyHostFiles::Call::Write, 1, HostError::DiskFull);
+    h.files.failCall(FaultyHostFiles::Call::Close, 2, HostError::InputOutput);
 
     ChannelTable& channels = h.runtime.channels();
     EXPECT_TRUE(raisesError(ErrDiskFull, [&] { channels.closeAll(); }));
@@ -382,38 +316,40 @@ TEST_F(TerminationTest, AFailedCloseReleasesItsChannelSoTheClosingGoesOn)
 TEST_F(TerminationTest, EachFailedCloseGivesOneReportAtTheSamePlace)
 {
     Harness h(false, false);
-    int status = Termination::runProgram(h.runtime, [&] {
+    int status = runProgram(h.runtime, [&] {
         h.openOutput(1, "first");
         h.openOutput(2, "second");
         h.files.reset();
-        h.files.failCall(FaultyHostFiles::Call::Write, 1, ENOSPC);
-        h.files.failCall(FaultyHostFiles::Call::Close, 2, EIO);
+        h.files.failCall(FaultyHostFiles::Call::Write, 1, HostError::DiskFull);
+        h.files.failCall(FaultyHostFiles::Call::Close, 2, HostError::InputOutput);
         h.runtime.setLocation(stepLocation(DriverCall::EndProgram));
-        Termination::endProgram(h.runtime);
+        h.runtime.endProgram();
     });
     EXPECT_EQ(status, ErrDeviceIoError);
     std::uint16_t place = stepLocation(DriverCall::EndProgram);
     EXPECT_EQ(h.streams.output(),
-        ErrorReport::reportBytes(ErrDiskFull, place)
-            + ErrorReport::reportBytes(ErrDeviceIoError, place));
+        std::string(ErrorReport::report(ErrDiskFull, place).view())
+            + std::string(ErrorReport::report(ErrDeviceIoError, place).view()));
     EXPECT_EQ(h.files.callCount(FaultyHostFiles::Call::Close), 2);
 }
 
 // Host files whose reads give at most 110 bytes, and the second read of which brings a SIGTERM.
 class SignalOnSecondRead final : public test::ForwardingHostFiles {
 public:
-    explicit SignalOnSecondRead(HostFiles& host)
+    SignalOnSecondRead(HostFiles& host, MemorySignalSource& signals)
         : ForwardingHostFiles(host)
+        , m_signals(signals)
     {
     }
-    long read(int fd, std::span<std::uint8_t> buffer) override
+    HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override
     {
         if (++m_reads == 2)
-            Signals::requestStop(SIGTERM);
+            m_signals.requestStop(SIGTERM);
         return m_host.read(fd, buffer.first(std::min<std::size_t>(buffer.size(), 110)));
     }
 
 private:
+    MemorySignalSource& m_signals;
     int m_reads = 0;
 };
 
@@ -435,9 +371,11 @@ TEST_F(TerminationTest, StopSignalEndsTheConversionAfterTheRecordInProgress)
     TempDirectory directory;
     directory.write("IN.CSV", input);
     PosixHostFiles posixFiles;
-    SignalOnSecondRead files(posixFiles);
+    MemorySignalSource signals;
+    SignalOnSecondRead files(posixFiles, signals);
 
-    test::DriverRun run = test::runDriver(files, directory.path(), "IN.CSV\rOUT\r");
+    test::DriverRun run
+        = test::runDriver(files, directory.path(), "IN.CSV\rOUT\r", false, &signals);
 
     EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
     EXPECT_EQ(directory.read("OUT.DAT"), expected.substr(0, 6 * FieldLayout::RecordBytes));

@@ -1,0 +1,185 @@
+#include "cli/CommandLineConversion.h"
+
+#include "cli/ProgressMeter.h"
+#include "conversion/FieldLayout.h"
+#include "platform/ErrorStream.h"
+#include "platform/StopSignalled.h"
+#include "runtime/Runtime.h"
+#include "runtime/errors/ProgramEnd.h"
+#include "runtime/errors/RuntimeError.h"
+#include "runtime/startup/Termination.h"
+
+#include <new>
+
+namespace tidemark {
+
+namespace {
+
+constexpr int InputFile = 1;
+constexpr int OutputFile = 2;
+
+// The errors of the data itself, which name the place in the input; the others belong to a file.
+bool isDataError(std::uint16_t code)
+{
+    return code == ErrInputPastEnd || code == ErrIllegalFunctionCall || code == ErrOutOfStringSpace;
+}
+
+std::vector<FixedField> slotsOf(const std::vector<std::uint16_t>& widths)
+{
+    std::vector<FixedField> slots;
+    if (widths.empty()) {
+        for (std::uint16_t width : FieldLayout::Widths)
+            slots.emplace_back(width);
+    } else {
+        for (std::uint16_t width : widths)
+            slots.emplace_back(width);
+    }
+    return slots;
+}
+
+} // namespace
+
+CommandLineConversion::CommandLineConversion(
+    Runtime& runtime, ErrorStream& errors, const CommandLine& line, ProgressMeter* meter)
+    : m_runtime(runtime)
+    , m_errors(errors)
+    , m_line(line)
+    , m_meter(meter)
+    , m_reader(runtime)
+    , m_writer(runtime)
+    , m_slots(slotsOf(line.widths))
+{
+}
+
+int CommandLineConversion::run()
+{
+    ErrorState& state = m_runtime.errorState();
+    try {
+        // The blocks written out before the conversion stopped reach the host first, whatever
+        // stopped it: a failure among them came before the stop, and is the one reported.
+        try {
+            convert();
+        } catch (...) {
+            m_runtime.channels().gathering().handOver();
+            throw;
+        }
+    } catch (const ProgramEnd& end) {
+        state.pendingCode = end.pendingCode();
+        state.signalNumber = end.signalNumber();
+    } catch (const StopSignalled& stop) {
+        // A wait for input that SIGTERM or SIGHUP cut short: no record was in writing.
+        state.signalNumber = stop.signalNumber();
+    } catch (...) {
+        reportCurrentException();
+    }
+    // Every record read before an error reaches the output; a failed close removed its channel,
+    // so each turn has fewer left.
+    m_phase = Phase::Close;
+    for (;;) {
+        try {
+            m_runtime.channels().closeAll();
+            break;
+        } catch (...) {
+            reportCurrentException();
+        }
+    }
+    if (m_meter)
+        m_meter->finish();
+    return exitStatus(state);
+}
+
+void CommandLineConversion::convert()
+{
+    ChannelTable& channels = m_runtime.channels();
+    m_phase = Phase::OpenInput;
+    channels.openHostChannel(m_line.input, ChannelMode::Input, InputFile);
+    m_phase = Phase::OpenOutput;
+    channels.openHostChannel(m_line.output, ChannelMode::Output, OutputFile);
+    for (;;) {
+        // A stop asked for by a signal ends the conversion here, between two whole records.
+        m_runtime.checkStopRequest();
+        m_phase = Phase::Read;
+        if (m_reader.atEnd(InputFile) != 0)
+            break;
+        readRecord();
+        m_phase = Phase::Write;
+        writeRecord();
+        ++m_position.record;
+    }
+    // The output is closed first, so that its last write-out is reported as the output's.
+    m_phase = Phase::Close;
+    channels.closeChannel(OutputFile);
+    channels.closeChannel(InputFile);
+}
+
+void CommandLineConversion::readRecord()
+{
+    m_reader.beginRead(InputFile);
+    for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
+        m_position.field = slot + 1;
+        m_reader.readField(m_slots[slot]);
+    }
+    m_reader.endRead();
+}
+
+void CommandLineConversion::writeRecord()
+{
+    for (const FixedField& slot : m_slots) {
+        m_writer.beginWrite(OutputFile);
+        m_writer.printLine(fixedFieldText(slot));
+    }
+}
+
+void CommandLineConversion::reportCurrentException()
+{
+    try {
+        throw;
+    } catch (const RuntimeError& error) {
+        report(error.code());
+    } catch (const std::bad_alloc&) {
+        report(ErrOutOfMemory);
+    } catch (...) {
+        report(ErrInternalError);
+    }
+}
+
+void CommandLineConversion::report(std::uint16_t code)
+{
+    m_runtime.errorState().pendingCode = code;
+    try {
+        m_runtime.abandonStatement();
+    } catch (...) {
+        // The statement is given up because of this error; nothing of it matters any more.
+    }
+    // The diagnostic takes the place of a progress line, never the other way round.
+    if (m_meter)
+        m_meter->finish();
+    std::string line;
+    if (code == ErrOutOfMemory || code == ErrInternalError) {
+        line = Diagnostic::plainError(code);
+    } else {
+        switch (m_phase) {
+        case Phase::OpenInput:
+            line = Diagnostic::fileError(m_line.input, code);
+            break;
+        case Phase::Read:
+            // A read that may wait hands the written-out blocks over first: their failure is the
+            // output's.
+            if (m_runtime.channels().gathering().writeOutFailed())
+                line = Diagnostic::fileError(m_line.output, code);
+            else if (isDataError(code))
+                line = Diagnostic::dataError(m_line.input, m_position, code);
+            else
+                line = Diagnostic::fileError(m_line.input, code);
+            break;
+        case Phase::OpenOutput:
+        case Phase::Write:
+        case Phase::Close:
+            line = Diagnostic::fileError(m_line.output, code);
+            break;
+        }
+    }
+    m_errors.write(line);
+}
+
+} // namespace tidemark

@@ -1,0 +1,38 @@
+#include "cli/CommandLineMain.h"
+
+#include "cli/CommandLineFace.h"
+#include "cli/Diagnostic.h"
+#include "platform/PosixErrorStream.h"
+#include "platform/PosixHostFiles.h"
+#include "platform/PosixSignalSource.h"
+#include "platform/PosixStandardStreams.h"
+#include "platform/SystemClock.h"
+#include "runtime/errors/RuntimeError.h"
+
+#include <csignal>
+#include <string_view>
+#include <vector>
+
+namespace tidemark {
+
+int runCommandLine(int argc, char** argv)
+{
+    PosixErrorStream errors;
+    try {
+        std::vector<std::string_view> arguments(argv + 1, argv + argc);
+        PosixSignalSource signals;
+        // Ctrl-C ends a conversion at once, as it ends the other tools of a pipeline; the
+        // dialogue's use of it as Ctrl-Break has no place here.
+        std::signal(SIGINT, SIG_DFL);
+        PosixStandardStreams streams(&signals);
+        PosixHostFiles files(&signals);
+        SystemClock clock;
+        return CommandLineFace::run({streams, files, clock, errors, &signals}, arguments);
+    } catch (...) {
+        // Only the building of the run-time can get here.
+        errors.write(Diagnostic::plainError(ErrOutOfMemory));
+        return ErrOutOfMemory;
+    }
+}
+
+} // namespace tidemark

@@ -1,0 +1,48 @@
+#include "cli/Diagnostic.h"
+
+#include "runtime/errors/MessageTable.h"
+
+namespace tidemark {
+
+namespace {
+
+constexpr std::string_view Program = "tidemark: ";
+
+} // namespace
+
+std::string Diagnostic::dataError(
+    std::string_view input, const DataPosition& position, std::uint16_t code)
+{
+    std::string out(Program);
+    out += input;
+    out += ':';
+    out += std::to_string(position.line);
+    out += ": record ";
+    out += std::to_string(position.record);
+    out += ", field ";
+    out += std::to_string(position.field);
+    out += ": ";
+    out += MessageTable::errorText(code);
+    out += '\n';
+    return out;
+}
+
+std::string Diagnostic::fileError(std::string_view operand, std::uint16_t code)
+{
+    std::string out(Program);
+    out += operand;
+    out += ": ";
+    out += MessageTable::errorText(code);
+    out += '\n';
+    return out;
+}
+
+std::string Diagnostic::plainError(std::uint16_t code)
+{
+    std::string out(Program);
+    out += MessageTable::errorText(code);
+    out += '\n';
+    return out;
+}
+
+} // namespace tidemark

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tidemark {
+
+// The one line on standard error that tells why a conversion of the command-line face failed, in
+// the form of the GNU tools, with the message text of the run-time error.
+namespace Diagnostic {
+
+// Where in the input the failing field begins; all 1-based.
+struct DataPosition {
+    std::uint64_t line = 1;
+    std::uint64_t record = 1;
+    std::uint64_t field = 1;
+};
+
+// "tidemark: INPUT:LINE: record R, field F: TEXT"
+std::string dataError(std::string_view input, const DataPosition& position, std::uint16_t code);
+// "tidemark: OPERAND: TEXT", the operand as it was typed.
+std::string fileError(std::string_view operand, std::uint16_t code);
+// "tidemark: TEXT", for an error that belongs to no operand (memory).
+std::string plainError(std::uint16_t code);
+
+} // namespace Diagnostic
+
+} // namespace tidemark

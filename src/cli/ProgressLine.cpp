@@ -1,0 +1,76 @@
+#include "cli/ProgressLine.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tidemark {
+
+namespace {
+
+constexpr double BytesPerMegabyte = 1e6;
+
+std::string megabytes(std::uint64_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / BytesPerMegabyte);
+    return text;
+}
+
+// 1234567 as "1,234,567".
+std::string grouped(std::uint64_t number)
+{
+    std::string digits = std::to_string(number);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+// "m:ss", or "h:mm:ss" from an hour on.
+std::string duration(std::uint64_t seconds)
+{
+    char text[32];
+    if (seconds >= 3600)
+        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu",
+            static_cast<unsigned long long>(seconds / 3600),
+            static_cast<unsigned long long>(seconds / 60 % 60),
+            static_cast<unsigned long long>(seconds % 60));
+    else
+        std::snprintf(text, sizeof text, "%llu:%02llu",
+            static_cast<unsigned long long>(seconds / 60),
+            static_cast<unsigned long long>(seconds % 60));
+    return text;
+}
+
+} // namespace
+
+std::string ProgressLine::text(std::size_t columns) const
+{
+    double seconds = static_cast<double>(elapsedMs) / 1000.0;
+    double rate = seconds > 0 ? static_cast<double>(bytesRead) / seconds : 0;
+    std::string out = megabytes(bytesRead);
+    if (inputSize) {
+        std::uint64_t size = std::max(*inputSize, bytesRead);
+        out += " of " + megabytes(size);
+        std::uint64_t percent = size > 0 ? bytesRead * 100 / size : 100;
+        out += " (" + std::to_string(percent) + "%)";
+    } else {
+        out += " read";
+    }
+    out += ", " + grouped(records) + (records == 1 ? " record" : " records");
+    char rateText[32];
+    std::snprintf(rateText, sizeof rateText, ", %.1f MB/s", rate / BytesPerMegabyte);
+    out += rateText;
+    if (inputSize && rate > 0) {
+        double left = static_cast<double>(std::max(*inputSize, bytesRead) - bytesRead) / rate;
+        out += ", " + duration(static_cast<std::uint64_t>(left + 0.5)) + " left";
+    }
+    if (out.size() > columns)
+        out.resize(columns);
+    return out;
+}
+
+} // namespace tidemark

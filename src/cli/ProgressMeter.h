@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace tidemark {
+
+class Clock;
+class ProgressSink;
+
+// Decides when the progress line of a conversion is shown: not before the conversion has run for
+// a while, then redrawn at most ten times a second as bytes move, and taken away at the end. The
+// figures come from the host calls of the conversion (ProgressHostFiles).
+class ProgressMeter {
+public:
+    static constexpr std::uint64_t RedrawIntervalMs = 100;
+
+    // `recordBytes`: the bytes of one record in the output, which give the records written.
+    ProgressMeter(
+        Clock& clock, ProgressSink& sink, std::uint64_t startDelayMs, std::size_t recordBytes);
+
+    // The input was opened: the conversion's time starts.
+    void inputOpened();
+    void inputSize(std::uint64_t bytes) { m_inputSize = bytes; }
+    void bytesRead(std::uint64_t count);
+    void bytesWritten(std::uint64_t count);
+    // Takes a shown line away for good; called before anything else reaches the place of the
+    // line.
+    void finish();
+
+    bool shown() const { return m_shown; }
+
+private:
+    void update();
+
+    Clock& m_clock;
+    ProgressSink& m_sink;
+    std::uint64_t m_startDelayMs = 0;
+    std::size_t m_recordBytes = 1;
+    bool m_started = false;
+    bool m_shown = false;
+    bool m_finished = false;
+    std::uint64_t m_startMs = 0;
+    std::uint64_t m_lastDrawMs = 0;
+    std::uint64_t m_read = 0;
+    std::uint64_t m_written = 0;
+    std::optional<std::uint64_t> m_inputSize = std::nullopt;
+};
+
+} // namespace tidemark

@@ -1,0 +1,130 @@
+#include "conversion/RecordLoop.h"
+
+#include "runtime/Runtime.h"
+
+#include <algorithm>
+
+namespace tidemark {
+
+namespace {
+
+// A layout with more slots than the dialogue's eight marks every further slot with the calls of
+// the eighth: the report's locations exist for the dialogue's slots only.
+constexpr std::size_t LastLocatedSlot = SlotReadCalls.size() - 1;
+
+DriverCall readCall(std::size_t slot)
+{
+    return SlotReadCalls[std::min(slot, LastLocatedSlot)];
+}
+
+const SlotWriteCalls& writeCalls(std::size_t slot)
+{
+    return SlotWrites[std::min(slot, LastLocatedSlot)];
+}
+
+} // namespace
+
+RecordLoop::RecordLoop(
+    Runtime& runtime, RecordLayout layout, int inputNumber, int outputNumber, ReadPath path)
+    : m_runtime(runtime)
+    , m_layout(std::move(layout))
+    , m_inputNumber(inputNumber)
+    , m_outputNumber(outputNumber)
+    , m_path(path)
+    , m_reader(runtime)
+    , m_writer(runtime)
+{
+    m_slots.reserve(m_layout.slotCount());
+    for (std::uint16_t width : m_layout.widths())
+        m_slots.emplace_back(width);
+    m_values.resize(m_layout.slotCount());
+}
+
+void RecordLoop::at(DriverCall call) const
+{
+    m_runtime.setLocation(stepLocation(call));
+}
+
+void RecordLoop::run()
+{
+    for (;;) {
+        // A stop asked for by a signal ends the program here, between two whole records.
+        m_runtime.checkStopRequest();
+        at(DriverCall::AtEnd);
+        if (m_path == ReadPath::Fast && fastRecord())
+            continue;
+        if (m_reader.atEnd(m_inputNumber))
+            break;
+        ++m_record;
+        readRecord();
+        writeRecord();
+    }
+}
+
+RecordPosition RecordLoop::position() const
+{
+    RecordPosition position;
+    position.record = m_record;
+    position.field = m_field;
+    position.line = m_field != 0 ? m_reader.fieldLine() : m_reader.nextLine();
+    return position;
+}
+
+bool RecordLoop::fastRecord()
+{
+    // The end test without a host read: a byte waits in the buffer and is not 1Ah.
+    Channel* input = m_runtime.channels().findChannel(m_inputNumber);
+    Channel* output = m_runtime.channels().findChannel(m_outputNumber);
+    if (!input || !output || input->mode() != ChannelMode::Input || !output->takesWholeLines())
+        return false;
+    std::span<const std::uint8_t> buffered = input->bufferedInput();
+    if (buffered.empty() || buffered.front() == 0x1A || !m_reader.readRecord(*input, m_values))
+        return false;
+    ++m_record;
+    // A line that does not fit into the output block goes through its print statement, which
+    // writes the block out where the byte-by-byte print would have, with the line's location
+    // for an error; the lines after it fit into the emptied block.
+    std::span<const std::uint16_t> widths = m_layout.widths();
+    std::size_t slot = m_writer.putFixedLines(*output, widths, m_values, 0);
+    while (slot < widths.size()) {
+        storeFixedField(m_slots[slot], m_values[slot]);
+        writeLine(slot);
+        slot = m_writer.putFixedLines(*output, widths, m_values, slot + 1);
+    }
+    ++m_recordsWritten;
+    return true;
+}
+
+void RecordLoop::readRecord()
+{
+    at(DriverCall::BeginRead);
+    m_reader.beginRead(m_inputNumber);
+    for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
+        at(readCall(slot));
+        m_field = slot + 1;
+        m_reader.readField(m_slots[slot]);
+    }
+    m_field = 0;
+    at(DriverCall::EndRead);
+    m_reader.endRead();
+}
+
+void RecordLoop::writeRecord()
+{
+    for (std::size_t slot = 0; slot < m_slots.size(); ++slot)
+        writeLine(slot);
+    ++m_recordsWritten;
+}
+
+void RecordLoop::writeLine(std::size_t slot)
+{
+    const SlotWriteCalls& calls = writeCalls(slot);
+    at(calls.beginWrite);
+    m_writer.beginWrite(m_outputNumber);
+    at(calls.text);
+    std::string_view text = fixedFieldText(m_slots[slot]);
+    at(calls.print);
+    m_writer.printLine(text);
+}
+
+} // namespace tidemark

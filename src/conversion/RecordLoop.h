@@ -1,0 +1,75 @@
+#pragma once
+
+#include "conversion/DelimitedReader.h"
+#include "conversion/FixedField.h"
+#include "conversion/LineWriter.h"
+#include "conversion/RecordLayout.h"
+#include "conversion/StepLocation.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace tidemark {
+
+class Runtime;
+
+// Where the reading of the input stands, for a diagnostic that names the field of a data error.
+// All three are 1-based; field is 0 between two records.
+struct RecordPosition {
+    std::uint64_t line = 1; // the input line on which the field begins
+    std::uint64_t record = 0; // the record being read, or the last one read between records
+    std::size_t field = 0; // the field of that record being read
+};
+
+// How the loop reads its records. The general path reads every field by the read statement, one
+// field at a time; the fast path reads a record that stands whole in the input buffer in one
+// pass and writes its lines straight into the output block, and leaves everything else to the
+// general path. Both give the same bytes and the same errors; the general path alone exists so
+// that the fast path can be checked against it.
+enum class ReadPath : std::uint8_t {
+    Fast,
+    GeneralOnly,
+};
+
+// The conversion of records: until the input channel has no more data, one record of fields is
+// read and its lines are written to the output channel, and a stop asked for by a signal ends the
+// program between two records. The dialogue runs it on its two channels with the eight slots; any
+// other driver that has opened an input and an output channel runs it the same way.
+class RecordLoop {
+public:
+    RecordLoop(Runtime& runtime, RecordLayout layout, int inputNumber, int outputNumber,
+        ReadPath path = ReadPath::Fast);
+
+    // Returns when the input has no more data, after the last whole record was written; raises
+    // on any error, and throws ProgramEnd at a record boundary when a stop was asked for.
+    void run();
+
+    const RecordLayout& layout() const { return m_layout; }
+    std::uint64_t recordsWritten() const { return m_recordsWritten; }
+    // Where the reading stands now; after an error raised by a read, the field that failed.
+    RecordPosition position() const;
+
+private:
+    void at(DriverCall call) const;
+    bool fastRecord();
+    void readRecord();
+    void writeRecord();
+    void writeLine(std::size_t slot);
+
+    Runtime& m_runtime;
+    RecordLayout m_layout;
+    int m_inputNumber = 0;
+    int m_outputNumber = 0;
+    ReadPath m_path = ReadPath::Fast;
+    DelimitedReader m_reader;
+    LineWriter m_writer;
+    std::vector<FixedField> m_slots;
+    // The values of the record read by the fast path, views into the input buffer.
+    std::vector<std::string_view> m_values;
+    std::uint64_t m_recordsWritten = 0;
+    std::uint64_t m_record = 0;
+    std::size_t m_field = 0;
+};
+
+} // namespace tidemark

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/SignalSource.h"
+
+namespace tidemark {
+
+// The signals in memory: a test says what arrived, and the program asks as it asks the real
+// handlers. Nothing reaches a wait by itself; a scripted wait result stands for the wake-up.
+class MemorySignalSource final : public SignalSource {
+public:
+    int stopSignal() const override { return m_stopSignal; }
+    bool takeInterrupt() override { return take(m_interrupt); }
+    bool takeResize() override { return take(m_resize); }
+
+    // As the handlers record them: the first stop request is the one that counts.
+    void requestStop(int signalNumber)
+    {
+        if (m_stopSignal == 0)
+            m_stopSignal = signalNumber;
+    }
+    void interrupt() { m_interrupt = true; }
+    void resize() { m_resize = true; }
+
+private:
+    static bool take(bool& flag)
+    {
+        bool was = flag;
+        flag = false;
+        return was;
+    }
+
+    int m_stopSignal = 0;
+    bool m_interrupt = false;
+    bool m_resize = false;
+};
+
+} // namespace tidemark

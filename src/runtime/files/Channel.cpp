@@ -1,0 +1,356 @@
+#include "runtime/files/Channel.h"
+
+#include "platform/HostFiles.h"
+#include "runtime/errors/RuntimeError.h"
+#include "runtime/files/HostErrors.h"
+#include "runtime/files/WriteGathering.h"
+
+namespace tidemark {
+
+namespace {
+
+constexpr std::uint8_t CarriageReturn = 0x0D;
+constexpr std::uint8_t LineFeed = 0x0A;
+constexpr std::uint8_t EndOfFileMark = 0x1A;
+
+} // namespace
+
+Channel::Channel(HostFiles& files, int fd, ChannelMode mode, std::string path, std::uint8_t flags,
+    std::uint64_t device, std::uint64_t inode)
+    : m_files(files)
+    , m_fd(fd)
+    , m_mode(mode)
+    , m_flags(static_cast<std::uint8_t>(flags | ChannelFlags::MoreData))
+    , m_path(std::move(path))
+    , m_hostDevice(device)
+    , m_hostInode(inode)
+    , m_hostOpen(true)
+{
+    // A character device moves one byte per host call, so that nothing waits in a buffer.
+    m_bufferSize = isDevice() ? 1 : mode == ChannelMode::Input ? InputBufferSize : BufferSize;
+    m_buffer.resize(m_bufferSize);
+    m_fastRead = mode == ChannelMode::Input;
+    m_fastWrite = mode == ChannelMode::Output && !isDevice();
+    m_blockEnd = m_bufferSize;
+}
+
+Channel::Channel(HostFiles& files, ChannelMode mode, DeviceCode code, std::string path,
+    unsigned width, std::uint8_t flags)
+    : m_files(files)
+    , m_mode(mode)
+    , m_deviceCode(code)
+    , m_width(width)
+    , m_flags(static_cast<std::uint8_t>(flags | ChannelFlags::MoreData))
+    , m_path(std::move(path))
+{
+}
+
+Channel::~Channel()
+{
+    if (m_gathers)
+        m_gathering->leave(*this);
+    if (m_hostOpen && m_fd >= 0)
+        m_files.close(m_fd);
+}
+
+void Channel::joinGathering(WriteGathering& gathering, bool regularFile)
+{
+    if (m_gathering)
+        return;
+    m_gathering = &gathering;
+    m_readsMayWait = !regularFile;
+    if (!m_fastWrite || !regularFile)
+        return;
+    std::size_t blocks = gathering.blocksPerHostWrite();
+    m_buffer.resize(blocks * BufferSize);
+    m_blockSteps.assign(blocks, 0);
+    gathering.enrol(*this);
+    m_gathers = true;
+}
+
+int Channel::readByteSlow()
+{
+    if (m_deviceCode != DeviceCode::File)
+        raiseError(ErrIllegalFunctionCall);
+    if (m_mode != ChannelMode::Input)
+        raiseError(ErrBadFileMode);
+    if (!hasFlag(ChannelFlags::MoreData) || !m_hostOpen)
+        return EndOfData;
+    if (m_position == m_fillCount) {
+        beforeWaitingRead();
+        const HostResult<std::size_t> read = hostRead(std::span(m_buffer.data(), m_bufferSize));
+        if (read.failed())
+            raiseIoError(read.error);
+        if (read.value == 0) {
+            m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::MoreData);
+            m_fastRead = false;
+            return EndOfData;
+        }
+        m_inputOffset += m_fillCount;
+        m_fillCount = read.value;
+        m_position = 0;
+    }
+    std::uint8_t byte = m_buffer[m_position++];
+    if (byte == EndOfFileMark && !isDevice() && !hasFlag(ChannelFlags::BinaryDevice)) {
+        // The logical end of a disk file: the 1Ah stays the next byte and nothing more is read.
+        --m_position;
+        m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::MoreData);
+        m_fastRead = false;
+        return EndOfData;
+    }
+    return byte;
+}
+
+void Channel::unreadByteSlow()
+{
+    raiseError(ErrIllegalFunctionCall);
+}
+
+void Channel::writeByteSlow(std::uint8_t byte)
+{
+    if (m_deviceCode != DeviceCode::File)
+        raiseError(ErrIllegalFunctionCall);
+    if (m_mode != ChannelMode::Output)
+        raiseError(ErrBadFileMode);
+    if (byte == EndOfFileMark && isDevice())
+        return;
+    if (m_position == m_blockEnd)
+        writeOutBlock();
+    m_buffer[m_position++] = byte;
+    if (byte == CarriageReturn)
+        m_column = 0;
+    else if (byte >= 0x20)
+        ++m_column;
+}
+
+void Channel::flushBuffer()
+{
+    if (!m_gathers) {
+        flushUngathered();
+        return;
+    }
+    writeGathered(m_gatheredBlocks, m_position);
+}
+
+void Channel::handOverBlocks()
+{
+    if (m_gathers && m_gatheredBlocks > 0)
+        writeGathered(m_gatheredBlocks, m_gatheredBlocks * BufferSize);
+}
+
+void Channel::writeOutBlock()
+{
+    if (!m_gathers) {
+        flushUngathered();
+        return;
+    }
+    m_blockSteps[m_gatheredBlocks++] = m_gathering->stepLocation();
+    if (m_blockEnd < m_buffer.size()) {
+        m_blockEnd += BufferSize;
+        return;
+    }
+    handOverBlocks();
+}
+
+void Channel::beforeWaitingRead()
+{
+    if (m_readsMayWait && m_gathering)
+        m_gathering->handOver();
+}
+
+void Channel::writeGathered(std::size_t blocks, std::size_t end)
+{
+    if (!m_hostOpen) {
+        dropWaitingBytes();
+        return;
+    }
+    // The bytes past `end` (the block in progress) stay in the buffer for a later hand-over.
+    const std::size_t kept = m_position - end;
+    const std::uint16_t stepNow = m_gathering->stepLocation();
+    auto stepOf = [&](std::size_t block) { return block < blocks ? m_blockSteps[block] : stepNow; };
+    cutIfPending(stepOf(0));
+
+    // One host write for all the blocks. When the host takes fewer bytes than asked, the blocks
+    // after the ones it took go one host write each, as their own write-outs would have gone:
+    // a write that the host refuses or cuts short is then the write-out of a single block, and
+    // it fails as that write-out would have failed.
+    std::size_t done = 0;
+    bool singly = false;
+    while (done < end) {
+        const std::size_t block = done / BufferSize;
+        const std::size_t blockEnd = std::min(end, (block + 1) * BufferSize);
+        const std::size_t chunkEnd = singly ? blockEnd : end;
+        const HostResult<std::size_t> result
+            = hostWrite(std::span<const std::uint8_t>(m_buffer.data() + done, chunkEnd - done));
+        const std::size_t written = result.failed() ? 0 : result.value;
+        if (!result.failed() && written == chunkEnd - done) {
+            done = chunkEnd;
+            continue;
+        }
+        if (chunkEnd > blockEnd && written == 0) {
+            singly = true;
+            continue;
+        }
+        if (written > 0 && (done + written) % BufferSize == 0) {
+            done += written;
+            singly = true;
+            continue;
+        }
+        // The write-out of one block failed, or the host took only a part of it.
+        m_gathering->reportAt(stepOf((done + written) / BufferSize));
+        m_gathering->noteWriteOutFailed();
+        dropWaitingBytes();
+        // The host says that the disk is full where DOS writes fewer bytes than asked.
+        if (result.failed() && result.error != HostError::DiskFull)
+            raiseIoError(result.error);
+        m_hostOpen = false;
+        hostClose();
+        markRemoved();
+        raiseError(failsAsCharacterDevice() ? ErrDeviceIoError : ErrDiskFull);
+    }
+    if (kept > 0)
+        std::memmove(m_buffer.data(), m_buffer.data() + end, kept);
+    m_position = kept;
+    m_gatheredBlocks = 0;
+    m_blockEnd = BufferSize;
+}
+
+void Channel::cutIfPending(std::uint16_t step)
+{
+    if (!hasFlag(ChannelFlags::TruncatePending))
+        return;
+    m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::TruncatePending);
+    // Cutting an empty file changes nothing, while some file systems write a file that was cut
+    // out in full at its close: only a file with content is cut.
+    HostFiles::Status status;
+    HostError error = m_files.status(m_fd, status);
+    if (error == HostError::None && status.size > 0)
+        error = hostTruncate();
+    if (error != HostError::None) {
+        // The bytes meant for the emptied file never land on the old content.
+        m_gathering->reportAt(step);
+        m_gathering->noteWriteOutFailed();
+        dropWaitingBytes();
+        raiseIoError(error);
+    }
+}
+
+void Channel::dropWaitingBytes()
+{
+    m_position = 0;
+    m_gatheredBlocks = 0;
+    m_blockEnd = m_gathers ? BufferSize : m_bufferSize;
+}
+
+void Channel::flushUngathered()
+{
+    if (!m_hostOpen) {
+        m_position = 0;
+        return;
+    }
+    // The waiting bytes are given up before the cut and the write, so that a failed write is not
+    // repeated and bytes meant for an emptied file never land on the old content.
+    std::size_t waiting = m_position;
+    m_position = 0;
+    if (hasFlag(ChannelFlags::TruncatePending)) {
+        m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::TruncatePending);
+        // Cutting an empty file changes nothing, while some file systems write a file that was
+        // cut out in full at its close: only a file with content is cut.
+        HostFiles::Status status;
+        if (const HostError error = m_files.status(m_fd, status); error != HostError::None)
+            raiseIoError(error);
+        if (status.size > 0) {
+            if (const HostError error = hostTruncate(); error != HostError::None)
+                raiseIoError(error);
+        }
+    }
+    if (waiting == 0)
+        return;
+    const HostResult<std::size_t> written
+        = hostWrite(std::span<const std::uint8_t>(m_buffer.data(), waiting));
+    // The host says that the disk is full where DOS writes fewer bytes than asked.
+    if (written.failed() && written.error != HostError::DiskFull)
+        raiseIoError(written.error);
+    std::size_t accepted = hasFlag(ChannelFlags::ConsoleOut) ? waiting - 1 : waiting;
+    if (written.failed() || written.value < accepted) {
+        // A short write: the channel is given up before the error is raised, so that the ending
+        // neither writes to it again nor closes it a second time.
+        m_hostOpen = false;
+        hostClose();
+        markRemoved();
+        raiseError(failsAsCharacterDevice() ? ErrDeviceIoError : ErrDiskFull);
+    }
+}
+
+bool Channel::deviceAtEnd()
+{
+    raiseError(ErrIllegalFunctionCall);
+}
+
+void Channel::close()
+{
+    if (m_removed)
+        return;
+    if (m_hostOpen && m_mode == ChannelMode::Output && !isDevice())
+        flushBuffer();
+    if (m_removed)
+        return;
+    bool hostOpen = m_hostOpen;
+    m_hostOpen = false;
+    markRemoved();
+    if (!hostOpen)
+        return;
+    if (const HostError error = hostClose(); error != HostError::None)
+        raiseIoError(error);
+}
+
+void Channel::targetPutString(std::string_view text)
+{
+    for (char c : text)
+        writeByte(static_cast<std::uint8_t>(c));
+}
+
+void Channel::targetLineEnd()
+{
+    writeByte(CarriageReturn);
+    writeByte(LineFeed);
+}
+
+HostResult<std::size_t> Channel::hostRead(std::span<std::uint8_t> buffer)
+{
+    return m_files.read(m_fd, buffer);
+}
+
+HostResult<std::size_t> Channel::hostWrite(std::span<const std::uint8_t> bytes)
+{
+    return m_files.write(m_fd, bytes);
+}
+
+HostError Channel::hostTruncate()
+{
+    return m_files.truncateHere(m_fd);
+}
+
+HostError Channel::hostClose()
+{
+    int fd = m_fd;
+    m_fd = -1;
+    return fd >= 0 ? m_files.close(fd) : HostError::None;
+}
+
+void Channel::markRemoved()
+{
+    m_removed = true;
+    m_fastRead = false;
+    m_fastWrite = false;
+    m_position = 0;
+    m_fillCount = 0;
+    m_gatheredBlocks = 0;
+}
+
+void Channel::raiseIoError(HostError error)
+{
+    raiseError(errorForIo(error, failsAsCharacterDevice()));
+}
+
+} // namespace tidemark

@@ -1,0 +1,341 @@
+// The command-line face through the real program: options, operands, the standard streams, the
+// diagnostics and the exit statuses, and the bytes it writes beside those of the dialogue.
+
+#include "support/CommandRun.h"
+#include "support/ProgramRun.h"
+#include "support/SourceFile.h"
+#include "support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace tidemark {
+namespace {
+
+using test::CommandResult;
+using test::CommandRun;
+using test::runCommand;
+
+const std::string TryHelp = "Try 'tidemark --help' for more information.\n";
+
+CommandResult runIn(
+    const test::TempDirectory& dir, std::vector<std::string> arguments, std::string input = {})
+{
+    CommandRun::Options options;
+    options.arguments = std::move(arguments);
+    options.directory = dir.path();
+    options.input = std::move(input);
+    return runCommand(options);
+}
+
+TEST(CommandLineProgram, HelpAndVersionGoToStandardOutputWithStatusZero)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        bool help;
+    } cases[] = {
+        {{"--help"}, true},
+        {{"-h"}, true},
+        {{"--he"}, true},
+        {{"in.csv", "out.dat", "--help"}, true},
+        {{"--help", "--bogus"}, true},
+        {{"--version"}, false},
+        {{"-V"}, false},
+        {{"--vers", "x"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        test::TempDirectory dir;
+        CommandResult run = runIn(dir, c.arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.errors, "");
+        if (c.help) {
+            EXPECT_TRUE(run.output.starts_with("Usage: tidemark [OPTION]... INPUT OUTPUT\n"))
+                << run.output;
+            EXPECT_NE(run.output.find("--widths=LIST"), std::string::npos);
+        } else {
+            EXPECT_TRUE(
+                std::regex_match(run.output, std::regex("tidemark [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+                << run.output;
+        }
+        EXPECT_FALSE(dir.exists("out.dat"));
+    }
+}
+
+TEST(CommandLineProgram, UsageErrorsWriteTwoLinesAndExitWithTwo)
+{
+    std::string sixtyFive;
+    for (int i = 0; i < 65; ++i)
+        sixtyFive += i == 0 ? "1" : ",1";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string what;
+    } cases[] = {
+        {{"-x", "in.csv", "out.dat"}, "invalid option -- 'x'"},
+        {{"-hx"}, ""}, // -h comes first: the help
+        {{"-xh"}, "invalid option -- 'x'"},
+        {{"--bogus", "in.csv", "out.dat"}, "unrecognized option '--bogus'"},
+        {{"--bogus", "--help"}, "unrecognized option '--bogus'"},
+        {{"--help=yes"}, "option '--help' doesn't allow an argument"},
+        {{"--progress=1", "in.csv", "out.dat"}, "option '--progress' doesn't allow an argument"},
+        {{"in.csv", "out.dat", "--widths"}, "option '--widths' requires an argument"},
+        {{"in.csv", "out.dat", "-w"}, "option requires an argument -- 'w'"},
+        {{}, ""}, // no argument at all: the dialogue, tested elsewhere
+        {{"--progress"}, "missing operand"},
+        {{"in.csv"}, "missing output operand after 'in.csv'"},
+        {{"in.csv", "out.dat", "third"}, "extra operand 'third'"},
+        {{"--", "in.csv", "out.dat", "-x"}, "extra operand '-x'"},
+        {{"--widths=0", "in.csv", "out.dat"},
+            "invalid widths list '0' (1 to 64 widths of 1 to 32767, separated by commas)"},
+        {{"-w", "10,,5", "in.csv", "out.dat"},
+            "invalid widths list '10,,5' (1 to 64 widths of 1 to 32767, separated by commas)"},
+        {{"-w32768", "in.csv", "out.dat"},
+            "invalid widths list '32768' (1 to 64 widths of 1 to 32767, separated by commas)"},
+        {{"--widths=10,", "in.csv", "out.dat"},
+            "invalid widths list '10,' (1 to 64 widths of 1 to 32767, separated by commas)"},
+        {{"--widths= 10", "in.csv", "out.dat"},
+            "invalid widths list ' 10' (1 to 64 widths of 1 to 32767, separated by commas)"},
+        {{"--widths=+10", "in.csv", "out.dat"},
+            "invalid widths list '+10' (1 to 64 widths of 1 to 32767, separated by commas)"},
+        {{"--widths=" + sixtyFive, "in.csv", "out.dat"},
+            "invalid widths list '" + sixtyFive
+                + "' (1 to 64 widths of 1 to 32767, separated by commas)"},
+    };
+    for (const auto& c : cases) {
+        if (c.what.empty())
+            continue;
+        SCOPED_TRACE(c.what);
+        test::TempDirectory dir;
+        dir.write("in.csv", "a,b,c,d,e,f,g,h\r\n");
+        CommandResult run = runIn(dir, c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, "tidemark: " + c.what + "\n" + TryHelp);
+        EXPECT_FALSE(dir.exists("out.dat"));
+    }
+}
+
+TEST(CommandLineProgram, EveryOperandFormGivesTheDialoguesBytes)
+{
+    const std::string sample = test::sourceFile("examples/CUSTOMER.CSV");
+    const std::string expected = test::sourceFile("tests/data/CUSTOMER.DAT");
+    ASSERT_FALSE(expected.empty());
+
+    // The dialogue's output for the same input, as the reference.
+    test::TempDirectory dialogue;
+    dialogue.write("CUSTOMER.CSV", sample);
+    ASSERT_EQ(test::runProgram(dialogue.path(), "CUSTOMER.CSV\rOUT\r").exitStatus, 0);
+    ASSERT_EQ(dialogue.read("OUT.DAT"), expected);
+
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool inputOnStdin;
+        bool outputOnStdout;
+        const char* outputFile;
+    } cases[] = {
+        {"file to file", {"customer.csv", "out.dat"}, false, false, "out.dat"},
+        {"no extension is added", {"customer.csv", "out"}, false, false, "out"},
+        {"standard input to a file", {"-", "out.dat"}, true, false, "out.dat"},
+        {"a file to standard output", {"customer.csv", "-"}, false, true, nullptr},
+        {"standard input to standard output", {"-", "-"}, true, true, nullptr},
+        {"paths in a directory", {"sub/customer.csv", "sub/deeper/x.dat"}, false, false,
+            "sub/deeper/x.dat"},
+        {"options after the operands", {"customer.csv", "out.dat", "--no-progress"}, false, false,
+            "out.dat"},
+        {"names that look like options after --", {"--", "-in.csv", "-out"}, false, false, "-out"},
+        {"the default widths given", {"-w", "25,15,8,20,15,2,20,50", "customer.csv", "o"}, false,
+            false, "o"},
+        {"case is kept and no DOS rule applies", {"Customer Data.csv", "OUT.dat.txt"}, false, false,
+            "OUT.dat.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDirectory dir;
+        dir.write("customer.csv", sample);
+        dir.write("-in.csv", sample);
+        dir.write("Customer Data.csv", sample);
+        dir.makeDirectory("sub");
+        dir.makeDirectory("sub/deeper");
+        dir.write("sub/customer.csv", sample);
+        CommandRun::Options options;
+        options.arguments = c.arguments;
+        options.directory = dir.path();
+        if (c.inputOnStdin)
+            options.input = sample;
+        CommandResult run = runCommand(options);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.errors, "");
+        if (c.outputOnStdout) {
+            EXPECT_TRUE(run.output == expected) << run.output.size() << " bytes";
+        } else {
+            EXPECT_EQ(run.output, "");
+            EXPECT_TRUE(dir.read(c.outputFile) == expected) << c.outputFile;
+        }
+    }
+}
+
+TEST(CommandLineProgram, AnAbsolutePathAndAFileOnStandardInputWork)
+{
+    test::TempDirectory dir;
+    dir.write("in.csv", test::sourceFile("examples/CUSTOMER.CSV"));
+    test::TempDirectory elsewhere;
+    CommandRun::Options options;
+    options.arguments = {"-", dir.file("out.dat")};
+    options.directory = elsewhere.path();
+    options.stdinFile = dir.file("in.csv");
+    CommandResult run = runCommand(options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(dir.read("out.dat"), test::sourceFile("tests/data/CUSTOMER.DAT"));
+}
+
+TEST(CommandLineProgram, AnExistingOutputIsReplacedAndStandardOutputIsNotCut)
+{
+    test::TempDirectory dir;
+    dir.write("in.csv", "a,b,c,d,e,f,g,h\r\n");
+    dir.write("out.dat", std::string(5000, 'x'));
+    CommandResult run = runIn(dir, {"in.csv", "out.dat"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.read("out.dat").size(), 171u);
+
+    // Standard output appends where the shell put it.
+    dir.write("log", "before\n");
+    CommandRun::Options options;
+    options.arguments = {"in.csv", "-"};
+    options.directory = dir.path();
+    options.stdoutFile = dir.file("log");
+    run = runCommand(options);
+    EXPECT_EQ(run.status, 0);
+    std::string log = dir.read("log");
+    EXPECT_EQ(log.size(), 7u + 171u);
+    EXPECT_TRUE(log.starts_with("before\na "));
+}
+
+TEST(CommandLineProgram, WidthsGiveRecordsOfThatManyLines)
+{
+    const struct {
+        const char* name;
+        std::string widths;
+        std::string input;
+        std::string output;
+    } cases[] = {
+        {"two slots", "10,5", "a,b\r\n", "a         \r\nb    \r\n"},
+        {"a field cut to its slot", "3,2", "abcdef,xyz\r\n", "abc\r\nxy\r\n"},
+        {"one slot: a record per field", "4", "1,2,3\r\n", "1   \r\n2   \r\n3   \r\n"},
+        {"fields run across lines", "2,2,2", "a,b\r\nc,d,e\r\nf\r\n",
+            "a \r\nb \r\nc \r\nd \r\ne \r\nf \r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDirectory dir;
+        CommandResult run = runIn(dir, {"--widths=" + c.widths, "-", "-"}, c.input);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.output, c.output);
+    }
+}
+
+TEST(CommandLineProgram, FileErrorsNameTheOperandAndExitWithTheErrorNumber)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string errors;
+        const char* untouched; // a file that must keep its content
+    } cases[] = {
+        {"missing input", {"nope.csv", "out.dat"}, 53, "tidemark: nope.csv: File not found\n",
+            nullptr},
+        {"missing input leaves the output alone", {"nope.csv", "old.dat"}, 53,
+            "tidemark: nope.csv: File not found\n", "old.dat"},
+        {"a directory as input", {"sub", "out.dat"}, 75, "tidemark: sub: Path/File access error\n",
+            nullptr},
+        {"a directory as output", {"in.csv", "sub"}, 75, "tidemark: sub: Path/File access error\n",
+            "in.csv"},
+        {"the output is the input", {"in.csv", "in.csv"}, 55,
+            "tidemark: in.csv: File already open\n", "in.csv"},
+        {"the output is the input by another path", {"in.csv", "./sub/../in.csv"}, 55,
+            "tidemark: ./sub/../in.csv: File already open\n", "in.csv"},
+        {"the output is a link to the input", {"in.csv", "link.dat"}, 55,
+            "tidemark: link.dat: File already open\n", "in.csv"},
+        {"a device that takes nothing", {"in.csv", "/dev/full"}, 57,
+            "tidemark: /dev/full: Device I/O error\n", "in.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDirectory dir;
+        const std::string input = "a,b,c,d,e,f,g,h\r\n";
+        dir.write("in.csv", input);
+        dir.write("old.dat", "old content");
+        dir.makeDirectory("sub");
+        ASSERT_EQ(::symlink("in.csv", dir.file("link.dat").c_str()), 0);
+        CommandResult run = runIn(dir, c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, c.errors);
+        if (c.untouched) {
+            std::string kept = std::string(c.untouched) == "in.csv" ? input : "old content";
+            EXPECT_EQ(dir.read(c.untouched), kept);
+        }
+        EXPECT_FALSE(dir.exists("out.dat"));
+    }
+}
+
+TEST(CommandLineProgram, AClosedStandardOutputIsAnErrorAndNotSuccess)
+{
+    test::TempDirectory dir;
+    dir.write("in.csv", test::sourceFile("examples/CUSTOMER.CSV"));
+    CommandRun::Options options;
+    options.arguments = {"in.csv", "-"};
+    options.directory = dir.path();
+    options.stdoutWithoutReader = true;
+    CommandResult run = runCommand(options);
+    EXPECT_EQ(run.status, 57);
+    EXPECT_EQ(run.errors, "tidemark: -: Device I/O error\n");
+}
+
+TEST(CommandLineProgram, DataErrorsNameTheInputRecordAndField)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string input;
+        int status;
+        std::string errors;
+        std::size_t outputBytes;
+    } cases[] = {
+        {"a record of five fields", {"in.csv", "out.dat"}, "a,b,c,d,e,f,g,h\r\n1,2,3,4,5", 62,
+            "tidemark: in.csv:2: record 2, field 6: Input past end of file\n", 171},
+        {"a blank line after the last record", {"in.csv", "out.dat"}, "a,b,c,d,e,f,g,h\r\n\r\n", 62,
+            "tidemark: in.csv:3: record 2, field 2: Input past end of file\n", 171},
+        {"standard input is named -", {"-", "out.dat"}, "1,2,3", 62,
+            "tidemark: -:1: record 1, field 4: Input past end of file\n", 0},
+        {"the widths decide the record", {"-w1,1,1,1", "in.csv", "out.dat"}, "a,b,c,d,e,f,g", 62,
+            "tidemark: in.csv:1: record 2, field 4: Input past end of file\n", 12},
+        {"a field beyond the longest text", {"in.csv", "out.dat"},
+            "a,b\r\n" + std::string(40000, 'x'), 5,
+            "tidemark: in.csv:2: record 1, field 3: Illegal function call\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDirectory dir;
+        dir.write("in.csv", c.input);
+        CommandResult run = runIn(dir, c.arguments, c.input);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.output, "");
+        // The line of the field is the reader's to count; the rest stands already.
+        std::size_t colon = c.errors.find(':', std::string("tidemark: ").size() + 2);
+        std::size_t lineEnd = c.errors.find(':', colon + 1);
+        EXPECT_TRUE(run.errors.starts_with(c.errors.substr(0, colon + 1))) << run.errors;
+        EXPECT_TRUE(run.errors.ends_with(c.errors.substr(lineEnd))) << run.errors;
+        EXPECT_EQ(dir.read("out.dat").size(), c.outputBytes);
+    }
+}
+
+} // namespace
+} // namespace tidemark

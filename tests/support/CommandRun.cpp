@@ -1,0 +1,215 @@
+#include "support/CommandRun.h"
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tidemark::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool readInto(int& fd, std::string& into)
+{
+    std::array<char, 65536> buffer{};
+    for (;;) {
+        ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        if (count > 0) {
+            into.append(buffer.data(), static_cast<std::size_t>(count));
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && errno == EAGAIN)
+            return true;
+        ::close(fd);
+        fd = -1;
+        return false;
+    }
+}
+
+} // namespace
+
+CommandRun::CommandRun(Options options)
+{
+    int inputPipe[2] = {-1, -1};
+    int outputPipe[2] = {-1, -1};
+    int errorPipe[2] = {-1, -1};
+    if (pipe2(inputPipe, O_CLOEXEC) != 0 || pipe2(outputPipe, O_CLOEXEC) != 0
+        || pipe2(errorPipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe2 failed");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, options.directory.c_str());
+    if (options.stdinFile.empty())
+        posix_spawn_file_actions_adddup2(&actions, inputPipe[0], 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, options.stdinFile.c_str(), O_RDONLY, 0);
+    if (options.stdoutFile.empty())
+        posix_spawn_file_actions_adddup2(&actions, outputPipe[1], 1);
+    else
+        posix_spawn_file_actions_addopen(
+            &actions, 1, options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, errorPipe[1], 2);
+    if (options.stdoutWithoutReader) {
+        ::close(outputPipe[0]);
+        outputPipe[0] = -1;
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+    std::vector<char*> argv{const_cast<char*>(TIDEMARK_EXE)};
+    for (std::string& argument : options.arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int spawned = posix_spawn(&m_pid, TIDEMARK_EXE, &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(inputPipe[0]);
+    ::close(outputPipe[1]);
+    ::close(errorPipe[1]);
+    m_input = inputPipe[1];
+    m_outputPipe = outputPipe[0];
+    m_errorPipe = errorPipe[0];
+    if (spawned != 0) {
+        m_pid = -1;
+        throw std::runtime_error("posix_spawn failed");
+    }
+    for (int fd : {m_outputPipe, m_errorPipe})
+        if (fd >= 0)
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    if (!options.stdinFile.empty()) {
+        closeInput();
+        return;
+    }
+    writeInput(options.input);
+    if (!options.keepInputOpen)
+        closeInput();
+}
+
+CommandRun::~CommandRun()
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    for (int fd : {m_input, m_outputPipe, m_errorPipe})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void CommandRun::writeInput(std::string_view bytes)
+{
+    // The program may stop reading (an error); its output is drained meanwhile so that it never
+    // blocks on a full pipe.
+    while (!bytes.empty() && m_input >= 0) {
+        pollfd fds[3]
+            = {{m_input, POLLOUT, 0}, {m_outputPipe, POLLIN, 0}, {m_errorPipe, POLLIN, 0}};
+        if (::poll(fds, 3, 1000) < 0 && errno != EINTR)
+            break;
+        if (fds[1].revents)
+            readInto(m_outputPipe, m_output);
+        if (fds[2].revents)
+            readInto(m_errorPipe, m_errors);
+        if (fds[0].revents & (POLLERR | POLLHUP)) {
+            closeInput();
+            break;
+        }
+        if (!(fds[0].revents & POLLOUT))
+            continue;
+        ssize_t written = ::write(m_input, bytes.data(), bytes.size());
+        if (written > 0)
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        else if (written < 0 && errno != EINTR && errno != EAGAIN)
+            closeInput();
+    }
+}
+
+void CommandRun::closeInput()
+{
+    if (m_input >= 0)
+        ::close(m_input);
+    m_input = -1;
+}
+
+bool CommandRun::pump(int timeoutMs)
+{
+    pollfd fds[2] = {{m_outputPipe, POLLIN, 0}, {m_errorPipe, POLLIN, 0}};
+    if (m_outputPipe < 0 && m_errorPipe < 0)
+        return false;
+    int ready = ::poll(fds, 2, timeoutMs);
+    if (ready <= 0)
+        return true;
+    if (fds[0].revents)
+        readInto(m_outputPipe, m_output);
+    if (fds[1].revents)
+        readInto(m_errorPipe, m_errors);
+    return m_outputPipe >= 0 || m_errorPipe >= 0;
+}
+
+bool CommandRun::waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (Clock::now() >= deadline)
+            return false;
+        if (!pump(20))
+            return condition();
+    }
+    return true;
+}
+
+void CommandRun::kill(int signal)
+{
+    if (m_pid > 0)
+        ::kill(m_pid, signal);
+}
+
+int CommandRun::wait(int timeoutMs)
+{
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_pid > 0) {
+        int status = 0;
+        pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+        if (done == m_pid) {
+            m_pid = -1;
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (Clock::now() >= deadline)
+            return -1;
+        pump(20);
+    }
+    while (pump(0)) { }
+    return m_status;
+}
+
+CommandResult runCommand(CommandRun::Options options)
+{
+    CommandRun run(std::move(options));
+    CommandResult result;
+    result.status = run.wait();
+    result.output = run.output();
+    result.errors = run.errors();
+    return result;
+}
+
+} // namespace tidemark::test
