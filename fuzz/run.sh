@@ -5,6 +5,7 @@
 # fuzzer runtime is missing.
 #
 # Usage: fuzz/run.sh [SECONDS]   (per target; default 60)
+# With FUZZ_PARALLEL=1 the targets run at the same time, each with its log in build-fuzz/logs/.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,12 +28,35 @@ fi
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=None >/dev/null
 cmake --build "$build"
 
-mkdir -p "$build/artifacts"
-for target in reader conversion path; do
-    corpus=$build/corpus/$target
+mkdir -p "$build/artifacts" "$build/logs"
+# Each target with the longest input it is given: the file readers take whole files, the console
+# targets a few thousand keys or bytes, which keeps their runs fast.
+targets=(reader:70000 conversion:70000 path:70000 record:70000 decoder:4096 editor:2048 painter:4096
+         screen:4096)
+
+run_target() {
+    local target=$1 max_len=$2
+    local corpus=$build/corpus/$target
     mkdir -p "$corpus"
-    echo "fuzz: $target for ${seconds}s"
-    "$build/${target}_fuzzer" -max_total_time="$seconds" -max_len=70000 -timeout=20 \
+    "$build/${target}_fuzzer" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 \
         -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$build/artifacts/$target-" "$corpus" "$root/fuzz/seeds/$target"
+}
+
+if [ "${FUZZ_PARALLEL:-0}" = 1 ]; then
+    pids=()
+    for entry in "${targets[@]}"; do
+        echo "fuzz: ${entry%%:*} for ${seconds}s, log in $build/logs/${entry%%:*}.log"
+        run_target "${entry%%:*}" "${entry#*:}" >"$build/logs/${entry%%:*}.log" 2>&1 &
+        pids+=($!)
+    done
+    status=0
+    for pid in "${pids[@]}"; do
+        wait "$pid" || status=1
+    done
+    exit $status
+fi
+for entry in "${targets[@]}"; do
+    echo "fuzz: ${entry%%:*} for ${seconds}s"
+    run_target "${entry%%:*}" "${entry#*:}"
 done

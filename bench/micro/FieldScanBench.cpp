@@ -42,7 +42,7 @@ void fieldScan(benchmark::State& state)
 {
     const std::string input = sampleInput();
     MemoryStandardStreams streams("", false, false);
-    test::MemoryHostFiles files;
+    MemoryHostFiles files;
     files.setFile("/mem/IN.CSV", input);
     ManualClock clock;
     Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, "/mem"});

@@ -1,8 +1,6 @@
 #include "cli/CommandLine.h"
 
 #include <array>
-#include <charconv>
-#include <optional>
 
 namespace tidemark {
 
@@ -30,25 +28,6 @@ std::string quoted(std::string_view text)
     out += text;
     out += "'";
     return out;
-}
-
-// The widths of a list such as "25,15,8", or nothing when it is not one.
-std::optional<std::vector<std::uint16_t>> parseWidths(std::string_view list)
-{
-    std::vector<std::uint16_t> widths;
-    for (;;) {
-        std::size_t comma = list.find(',');
-        std::string_view item = list.substr(0, comma);
-        unsigned width = 0;
-        auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), width);
-        if (item.empty() || error != std::errc{} || end != item.data() + item.size() || width < 1
-            || width > CommandLine::MaxWidth || widths.size() == CommandLine::MaxSlots)
-            return std::nullopt;
-        widths.push_back(static_cast<std::uint16_t>(width));
-        if (comma == std::string_view::npos)
-            return widths;
-        list.remove_prefix(comma + 1);
-    }
 }
 
 // Takes the arguments one by one, in the manner of getopt_long with its argument permutation.
@@ -100,13 +79,13 @@ private:
 
     void widths(std::string_view list)
     {
-        auto parsed = parseWidths(list);
+        auto parsed = RecordLayout::parse(list);
         if (!parsed) {
             fail("invalid widths list " + quoted(list)
                 + " (1 to 64 widths of 1 to 32767, separated by commas)");
             return;
         }
-        m_line.widths = std::move(*parsed);
+        m_line.layout = std::move(*parsed);
     }
 
     void act(LongOption option, std::string_view argument)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
+#include "conversion/RecordLayout.h"
+
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tidemark {
 
@@ -16,10 +16,6 @@ struct CommandLine {
     // Whether the progress line is shown: when standard error is a terminal, always, or never.
     enum class Progress { Automatic, Always, Never };
 
-    // The widths a --widths list may hold, and how many of them.
-    static constexpr std::size_t MaxSlots = 64;
-    static constexpr unsigned MaxWidth = 32767;
-
     // `arguments` without the program's own name. The first of --help and --version wins; a
     // usage error met before it is reported instead.
     static CommandLine parse(std::span<const std::string_view> arguments);
@@ -27,8 +23,8 @@ struct CommandLine {
     Action action = Action::Convert;
     std::string input;
     std::string output;
-    // The slot widths; empty for the dialogue's eight slots.
-    std::vector<std::uint16_t> widths;
+    // The slots of a record: the dialogue's eight unless --widths gives others.
+    RecordLayout layout;
     Progress progress = Progress::Automatic;
     // For a usage error: what was wrong, as the first diagnostic line says it.
     std::string usageError;

@@ -1,7 +1,8 @@
 #include "cli/CommandLineConversion.h"
 
+#include "cli/Diagnostic.h"
 #include "cli/ProgressMeter.h"
-#include "conversion/FieldLayout.h"
+#include "conversion/StepLocation.h"
 #include "platform/ErrorStream.h"
 #include "platform/StopSignalled.h"
 #include "runtime/Runtime.h"
@@ -24,19 +25,6 @@ bool isDataError(std::uint16_t code)
     return code == ErrInputPastEnd || code == ErrIllegalFunctionCall || code == ErrOutOfStringSpace;
 }
 
-std::vector<FixedField> slotsOf(const std::vector<std::uint16_t>& widths)
-{
-    std::vector<FixedField> slots;
-    if (widths.empty()) {
-        for (std::uint16_t width : FieldLayout::Widths)
-            slots.emplace_back(width);
-    } else {
-        for (std::uint16_t width : widths)
-            slots.emplace_back(width);
-    }
-    return slots;
-}
-
 } // namespace
 
 CommandLineConversion::CommandLineConversion(
@@ -45,9 +33,7 @@ CommandLineConversion::CommandLineConversion(
     , m_errors(errors)
     , m_line(line)
     , m_meter(meter)
-    , m_reader(runtime)
-    , m_writer(runtime)
-    , m_slots(slotsOf(line.widths))
+    , m_records(runtime, line.layout, InputFile, OutputFile)
 {
 }
 
@@ -95,39 +81,19 @@ void CommandLineConversion::convert()
     channels.openHostChannel(m_line.input, ChannelMode::Input, InputFile);
     m_phase = Phase::OpenOutput;
     channels.openHostChannel(m_line.output, ChannelMode::Output, OutputFile);
-    for (;;) {
-        // A stop asked for by a signal ends the conversion here, between two whole records.
-        m_runtime.checkStopRequest();
-        m_phase = Phase::Read;
-        if (m_reader.atEnd(InputFile) != 0)
-            break;
-        readRecord();
-        m_phase = Phase::Write;
-        writeRecord();
-        ++m_position.record;
-    }
+    m_phase = Phase::Records;
+    m_records.run();
     // The output is closed first, so that its last write-out is reported as the output's.
     m_phase = Phase::Close;
     channels.closeChannel(OutputFile);
     channels.closeChannel(InputFile);
 }
 
-void CommandLineConversion::readRecord()
+bool CommandLineConversion::writingOutput() const
 {
-    m_reader.beginRead(InputFile);
-    for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
-        m_position.field = slot + 1;
-        m_reader.readField(m_slots[slot]);
-    }
-    m_reader.endRead();
-}
-
-void CommandLineConversion::writeRecord()
-{
-    for (const FixedField& slot : m_slots) {
-        m_writer.beginWrite(OutputFile);
-        m_writer.printLine(fixedFieldText(slot));
-    }
+    std::uint16_t location = m_runtime.errorState().location;
+    return location >= stepLocation(DriverCall::BeginWrite1)
+        && location <= stepLocation(DriverCall::PrintSlot8);
 }
 
 void CommandLineConversion::reportCurrentException()
@@ -162,18 +128,18 @@ void CommandLineConversion::report(std::uint16_t code)
         case Phase::OpenInput:
             line = Diagnostic::fileError(m_line.input, code);
             break;
-        case Phase::Read:
-            // A read that may wait hands the written-out blocks over first: their failure is the
-            // output's.
-            if (m_runtime.channels().gathering().writeOutFailed())
-                line = Diagnostic::fileError(m_line.output, code);
-            else if (isDataError(code))
-                line = Diagnostic::dataError(m_line.input, m_position, code);
-            else
-                line = Diagnostic::fileError(m_line.input, code);
+        case Phase::Records:
+            if (isDataError(code) && m_records.position().field != 0) {
+                RecordPosition at = m_records.position();
+                line = Diagnostic::dataError(m_line.input, {at.line, at.record, at.field}, code);
+            } else {
+                // A read that may wait hands the written-out blocks over first: their failure is
+                // the output's.
+                bool output = writingOutput() || m_runtime.channels().gathering().writeOutFailed();
+                line = Diagnostic::fileError(output ? m_line.output : m_line.input, code);
+            }
             break;
         case Phase::OpenOutput:
-        case Phase::Write:
         case Phase::Close:
             line = Diagnostic::fileError(m_line.output, code);
             break;

@@ -1,13 +1,9 @@
 #pragma once
 
 #include "cli/CommandLine.h"
-#include "cli/Diagnostic.h"
-#include "conversion/DelimitedReader.h"
-#include "conversion/FixedField.h"
-#include "conversion/LineWriter.h"
+#include "conversion/RecordLoop.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace tidemark {
 
@@ -15,9 +11,9 @@ class ErrorStream;
 class ProgressMeter;
 class Runtime;
 
-// The conversion of the command-line face: the dialogue's reader, slots and line writer on the
-// files named by the operands, without a screen, a question or a pause. It ends silently, or with
-// one diagnostic line for each error, and gives the exit status.
+// The conversion of the command-line face: the dialogue's record loop on the files named by the
+// operands, without a screen, a question or a pause. It ends silently, or with one diagnostic
+// line for each error, and gives the exit status.
 class CommandLineConversion {
 public:
     // `meter` may be nullptr: no progress line.
@@ -27,25 +23,21 @@ public:
     int run();
 
 private:
-    // What the conversion was doing when an error came: it decides the operand that the
-    // diagnostic names.
-    enum class Phase { OpenInput, OpenOutput, Read, Write, Close };
+    // What the conversion was doing when an error came: it decides what the diagnostic names.
+    enum class Phase { OpenInput, OpenOutput, Records, Close };
 
     void convert();
-    void readRecord();
-    void writeRecord();
     void report(std::uint16_t code);
     void reportCurrentException();
+    // Whether the record loop's call in progress was one that writes the output.
+    bool writingOutput() const;
 
     Runtime& m_runtime;
     ErrorStream& m_errors;
     const CommandLine& m_line;
     ProgressMeter* m_meter = nullptr;
-    DelimitedReader m_reader;
-    LineWriter m_writer;
-    std::vector<FixedField> m_slots;
+    RecordLoop m_records;
     Phase m_phase = Phase::OpenInput;
-    Diagnostic::DataPosition m_position;
 };
 
 } // namespace tidemark

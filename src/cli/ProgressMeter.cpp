@@ -25,12 +25,16 @@ void ProgressMeter::inputOpened()
 
 void ProgressMeter::bytesRead(std::uint64_t count)
 {
+    if (!m_started)
+        return;
     m_read += count;
     update();
 }
 
 void ProgressMeter::bytesWritten(std::uint64_t count)
 {
+    if (!m_started)
+        return;
     m_written += count;
     update();
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace tidemark::test {
+namespace tidemark {
 
 void MemoryHostFiles::setFile(const std::string& path, std::string bytes)
 {
@@ -157,4 +157,4 @@ HostError MemoryHostFiles::listDirectory(
     return HostError::None;
 }
 
-} // namespace tidemark::test
+} // namespace tidemark

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tidemark::test {
+namespace tidemark {
 
 // Host files held in memory, for runs that must not touch the disk (fuzzing, benchmarks). Reads
 // hand out at most the next size of a cycle of chunk sizes, so that a caller can check that the
@@ -61,4 +61,4 @@ private:
     long m_lastReadStart = -1;
 };
 
-} // namespace tidemark::test
+} // namespace tidemark

@@ -21,6 +21,10 @@ public:
     bool outputIsConsole() const override { return m_outputIsConsole; }
     int readInputByte() override
     {
+        if (m_interruptAt == m_position) {
+            m_interruptAt = NoInterrupt;
+            return Interrupted;
+        }
         if (m_position >= m_input.size())
             return EndOfInput;
         return static_cast<unsigned char>(m_input[m_position++]);
@@ -43,14 +47,19 @@ public:
     }
 
     const std::string& output() const { return m_output; }
+    // A signal interrupts the wait for input byte `position` (counted from 0) once.
+    void interruptBefore(std::size_t position) { m_interruptAt = position; }
     // More scripted input, after what is left.
     void addInput(std::string_view bytes) { m_input.append(bytes); }
     // The input not read yet.
     std::string_view unreadInput() const { return std::string_view(m_input).substr(m_position); }
 
 private:
+    static constexpr std::size_t NoInterrupt = static_cast<std::size_t>(-1);
+
     std::string m_input;
     std::size_t m_position = 0;
+    std::size_t m_interruptAt = NoInterrupt;
     bool m_inputIsConsole = false;
     bool m_outputIsConsole = false;
     std::string m_output;

@@ -96,10 +96,30 @@ std::array<char, 256> restoreBytes{};
 constexpr int FallbackRows = 24;
 constexpr int FallbackColumns = 80;
 
+// The terminal of a TERM that terminfo does not describe, or describes without cursor
+// addressing: the ANSI (VT100) sequences that nearly every terminal today understands.
+struct BuiltInString {
+    const char* name;
+    const char* value;
+};
+constexpr BuiltInString BuiltInAnsiStrings[] = {
+    {"cup", "\x1b[%i%p1%d;%p2%dH"}, // cursor to row, column
+    {"el", "\x1b[K"}, // erase to the end of the line
+    {"clear", "\x1b[H\x1b[J"}, // home and erase the screen
+    {"sgr0", "\x1b[m"}, // attributes off
+    {"civis", "\x1b[?25l"}, // cursor hidden
+    {"cnorm", "\x1b[?25h"}, // cursor shown
+    {"bel", "\a"},
+    {"cr", "\r"},
+    {"kbs", "\x7f"},
+};
+constexpr const char* BuiltInAnsiFlags[] = {"am", "xenl"};
+
 } // namespace
 
 struct PosixTerminal::Handles {
     int ttyFd = -1;
+    Kind kind = Kind::Described;
     TERMINAL* terminfo = nullptr;
     struct termios saved { };
     bool raw = false;
@@ -121,16 +141,24 @@ struct PosixTerminal::Handles {
 
 std::unique_ptr<PosixTerminal> PosixTerminal::open(PosixSignalSource* signals)
 {
-    const char* term = std::getenv("TERM");
-    if (!term || !*term || std::strcmp(term, "dumb") == 0)
-        return nullptr;
+    const char* variable = std::getenv("TERM");
+    std::string term = variable ? variable : "";
     auto handles = std::make_unique<Handles>();
     handles->ttyFd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (handles->ttyFd < 0)
         return nullptr;
-    handles->terminfo = loadTerminfo(handles->ttyFd);
-    if (!handles->terminfo || !terminfoString(handles->terminfo, "cup"))
-        return nullptr;
+    if (term == "dumb") {
+        handles->kind = Kind::Teletype;
+    } else {
+        if (!term.empty())
+            handles->terminfo = loadTerminfo(handles->ttyFd);
+        if (!handles->terminfo || !terminfoString(handles->terminfo, "cup")) {
+            if (handles->terminfo)
+                freeTerminfo(handles->terminfo);
+            handles->terminfo = nullptr;
+            handles->kind = Kind::BuiltInAnsi;
+        }
+    }
     if (tcgetattr(handles->ttyFd, &handles->saved) == 0) {
         restoreTermios = handles->saved;
         restoreModeSaved = 1;
@@ -251,8 +279,9 @@ Terminal::Size PosixTerminal::size()
         result.columns = window.ws_col;
     }
     if (result.rows <= 0 || result.columns <= 0) {
-        int rows = terminfoNumber(m_handles->terminfo, "lines");
-        int columns = terminfoNumber(m_handles->terminfo, "cols");
+        TERMINAL* terminfo = m_handles->terminfo;
+        int rows = terminfo ? terminfoNumber(terminfo, "lines") : 0;
+        int columns = terminfo ? terminfoNumber(terminfo, "cols") : 0;
         result.rows = rows > 0 ? rows : FallbackRows;
         result.columns = columns > 0 ? columns : FallbackColumns;
     }
@@ -264,11 +293,44 @@ void PosixTerminal::enterRawMode()
     Handles& h = *m_handles;
     if (!restoreModeSaved)
         return;
+    struct termios current { };
+    bool crToLf = tcgetattr(h.ttyFd, &current) == 0 && (current.c_iflag & ICRNL) != 0
+        && (current.c_iflag & IGNCR) == 0;
     struct termios raw = h.saved;
     cfmakeraw(&raw);
     // TCSANOW, not TCSAFLUSH: keys typed ahead belong to the next prompt.
-    if (tcsetattr(h.ttyFd, TCSANOW, &raw) == 0)
-        h.raw = true;
+    if (tcsetattr(h.ttyFd, TCSANOW, &raw) != 0)
+        return;
+    h.raw = true;
+    if (crToLf)
+        takeTypeAhead();
+}
+
+// The keys typed before raw mode was set have passed the line discipline, which turned their
+// Enter (CR) into LF: they are taken in now, before any later key, with LF as the CR it was.
+void PosixTerminal::takeTypeAhead()
+{
+    Handles& h = *m_handles;
+    if (h.bufferStart > 0) {
+        std::memmove(h.buffer.data(), h.buffer.data() + h.bufferStart, h.bufferEnd - h.bufferStart);
+        h.bufferEnd -= h.bufferStart;
+        h.bufferStart = 0;
+    }
+    while (h.bufferEnd < h.buffer.size()) {
+        pollfd fd{h.ttyFd, POLLIN, 0};
+        if (::poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN))
+            return;
+        ssize_t count
+            = ::read(h.ttyFd, h.buffer.data() + h.bufferEnd, h.buffer.size() - h.bufferEnd);
+        if (count <= 0)
+            return;
+        for (ssize_t i = 0; i < count; ++i) {
+            unsigned char& byte = h.buffer[h.bufferEnd + static_cast<std::size_t>(i)];
+            if (byte == '\n')
+                byte = '\r';
+        }
+        h.bufferEnd += static_cast<std::size_t>(count);
+    }
 }
 
 void PosixTerminal::restoreMode()
@@ -280,15 +342,46 @@ void PosixTerminal::restoreMode()
     h.raw = false;
 }
 
+PosixTerminal::Kind PosixTerminal::kind() const
+{
+    return m_handles->kind;
+}
+
 std::string PosixTerminal::capability(const char* name)
 {
-    const char* value = terminfoString(m_handles->terminfo, name);
-    return value ? std::string(value) : std::string();
+    switch (m_handles->kind) {
+    case Kind::Described: {
+        const char* value = terminfoString(m_handles->terminfo, name);
+        return value ? std::string(value) : std::string();
+    }
+    case Kind::BuiltInAnsi:
+        for (const BuiltInString& entry : BuiltInAnsiStrings) {
+            if (std::strcmp(entry.name, name) == 0)
+                return entry.value;
+        }
+        return {};
+    case Kind::Teletype:
+        // A teletype only rings its bell.
+        return std::strcmp(name, "bel") == 0 ? std::string("\a") : std::string();
+    }
+    return {};
 }
 
 bool PosixTerminal::hasFlag(const char* name)
 {
-    return terminfoFlag(m_handles->terminfo, name);
+    switch (m_handles->kind) {
+    case Kind::Described:
+        return terminfoFlag(m_handles->terminfo, name);
+    case Kind::BuiltInAnsi:
+        for (const char* flag : BuiltInAnsiFlags) {
+            if (std::strcmp(flag, name) == 0)
+                return true;
+        }
+        return false;
+    case Kind::Teletype:
+        return false;
+    }
+    return false;
 }
 
 } // namespace tidemark

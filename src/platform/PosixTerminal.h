@@ -15,8 +15,14 @@ class PosixSignalSource;
 // because a signal handler has no object to reach.
 class PosixTerminal final : public Terminal {
 public:
-    // The terminal, or nothing when there is no controlling terminal, TERM is unset, "dumb" or
-    // unknown to terminfo, or the entry cannot move the cursor. A key wait also watches
+    // How the terminal can be painted.
+    enum class Kind {
+        Described, // by its terminfo entry
+        BuiltInAnsi, // by built-in ANSI sequences: TERM unset, empty, unknown, or without cup
+        Teletype, // not at all: TERM=dumb, whose lines are written as they come
+    };
+
+    // The terminal, or nothing when there is no controlling terminal. A key wait also watches
     // `signals`, when given: it comes back Interrupted when one arrives, and a stop request or
     // a hang-up of the terminal ends it for good (StopSignalled).
     static std::unique_ptr<PosixTerminal> open(PosixSignalSource* signals = nullptr);
@@ -36,7 +42,8 @@ public:
     int readByte(int timeoutMs) override;
     Size size() override;
     // Raw mode without OPOST: whoever writes to the terminal directly must end lines in CR LF.
-    // Sets the mode each time, since after a stop the shell may have set its own.
+    // Sets the mode each time, since after a stop the shell may have set its own. When the mode
+    // was cooked, the keys already typed are taken in at once, with LF as Enter.
     void enterRawMode() override;
     void restoreMode() override;
     std::string capability(const char* name) override;
@@ -44,12 +51,14 @@ public:
 
     // $TERM as it was found.
     const std::string& name() const { return m_name; }
+    Kind kind() const;
     // Keeps a copy of the bytes emergencyRestore writes (at most 255 of them).
     void setEmergencyRestore(std::string_view bytes);
 
 private:
     struct Handles;
     PosixTerminal(std::unique_ptr<Handles> handles, std::string name, PosixSignalSource* signals);
+    void takeTypeAhead();
 
     std::unique_ptr<Handles> m_handles;
     PosixSignalSource* m_signals = nullptr;

@@ -2,14 +2,18 @@
 // diagnostics and the exit statuses, and the bytes it writes beside those of the dialogue.
 
 #include "support/CommandRun.h"
+#include "support/ProgramProcess.h"
 #include "support/ProgramRun.h"
 #include "support/SourceFile.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -63,6 +67,21 @@ TEST(CommandLineProgram, HelpAndVersionGoToStandardOutputWithStatusZero)
                 << run.output;
         }
         EXPECT_FALSE(dir.exists("out.dat"));
+    }
+}
+
+TEST(CommandLineProgram, HelpThatCannotBeWrittenIsAnError)
+{
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        test::TempDirectory dir;
+        CommandRun::Options options;
+        options.arguments = {option};
+        options.directory = dir.path();
+        options.stdoutFile = "/dev/full";
+        CommandResult run = runCommand(options);
+        EXPECT_EQ(run.status, 57);
+        EXPECT_EQ(run.errors, "tidemark: -: Device I/O error\n");
     }
 }
 
@@ -299,6 +318,49 @@ TEST(CommandLineProgram, AClosedStandardOutputIsAnErrorAndNotSuccess)
     EXPECT_EQ(run.errors, "tidemark: -: Device I/O error\n");
 }
 
+TEST(CommandLineProgram, SigtermAndSighupEndAfterWholeRecordsWithTheirStatus)
+{
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        test::TempDirectory dir;
+        CommandRun::Options options;
+        options.arguments = {"-", "out.dat"};
+        options.directory = dir.path();
+        // Two whole records and the start of a third; then the input waits.
+        options.input = "a,b,c,d,e,f,g,h\r\n1,2,3,4,5,6,7,8\r\nx,y,";
+        options.keepInputOpen = true;
+        CommandRun run(options);
+        // The third record's fields are being read when the signal comes: the program waits in
+        // a read of its standard input.
+        ASSERT_TRUE(run.waitFor([&] { return test::blockedInPoll(run.pid()); }, 10000));
+        run.kill(signal);
+        EXPECT_EQ(run.wait(), 128 + signal);
+        EXPECT_EQ(run.errors(), "");
+        EXPECT_EQ(dir.read("out.dat").size(), 2u * 171u);
+    }
+}
+
+TEST(CommandLineProgram, AnOutputInUseByAnotherRunIsRefusedAndLeftAlone)
+{
+    test::TempDirectory dir;
+    dir.write("in.csv", "a,b,c,d,e,f,g,h\r\n");
+    // The first run holds out.dat while it waits for the rest of its input.
+    CommandRun::Options first;
+    first.arguments = {"-", "out.dat"};
+    first.directory = dir.path();
+    first.input = "1,2,3,4,5,6,7,8\r\n";
+    first.keepInputOpen = true;
+    CommandRun holder(first);
+    ASSERT_TRUE(holder.waitFor([&] { return test::blockedInPoll(holder.pid()); }, 10000));
+    CommandResult second = runIn(dir, {"in.csv", "out.dat"});
+    EXPECT_EQ(second.status, 70);
+    EXPECT_EQ(second.errors, "tidemark: out.dat: Permission denied\n");
+    holder.closeInput();
+    EXPECT_EQ(holder.wait(), 0);
+    EXPECT_EQ(dir.read("out.dat").substr(0, 2), "1 ");
+    EXPECT_EQ(dir.read("out.dat").size(), 171u);
+}
+
 TEST(CommandLineProgram, DataErrorsNameTheInputRecordAndField)
 {
     const struct {
@@ -328,11 +390,7 @@ TEST(CommandLineProgram, DataErrorsNameTheInputRecordAndField)
         CommandResult run = runIn(dir, c.arguments, c.input);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.output, "");
-        // The line of the field is the reader's to count; the rest stands already.
-        std::size_t colon = c.errors.find(':', std::string("tidemark: ").size() + 2);
-        std::size_t lineEnd = c.errors.find(':', colon + 1);
-        EXPECT_TRUE(run.errors.starts_with(c.errors.substr(0, colon + 1))) << run.errors;
-        EXPECT_TRUE(run.errors.ends_with(c.errors.substr(lineEnd))) << run.errors;
+        EXPECT_EQ(run.errors, c.errors);
         EXPECT_EQ(dir.read("out.dat").size(), c.outputBytes);
     }
 }

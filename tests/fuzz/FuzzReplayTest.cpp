@@ -1,3 +1,4 @@
+#include "support/ConsoleFuzzChecks.h"
 #include "support/FuzzChecks.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,11 @@ constexpr Target Targets[] = {
     {"reader", test::checkFieldReader},
     {"conversion", test::checkConversion},
     {"path", test::checkPathBuilder},
+    {"record", test::checkRecordPaths},
+    {"decoder", test::checkKeyDecoder},
+    {"editor", test::checkLineEditor},
+    {"painter", test::checkPainter},
+    {"screen", test::checkScreen},
 };
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path)
@@ -65,6 +71,7 @@ TEST(FuzzReplay, LimitsKeepTheInvariants)
     for (const auto& input : inputs) {
         EXPECT_EQ(test::checkFieldReader(input), "") << input.size() << " bytes";
         EXPECT_EQ(test::checkConversion(input), "") << input.size() << " bytes";
+        EXPECT_EQ(test::checkRecordPaths(input), "") << input.size() << " bytes";
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,17 +65,54 @@ TEST(PosixTerminal, OpensTheControllingTerminalWithItsEntry)
         << run.screen().text();
 }
 
-TEST(PosixTerminal, NoDisplayWithoutAUsableTerminal)
+TEST(PosixTerminal, ATerminalWithoutAUsableDescriptionHasTheBuiltInSetOrIsATeletype)
 {
-    for (const char* term : {"TERM=dumb", "TERM", "TERM=no-such-terminal-here"}) {
-        SCOPED_TRACE(term);
+    // An entry of its own without cursor addressing, compiled where terminfo looks first.
+    test::TempDirectory directory;
+    directory.write("nocup.src", "nocup|a printing terminal,\n\tam, cols#80, bel=^G, cr=\\r,\n");
+    std::string compile
+        = "tic -o " + directory.path() + " " + directory.file("nocup.src") + " 2>/dev/null";
+    bool compiled = std::system(compile.c_str()) == 0;
+
+    const std::string ansiCup = "\x1b[%i%p1%d;%p2%dH";
+    const struct {
+        std::string term;
+        PosixTerminal::Kind kind;
+        std::string cup;
+        bool am;
+    } cases[] = {
+        {"TERM=dumb", PosixTerminal::Kind::Teletype, "", false},
+        {"TERM", PosixTerminal::Kind::BuiltInAnsi, ansiCup, true},
+        {"TERM=", PosixTerminal::Kind::BuiltInAnsi, ansiCup, true},
+        {"TERM=no-such-terminal-here", PosixTerminal::Kind::BuiltInAnsi, ansiCup, true},
+        {"TERM=nocup", PosixTerminal::Kind::BuiltInAnsi, ansiCup, true},
+        {"TERM=xterm-256color", PosixTerminal::Kind::Described, ansiCup, true},
+        {"TERM=vt100", PosixTerminal::Kind::Described, "\x1b[%i%p1%d;%p2%dH$<5>", true},
+    };
+    for (const auto& c : cases) {
+        if (c.term == "TERM=nocup" && !compiled)
+            continue;
+        SCOPED_TRACE(c.term);
         PtyRun::Options options;
-        options.environment = {term};
+        options.environment = {c.term, "TERMINFO=" + directory.path()};
         PtyRun run(options);
-        run.startFunction([] { return PosixTerminal::open() ? 1 : 0; });
+        run.startFunction([&c] {
+            auto terminal = PosixTerminal::open();
+            if (!terminal)
+                return 1;
+            if (terminal->kind() != c.kind)
+                return 2;
+            if (terminal->capability("cup") != c.cup || terminal->hasFlag("am") != c.am)
+                return 3;
+            return terminal->capability("bel") == "\a" || terminal->capability("bel") == "^G" ? 0
+                                                                                              : 4;
+        });
         EXPECT_EQ(run.waitExit().code, 0);
     }
+}
 
+TEST(PosixTerminal, NoTerminalWithoutAControllingTerminal)
+{
     // A process in a session of its own has no controlling terminal.
     pid_t child = fork();
     ASSERT_GE(child, 0);

@@ -44,6 +44,7 @@ public:
 
     const std::string& output() const { return m_output; }
     const std::string& errors() const { return m_errors; }
+    pid_t pid() const { return m_pid; }
 
 private:
     bool pump(int timeoutMs);

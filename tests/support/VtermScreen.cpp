@@ -106,6 +106,19 @@ char32_t VtermScreen::codePoint(int row, int column) const
     return static_cast<char32_t>(cell.chars[0]);
 }
 
+bool VtermScreen::plainAttributes(int row, int column) const
+{
+    VTermScreenCell cell{};
+    VTermPos position{row - 1, column - 1};
+    if (!vterm_screen_get_cell(m_screen, position, &cell))
+        return false;
+    const VTermScreenCellAttrs& attrs = cell.attrs;
+    bool plain = !attrs.bold && !attrs.underline && !attrs.italic && !attrs.blink && !attrs.reverse
+        && !attrs.strike && attrs.font == 0;
+    return plain && cell.width == 1 && VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)
+        && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
+}
+
 std::string VtermScreen::rowText(int row) const
 {
     std::string text;

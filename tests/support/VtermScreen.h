@@ -32,6 +32,9 @@ public:
     int columns() const { return m_columns; }
     // The glyph in a cell; an empty cell reads as U+0020.
     char32_t codePoint(int row, int column) const;
+    // Whether a cell shows in the terminal's default colours, one cell wide, with no bold,
+    // underline, italics, blinking, reverse video or struck-through text.
+    bool plainAttributes(int row, int column) const;
     // A row as UTF-8, all columns, trailing blanks kept.
     std::string rowText(int row) const;
     // A row as UTF-8 without its trailing blanks.

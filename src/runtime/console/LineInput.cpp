@@ -3,7 +3,6 @@
 #include "platform/SignalSource.h"
 
 #include "runtime/console/Screen.h"
-#include "text/ValueExtractor.h"
 #include "runtime/errors/MessageTable.h"
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
@@ -44,6 +43,9 @@ void LineInput::keyboardInput(std::string_view prompt, const InputDescription& d
         m_screen.putString(*MessageTable::messageText(MessageTable::RedoFromStart));
         m_screen.newLine();
     }
+    // What follows may wait or work for long (a FIFO's open, a large conversion): the display
+    // shows the hidden cursor and the line end before that, not a prompt that seems to wait.
+    m_screen.flush();
     m_nextValue = 0;
     m_statementActive = true;
 }

@@ -42,18 +42,6 @@ Screen::Screen(StandardStreams& streams, int columns, int rows)
     m_frame.cells.fill(Blank);
 }
 
-void Screen::setStartCursor(int row, int column)
-{
-    row = std::clamp(row, 1, m_frame.rows);
-    column = std::clamp(column, 1, m_frame.columns);
-    if (row == m_frame.rows) {
-        row = m_frame.rows - 1;
-        m_scrollAtFirstUse = true;
-    }
-    m_frame.cursorRow = row;
-    m_frame.cursorColumn = column;
-}
-
 void Screen::useScreen()
 {
     if (m_inUse)
@@ -61,8 +49,6 @@ void Screen::useScreen()
     m_inUse = true;
     if (m_display)
         m_display->begin();
-    if (m_scrollAtFirstUse)
-        scrollWindow();
 }
 
 void Screen::clearScreen()
@@ -295,12 +281,10 @@ void Screen::teletype(std::uint8_t byte)
     case CarriageReturn:
         m_frame.cursorColumn = 1;
         return;
-    case LineFeed: {
-        int column = m_frame.cursorColumn;
-        displayNewLine();
-        m_frame.cursorColumn = std::min(column, m_frame.columns);
+    case LineFeed:
+        m_frame.cursorColumn = std::min(m_frame.cursorColumn, m_frame.columns);
+        teletypeLineFeed();
         return;
-    }
     case Backspace:
         m_frame.cursorColumn = std::max(1, std::min(m_frame.cursorColumn, m_frame.columns) - 1);
         return;
@@ -309,8 +293,26 @@ void Screen::teletype(std::uint8_t byte)
             m_display->bell();
         return;
     default:
+        if (m_frame.cursorColumn > m_frame.columns) {
+            m_frame.cursorColumn = 1;
+            teletypeLineFeed();
+        }
         writeCell(byte);
     }
+}
+
+// DOS's teletype output knows nothing of the text window: a line feed moves down to the screen's
+// last row, and there scrolls all rows of the screen, the key line included.
+void Screen::teletypeLineFeed()
+{
+    if (m_frame.cursorRow < m_frame.rows) {
+        ++m_frame.cursorRow;
+        return;
+    }
+    auto* first = &m_frame.cell(1, 1);
+    std::memmove(first, first + ScreenFrame::MaxColumns,
+        static_cast<std::size_t>((m_frame.rows - 1) * ScreenFrame::MaxColumns));
+    blankRow(m_frame.rows);
 }
 
 void Screen::flush()

@@ -30,8 +30,6 @@ public:
     Screen(StandardStreams& streams, int columns, int rows);
 
     void setDisplay(ScreenDisplay* display) { m_display = display; }
-    // Where the terminal's cursor stood at start; on the last row the first use scrolls once.
-    void setStartCursor(int row, int column);
 
     void clearScreen();
     // The arguments of a locate, each optional: an absent one keeps its setting. The cursor
@@ -69,7 +67,6 @@ public:
     // (The editor's control bytes need no flag: a cell holds the byte, and the display shows
     // every byte as its glyph.)
     void setEditorEcho(bool on) { m_editorEcho = on; }
-    bool editorEcho() const { return m_editorEcho; }
     void setCursorShape(CursorShape shape) { m_frame.cursorShape = shape; }
     // The function-key label line on row R.
     void setKeyLabels(bool on);
@@ -106,6 +103,7 @@ private:
     void blankRow(int row);
     void drawKeyLine();
     void teletype(std::uint8_t byte);
+    void teletypeLineFeed();
 
     StandardStreams& m_streams;
     ScreenDisplay* m_display = nullptr;
@@ -115,7 +113,6 @@ private:
     bool m_editorEcho = false;
     bool m_keyLabels = false;
     bool m_inUse = false;
-    bool m_scrollAtFirstUse = false;
     std::uint8_t m_redirectedColumn = 1;
     bool m_consoleCarriageReturn = false;
 };

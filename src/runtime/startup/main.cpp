@@ -5,16 +5,16 @@
 #include "platform/PosixSignalSource.h"
 #include "platform/PosixStandardStreams.h"
 #include "platform/PosixTerminal.h"
+#include "platform/StandardDescriptors.h"
 #include "platform/SystemClock.h"
 #include "runtime/Runtime.h"
+#include "runtime/console/TeletypeDisplay.h"
 #include "runtime/console/TerminalDisplay.h"
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/startup/Termination.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <string>
@@ -58,20 +58,6 @@ int startupFailure(std::uint16_t code)
     return StartupFailureStatus;
 }
 
-// A standard descriptor that was closed at the start is opened on the null device, so that no
-// file the program opens later takes its number: the screen's bytes would land in that file.
-void reserveStandardDescriptors()
-{
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-            continue;
-        // The lowest free number is `fd`, since every lower one is open by now.
-        int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd)
-            ::close(opened);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -94,17 +80,23 @@ int main(int argc, char** argv)
         // without one the screen lives only in memory.
         std::unique_ptr<PosixTerminal> terminal = PosixTerminal::open(&signals);
         std::unique_ptr<TerminalDisplay> display;
-        if (terminal) {
+        std::unique_ptr<TeletypeDisplay> teletype;
+        ScreenDisplay* shownOn = nullptr;
+        if (terminal && terminal->kind() == PosixTerminal::Kind::Teletype) {
+            teletype = std::make_unique<TeletypeDisplay>(*terminal, PosixTerminal::localeIsUtf8());
+            shownOn = teletype.get();
+        } else if (terminal) {
             display = std::make_unique<TerminalDisplay>(
                 *terminal, terminal->name(), PosixTerminal::localeIsUtf8(), &signals);
             // What a signal that ends the program needs to put the terminal back, prepared in
             // advance.
             terminal->setEmergencyRestore(display->restoreSequence());
+            shownOn = display.get();
         }
         DialogueProgress progress(hostFiles, clock, terminal.get(), display.get());
         Runtime runtime(
             Runtime::Platform{terminal.get(), streams, progress.files(), clock, ".", &signals});
-        runtime.screen().setDisplay(display.get());
+        runtime.screen().setDisplay(shownOn);
         ConversionDriver driver(runtime);
         return runProgram(runtime, [&] { driver.run(); });
     } catch (...) {

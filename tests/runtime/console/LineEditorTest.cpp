@@ -393,15 +393,13 @@ TEST_F(LineEditorTest, CtrlTShowsAndHidesTheKeyLabels)
     EXPECT_EQ(outcome, LineEditor::Outcome::Continue);
 }
 
-TEST_F(LineEditorTest, EnterAndBreakTurnTheEditorOutputOff)
+TEST_F(LineEditorTest, EnterAndBreakLeaveTheCursorInPlaceOrAtTheEnd)
 {
     type({"abc", Home});
-    EXPECT_TRUE(screen.editorEcho());
     int row = screen.cursorRow();
     int column = screen.cursorColumn();
     type({"X"});
     EXPECT_EQ(editor.handleKey(edit(EditCode::Accept)), LineEditor::Outcome::Accepted);
-    EXPECT_FALSE(screen.editorEcho());
     EXPECT_TRUE(editor.line().accepted);
     // Enter leaves the cursor where it was, inside the text.
     EXPECT_EQ(screen.cursorRow(), row);
@@ -410,8 +408,39 @@ TEST_F(LineEditorTest, EnterAndBreakTurnTheEditorOutputOff)
     startLine(8, 1);
     type({"abcdef", Left, Left, Left});
     EXPECT_EQ(editor.handleKey(edit(EditCode::Break)), LineEditor::Outcome::Break);
-    EXPECT_FALSE(screen.editorEcho());
     EXPECT_EQ(editor.line().cursor, 6u);
+}
+
+// With standard output redirected and the keys from the keyboard, the typed line shows on the
+// display only; once Enter or the Break ends the line, printing goes to standard output again.
+TEST(LineEditorOnRedirectedOutput, TheEchoStaysOnTheDisplayUntilTheLineEnds)
+{
+    // Enter also hands the accepted line to standard output, which has not seen it yet.
+    const struct {
+        const char* name;
+        EditCode end;
+        const char* output;
+    } cases[] = {
+        {"Enter", EditCode::Accept, "abcnext"},
+        {"Break", EditCode::Break, "next"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryStandardStreams streams("", true, false);
+        Screen screen(streams, 80, 25);
+        LineEditor editor(screen);
+        screen.setCursor(5, 1);
+        editor.begin();
+        for (char typed : std::string("abc"))
+            editor.handleKey(EditorKey::character(static_cast<std::uint8_t>(typed)));
+        editor.enterPendingGroup();
+        EXPECT_EQ(rowText(screen, 5), "abc");
+        EXPECT_EQ(streams.output(), "");
+        editor.handleKey(edit(c.end));
+        screen.putString("next");
+        EXPECT_EQ(streams.output(), c.output);
+        EXPECT_EQ(rowText(screen, 5), "abc");
+    }
 }
 
 } // namespace

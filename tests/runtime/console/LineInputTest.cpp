@@ -164,7 +164,6 @@ TEST(LineInput, CtrlCInTheMiddleShowsBreakAfterTheText)
     }
     EXPECT_EQ(console.row(17), Indent + Prompt1 + "? abcdef*Break*");
     EXPECT_FALSE(console.terminal.hasPendingInput()) << "the type-ahead is discarded";
-    EXPECT_FALSE(console.screen.editorEcho());
 }
 
 TEST(LineInput, ABreakWithRedirectedOutputGoesToStandardOutput)
@@ -240,10 +239,12 @@ TEST(LineInput, SignalsAtThePrompt)
 
 TEST(LineInput, AHangUpEndsTheInput)
 {
-    Console console(true, true);
+    // With standard output redirected, printing goes there again once the input has ended.
+    Console console(true, false);
     console.type("abc");
     EXPECT_TRUE(raisesError(ErrInputPastEnd, [&] { console.ask(Prompt1); }));
-    EXPECT_FALSE(console.screen.editorEcho());
+    console.screen.putString("next");
+    EXPECT_EQ(console.streams.output(), Prompt1 + "? next");
 }
 
 TEST(LineInput, TheCursorShowsTheModeOnlyWhileAKeyIsAwaited)
@@ -254,11 +255,13 @@ TEST(LineInput, TheCursorShowsTheModeOnlyWhileAKeyIsAwaited)
     console.type("\r");
     EXPECT_EQ(console.ask(Prompt1), "ab");
     const std::vector<test::RecordingDisplay::Shown>& shown = console.display.shown;
-    ASSERT_EQ(shown.size(), 4u);
+    ASSERT_EQ(shown.size(), 5u);
     EXPECT_EQ(shown[0].shape, CursorShape::Underline);
     EXPECT_EQ(shown[1].shape, CursorShape::Underline);
     EXPECT_EQ(shown[2].shape, CursorShape::Block);
     EXPECT_EQ(shown[3].shape, CursorShape::Block);
+    // Once the line is accepted the display shows the cursor hidden, before anything else runs.
+    EXPECT_EQ(shown[4].shape, CursorShape::Hidden);
     // Typed ahead, the a waits for the next key; once the typing pauses the b is drawn too.
     EXPECT_EQ(shown[1].cursorRow, Indent + Prompt1 + "?");
     EXPECT_EQ(shown[2].cursorRow, Indent + Prompt1 + "? a");

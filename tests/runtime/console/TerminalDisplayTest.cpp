@@ -168,17 +168,18 @@ TEST_F(DisplayOnMemoryTerminal, ConsoleOutputAppearsAtTheCursorAndTheCursorFollo
     EXPECT_EQ(m_vterm.bellCount(), 1) << "the bell rings with the flush";
     EXPECT_EQ(bytes.find(Clear), std::string::npos);
 
-    // At the bottom of the window the report scrolls rows 1-24 and never reaches row 25.
+    // At the bottom of the window the report goes on into row 25, and a line end there scrolls
+    // the whole screen, the key line with it, as a teletype knows no window.
     locate(m_screen, 25, 1);
     m_screen.putString("key line");
     locate(m_screen, 24, 1);
     m_screen.consoleOut("one\r\ntwo\r\n");
     flush();
-    EXPECT_EQ(m_vterm.trimmedRow(22), "one");
-    EXPECT_EQ(m_vterm.trimmedRow(23), "two");
-    EXPECT_EQ(m_vterm.trimmedRow(24), "");
-    EXPECT_EQ(m_vterm.trimmedRow(25), "key line");
-    EXPECT_EQ(m_vterm.cursorRow(), 24);
+    EXPECT_EQ(m_vterm.trimmedRow(23), "one");
+    EXPECT_EQ(m_vterm.trimmedRow(24), "two line");
+    EXPECT_EQ(m_vterm.trimmedRow(25), "");
+    EXPECT_EQ(m_vterm.cursorRow(), 25);
+    EXPECT_EQ(m_screen.cursorRow(), 25);
 }
 
 TEST_F(DisplayOnMemoryTerminal, ASmallerTerminalShowsTheRowsAroundTheCursor)

@@ -227,6 +227,46 @@ TEST_F(PainterOnVterm, UnchangedFrameWritesNothing)
     EXPECT_EQ(paint(frame), "");
 }
 
+TEST_F(PainterOnVterm, ALineOverTheBottomRowIsPaintedBackByTheNextPaint)
+{
+    const struct {
+        const char* name;
+        int rows;
+        const char* bottomRow; // what the frame holds on the terminal's bottom row
+    } cases[] = {
+        {"a blank bottom row", 25, ""},
+        {"a bottom row with text", 25, "F1 F2 labels"},
+        {"a terminal one row short of the screen", 24, "row 24"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useScreen(c.rows, 80);
+        usePainter(xtermCapabilities(), true);
+        ScreenFrame frame = blankFrame();
+        putText(frame, 17, 10, "Enter DELIMITED file name including extension ? BIG.CSV");
+        putText(frame, c.rows, 1, c.bottomRow);
+        frame.cursorRow = 20;
+        frame.cursorColumn = 1;
+        paintAndCheck(frame);
+        m_screen->feed(m_painter.overlayBottomRow("12.5 MB of 100.0 MB (12%)"));
+        EXPECT_EQ(m_screen->trimmedRow(c.rows), "12.5 MB of 100.0 MB (12%)");
+        EXPECT_EQ(m_screen->trimmedRow(17).substr(9),
+            "Enter DELIMITED file name including extension ? BIG.CSV");
+        paintAndCheck(frame);
+        EXPECT_EQ(m_screen->scrolledLines(), 0);
+    }
+}
+
+TEST_F(PainterOnVterm, ALineOverTheBottomRowNeverReachesTheLastColumn)
+{
+    ScreenFrame frame = blankFrame();
+    paintAndCheck(frame);
+    m_screen->feed(m_painter.overlayBottomRow(std::string(100, 'x')));
+    EXPECT_EQ(m_screen->trimmedRow(25), std::string(79, 'x'));
+    EXPECT_EQ(m_screen->scrolledLines(), 0);
+    paintAndCheck(frame);
+}
+
 TEST_F(PainterOnVterm, PartialChangeWritesOnlyItsRuns)
 {
     struct Case {

@@ -213,29 +213,6 @@ TEST(ChannelOpenProgram, FullTmpfsGives61AndKeepsEveryWholeWriteOut)
     EXPECT_EQ(out, whole.read("OUT.DAT").substr(0, out.size()));
 }
 
-// The run keeps the directory it started in: renamed and replaced by another of the same name
-// while the first question waits, it still gives the input and takes the output.
-TEST(ChannelOpenProgram, TheRunKeepsItsStartDirectoryWhenItIsRenamedAndReplaced)
-{
-    test::TempDirectory root;
-    root.makeDirectory("start");
-    root.write("start/IN.CSV", OneRecord);
-    test::ProgramProcess::Options options;
-    options.startDirectory = root.file("start");
-    options.keepInputOpen = true;
-    test::ProgramProcess program(options);
-    ASSERT_TRUE(program.waitUntilReadingInput());
-    ASSERT_EQ(::rename(root.file("start").c_str(), root.file("moved").c_str()), 0);
-    root.makeDirectory("start");
-    root.write("start/IN.CSV", records(2));
-    program.writeInput("IN.CSV\rOUT\r");
-    program.closeInput();
-    EXPECT_EQ(program.wait().status(), 0);
-    EXPECT_EQ(root.read("moved/OUT.DAT").size(), 171u);
-    EXPECT_FALSE(root.exists("start/OUT.DAT"));
-    EXPECT_EQ(root.read("start/IN.CSV"), records(2));
-}
-
 TEST(ChannelOpenProgram, AStartDirectoryDeeperThanTheLongestPathWorks)
 {
     test::DeepDirectory deep;

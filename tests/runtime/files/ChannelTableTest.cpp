@@ -3,6 +3,7 @@
 
 #include "runtime/files/ChannelTable.h"
 
+#include "platform/MemoryStandardStreams.h"
 #include "runtime/files/SerialChannel.h"
 #include "support/RaisesError.h"
 #include "support/TestRuntime.h"
@@ -167,34 +168,14 @@ TEST(ChannelTable, KeyboardHasNoEndTestButReadsStandardInput)
     EXPECT_TRUE(raisesError(ErrIllegalFunctionCall, [&] { keyboard.writeByte('x'); }));
 }
 
-// Standard input whose wait a signal interrupts once, in the middle.
-class InterruptedInput final : public StandardStreams {
-public:
-    bool inputIsConsole() const override { return false; }
-    bool outputIsConsole() const override { return false; }
-    int readInputByte() override
-    {
-        if (m_position == 2 && !m_interrupted) {
-            m_interrupted = true;
-            return Interrupted;
-        }
-        return m_position < m_input.size() ? static_cast<unsigned char>(m_input[m_position++])
-                                           : EndOfInput;
-    }
-    HostError writeOutput(std::string_view) override { return HostError::None; }
-
-private:
-    std::string m_input = "abc";
-    std::size_t m_position = 0;
-    bool m_interrupted = false;
-};
-
 TEST(ChannelTable, ASignalDuringTheWaitForKeyboardBytesIsNoEnd)
 {
     for (const char* name : {"KYBD:", "CON"}) {
         SCOPED_TRACE(name);
         test::TempDirectory directory;
-        InterruptedInput streams;
+        // A signal interrupts the wait once, in the middle.
+        MemoryStandardStreams streams("abc", false, false);
+        streams.interruptBefore(2);
         PosixHostFiles files;
         ManualClock clock;
         Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, directory.path()});

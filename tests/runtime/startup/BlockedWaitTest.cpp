@@ -222,5 +222,28 @@ TEST(BlockedWait, AClosedTerminalEndsTheWaitAtOnceWithWholeRecordsOnly)
     }
 }
 
+TEST(BlockedWait, TheDisplayIsUpToDateWhileTheConversionWaits)
+{
+    // The conversion has read two records of a FIFO and waits for more.
+    WaitFixture fixture(Wait::SilentWriter);
+    PtyRun::Options options;
+    options.workingDirectory = fixture.directory().path();
+    PtyRun run(options);
+    run.start({TIDEMARK_EXE});
+    ASSERT_TRUE(run.waitForText("? ")) << run.screen().text();
+    run.send("IN.FIF\r");
+    ASSERT_TRUE(run.waitForText("(without extension) ? ")) << run.screen().text();
+    run.send("OUT\r");
+    ASSERT_TRUE(waitUntil(run, [&] { return fixture.waiting(Wait::SilentWriter, run.pid()); }));
+    EXPECT_TRUE(
+        run.waitFor([](const VtermScreen& screen) { return !screen.cursorVisible(); }, 2000))
+        << "the prompt seems to wait for a key";
+    EXPECT_EQ(run.screen().cursorRow(), 20);
+    EXPECT_EQ(run.screen().cursorColumn(), 1);
+    run.kill(SIGTERM);
+    EXPECT_EQ(run.waitExit().code, 128 + SIGTERM);
+    EXPECT_TRUE(run.screen().cursorVisible());
+}
+
 } // namespace
 } // namespace tidemark

@@ -1,0 +1,15 @@
+#include "support/ConsoleFuzzChecks.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+// libFuzzer entry point: the text screen against its model.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string failure = tidemark::test::checkScreen({data, size});
+    if (!failure.empty()) {
+        std::fprintf(stderr, "invariant broken: %s\n", failure.c_str());
+        std::abort();
+    }
+    return 0;
+}
