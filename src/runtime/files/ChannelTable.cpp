@@ -112,8 +112,11 @@ void ChannelTable::openChannel(std::string_view name, ChannelMode mode, int, int
     if (slot && !slot->isRemoved())
         raiseError(ErrFileAlreadyOpen);
     slot.reset();
-    slot
+    std::unique_ptr<Channel> channel
         = code == DeviceCode::File ? openFile(std::move(path), mode) : openDevice(code, name, mode);
+    // A device; a channel on a host file joined already.
+    channel->joinGathering(m_gathering, false);
+    slot = std::move(channel);
 }
 
 bool ChannelTable::standardOutputIsOnDisk() const
@@ -275,6 +278,7 @@ std::unique_ptr<Channel> ChannelTable::channelOnHostFile(
     auto channel = std::make_unique<Channel>(
         m_files, fd, mode, std::move(path), flags, status.device, status.inode);
     descriptor.release();
+    channel->joinGathering(m_gathering, status.isRegularFile);
     return channel;
 }
 

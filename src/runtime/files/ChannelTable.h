@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "runtime/files/Channel.h"
+#include "runtime/files/WriteGathering.h"
 
 namespace tidemark {
 
@@ -48,6 +49,9 @@ public:
     // Closes every channel; the first failure is raised after its channel was removed, so that a
     // second call goes on with the others.
     void closeAll();
+    // How output disk files hand their blocks to the host; the gathered blocks of every channel
+    // go to the host with handOver().
+    WriteGathering& gathering() { return m_gathering; }
 
 private:
     // Standard output is a disk file: a full disk there is "Disk full".
@@ -68,6 +72,8 @@ private:
     Terminal* m_terminal = nullptr;
     // Held by pointer so that this header, which the conversion sees, needs no platform header.
     std::unique_ptr<HostNames> m_hostNames;
+    // Before the channels, which leave it when they are destroyed.
+    WriteGathering m_gathering;
     std::array<std::unique_ptr<Channel>, HighestNumber + 1> m_channels{};
 };
 
