@@ -313,6 +313,31 @@ TEST(CommandLineProgram, FileErrorsNameTheOperandAndExitWithTheErrorNumber)
     }
 }
 
+TEST(CommandLineProgram, AStandardStreamOnTheOtherOperandsFileIsRefused)
+{
+    const std::string input = "a,b,c,d,e,f,g,h\r\n";
+    for (bool outputIsStandard : {true, false}) {
+        SCOPED_TRACE(outputIsStandard ? "in.csv - >> in.csv" : "- in.csv < in.csv");
+        test::TempDirectory dir;
+        dir.write("in.csv", input);
+        CommandRun::Options options;
+        options.directory = dir.path();
+        if (outputIsStandard) {
+            options.arguments = {"in.csv", "-"};
+            options.stdoutFile = dir.file("in.csv");
+        } else {
+            options.arguments = {"-", "in.csv"};
+            options.stdinFile = dir.file("in.csv");
+        }
+        CommandResult run = runCommand(options);
+        EXPECT_EQ(run.status, 55);
+        EXPECT_EQ(run.errors,
+            std::string("tidemark: ") + (outputIsStandard ? "-" : "in.csv")
+                + ": File already open\n");
+        EXPECT_EQ(dir.read("in.csv"), input);
+    }
+}
+
 TEST(CommandLineProgram, AClosedStandardOutputIsAnErrorAndNotSuccess)
 {
     test::TempDirectory dir;
