@@ -282,6 +282,16 @@ std::unique_ptr<Channel> ChannelTable::channelOnHostFile(
     return channel;
 }
 
+bool ChannelTable::directoryOfPathExists(const std::string& hostPath)
+{
+    std::size_t slash = hostPath.rfind('/');
+    if (slash == std::string::npos)
+        return true;
+    std::string directory = slash == 0 ? "/" : hostPath.substr(0, slash);
+    HostFiles::Status status;
+    return m_files.statusOfPath(directory, status) == HostError::None && status.isDirectory;
+}
+
 void ChannelTable::openHostChannel(std::string_view hostPath, ChannelMode mode, int number)
 {
     if (number <= 0 || number > HighestNumber)
@@ -305,6 +315,8 @@ void ChannelTable::openHostChannel(std::string_view hostPath, ChannelMode mode, 
     if (!input)
         refuseOpenFile(m_channels, path, nullptr);
     HostResult<int> opened = m_files.open(path, access);
+    if (opened.failed() && opened.error == HostError::NotFound && !directoryOfPathExists(path))
+        opened.error = HostError::NotADirectory;
     if (opened.failed() && !input && opened.error == HostError::NotFound) {
         // A new output file: made empty, closed, and opened again as an existing one, as
         // openFile does.

@@ -62,6 +62,9 @@ private:
     // the file at its first write-out.
     std::unique_ptr<Channel> channelOnHostFile(
         int fd, ChannelMode mode, std::string path, bool replaces);
+    // Whether the directory that a missing host path names stands: a file missing in it is 53,
+    // a directory missing on the way 76, as for a DOS path.
+    bool directoryOfPathExists(const std::string& hostPath);
 
     HostFiles& m_files;
     Screen& m_screen;
