@@ -24,7 +24,11 @@ public:
         TimedOut,
     };
 
-    PosixSignalSource();
+    // What SIGINT does: it is recorded as an interrupt (the dialogue's Ctrl-Break), or it ends the
+    // process at once by its default action (a command in a pipeline).
+    enum class Interrupt { Recorded, EndsProgram };
+
+    explicit PosixSignalSource(Interrupt interrupt = Interrupt::Recorded);
     // Puts every handler back to its default action.
     ~PosixSignalSource() override;
     PosixSignalSource(const PosixSignalSource&) = delete;
