@@ -198,7 +198,7 @@ def editor_seeds():
 # The painter: setup, terminal size, then the two frames.
 
 KINDS = {"xterm": 0, "no-el": 1, "no-clear": 2, "no-xenl": 3, "ascii": 4, "linux": 5,
-         "no-shape": 6}
+         "no-shape": 6, "vt100": 7}
 HIDDEN, UNDERLINE, BLOCK = range(3)
 
 
@@ -287,6 +287,14 @@ def locate(row=None, column=None, big=False):
     return out
 
 
+def teletype(data):
+    out = []
+    for start in range(0, len(data), 16):
+        chunk = data[start : start + 16]
+        out += [0xF0 | (len(chunk) - 1)] + list(chunk)
+    return out
+
+
 NEW_LINE = [0xD0]
 CLEAR = [0xE0]
 LABELS = [0xE8]
@@ -321,6 +329,14 @@ def screen_seeds():
     write("screen", "fifty-rows",
           screen_setup(rows=50) + locate(49, 75) + put_string(b"wrapping at the bottom")
           + locate(50, 1) + put(b"last") + NEW_LINE + LABELS + locate(50, 1))
+    write("screen", "teletype-on-the-last-rows-scrolls-all",
+          screen_setup() + LABELS + locate(24, 1) + put(b"prompt? abc") + teletype(b"*Break*\r\n")
+          + teletype(b"Hit any key to return to system") + teletype(b"\r\n\r\n") + put(b"x")
+          + NEW_LINE)
+    write("screen", "teletype-wrap-backspace-bell",
+          screen_setup(columns=40) + locate(10, 35) + teletype(b"0123456789\x08\x08\x07\n!")
+          + locate(12, 40) + put(b"p") + teletype(b"\n\x08q\rr") + locate(25, 1)
+          + teletype(b"a" * 45))
     write("screen", "forty-three-rows-labels",
           screen_setup(columns=40, rows=43) + LABELS + locate(42, 38) + put(b"abc\rdef") + CLEAR)
 

@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/CommandLineConversion.h"
+#include "cli/Diagnostic.h"
 #include "cli/ProgressHostFiles.h"
 #include "cli/ProgressMeter.h"
 #include "cli/StandardErrorProgress.h"
@@ -10,6 +11,7 @@
 #include "platform/StandardStreams.h"
 #include "runtime/Runtime.h"
 #include "runtime/errors/RuntimeError.h"
+#include "runtime/files/HostErrors.h"
 
 #include <optional>
 
@@ -19,6 +21,39 @@ namespace {
 
 // The progress line follows a conversion that has run for this long.
 constexpr std::uint64_t ProgressDelayMs = 500;
+
+// The help or the version on standard output. A write that fails is reported like an error of
+// the output, so that `tidemark --help > /dev/full` does not end as a success.
+int writeText(const CommandLineFace::Platform& platform, std::string_view text)
+{
+    HostFiles& files = platform.files;
+    HostResult<int> output = files.duplicateStandard(HostFiles::Access::Write);
+    HostError error = output.error;
+    bool isDevice = false;
+    if (!output.failed()) {
+        HostFiles::Status status;
+        isDevice
+            = files.status(output.value, status) == HostError::None && status.isCharacterDevice;
+        std::string_view rest = text;
+        while (!rest.empty() && error == HostError::None) {
+            HostResult<std::size_t> written = files.write(output.value,
+                std::span(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()));
+            if (written.failed())
+                error = written.error;
+            else if (written.value == 0)
+                error = HostError::DiskFull;
+            else
+                rest.remove_prefix(written.value);
+        }
+        if (HostError closed = files.close(output.value); error == HostError::None)
+            error = closed;
+    }
+    if (error == HostError::None)
+        return 0;
+    std::uint16_t code = errorForIo(error, isDevice);
+    platform.errors.write(Diagnostic::fileError("-", code));
+    return code;
+}
 
 bool wantsProgress(const CommandLine& line, const ErrorStream& errors)
 {
@@ -43,11 +78,9 @@ int CommandLineFace::run(const Platform& platform, std::span<const std::string_v
         platform.errors.write(UsageText::usageError(line.usageError));
         return UsageStatus;
     case CommandLine::Action::Help:
-        platform.streams.writeOutput(UsageText::help());
-        return 0;
+        return writeText(platform, UsageText::help());
     case CommandLine::Action::Version:
-        platform.streams.writeOutput(UsageText::version());
-        return 0;
+        return writeText(platform, UsageText::version());
     case CommandLine::Action::Convert:
         break;
     }

@@ -60,6 +60,37 @@ inline std::size_t quotedRun(std::span<const std::uint8_t> bytes)
     return runLength<0x00, EndOfFileMark, Quote>(bytes.data(), bytes.size());
 }
 
+// The first byte from `bytes` on, before `end`, that is a control byte (below 20h) or `Extra`, or
+// `end`: one unsigned minimum and two compares for sixteen bytes. A field's stops (00h, LF, CR,
+// 1Ah) are all control bytes; a tab or another control byte that is found is data, and the
+// caller goes on after it.
+template <std::uint8_t Extra>
+inline const std::uint8_t* findControlOr(const std::uint8_t* bytes, const std::uint8_t* end)
+{
+#if defined(__SSE2__)
+    const __m128i highestControl = _mm_set1_epi8(0x1F);
+    const __m128i extra = _mm_set1_epi8(static_cast<char>(Extra));
+    for (; end - bytes >= 16; bytes += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(block, highestControl), block);
+        __m128i hits = _mm_or_si128(control, _mm_cmpeq_epi8(block, extra));
+        if (int mask = _mm_movemask_epi8(hits); mask != 0)
+            return bytes + std::countr_zero(static_cast<unsigned>(mask));
+    }
+#endif
+    while (bytes < end && *bytes >= 0x20 && *bytes != Extra)
+        ++bytes;
+    return bytes;
+}
+
+// 00h, LF, CR and 1Ah: the control bytes that stop an unquoted field.
+inline bool isFieldStop(std::uint8_t byte)
+{
+    constexpr std::uint32_t Stops
+        = (1U << 0x00) | (1U << LineFeed) | (1U << CarriageReturn) | (1U << EndOfFileMark);
+    return byte < 0x20 && ((Stops >> byte) & 1U) != 0;
+}
+
 // Counts the line ends among bytes read in a row: every LF, and every CR that no LF follows.
 // `crPending` carries a CR whose next byte has not been seen yet.
 void countLineEnds(std::span<const std::uint8_t> bytes, bool& crPending, std::uint64_t& lineEnds)
@@ -311,31 +342,40 @@ bool DelimitedReader::readRecord(Channel& channel, std::span<std::string_view> v
     std::uint64_t lineEnds = 0;
 
     for (std::string_view& value : values) {
-        while (p < end && *p == Blank)
-            ++p;
         if (p == end)
             return false;
+        if (*p == Comma) {
+            // An empty field.
+            value = {reinterpret_cast<const char*>(p), 0};
+            ++p;
+            continue;
+        }
+        while (*p == Blank) {
+            if (++p == end)
+                return false;
+        }
+
         if (*p == Quote) {
             // The value runs to the closing quote; CR and LF inside are data, and counted.
             const std::uint8_t* q = p + 1;
             for (;;) {
-                q += runLength<0x00, EndOfFileMark, Quote, CarriageReturn, LineFeed>(
-                    q, static_cast<std::size_t>(end - q));
+                q = findControlOr<Quote>(q, end);
                 if (q == end)
                     return false;
-                if (*q == Quote)
+                std::uint8_t byte = *q;
+                if (byte == Quote)
                     break;
-                if (*q == LineFeed) {
+                if (byte == LineFeed) {
                     ++lineEnds;
-                    ++q;
-                } else if (*q == CarriageReturn) {
+                } else if (byte == CarriageReturn) {
                     if (q + 1 == end)
                         return false;
-                    ++lineEnds;
-                    q += q[1] == LineFeed ? 2 : 1;
-                } else {
+                    if (q[1] != LineFeed)
+                        ++lineEnds;
+                } else if (byte == 0x00 || byte == EndOfFileMark) {
                     return false;
                 }
+                ++q;
             }
             if (static_cast<std::size_t>(q - p) > MaxFieldText)
                 return false;
@@ -368,12 +408,24 @@ bool DelimitedReader::readRecord(Channel& channel, std::span<std::string_view> v
             continue;
         }
 
-        std::size_t length = unquotedRun({p, static_cast<std::size_t>(end - p)});
-        const std::uint8_t* stop = p + length;
-        if (stop == end || length > MaxFieldText)
+        // An unquoted field runs to its comma or line end; a tab or another control byte on
+        // the way is data.
+        const std::uint8_t* stop = p;
+        std::uint8_t delimiter = 0;
+        for (;;) {
+            stop = findControlOr<Comma>(stop, end);
+            if (stop == end)
+                return false;
+            delimiter = *stop;
+            if (delimiter == Comma || isFieldStop(delimiter))
+                break;
+            ++stop;
+        }
+        if (static_cast<std::size_t>(stop - p) > MaxFieldText)
             return false;
         const std::uint8_t* next = stop + 1;
-        if (*stop == CarriageReturn) {
+        if (delimiter == Comma) {
+        } else if (delimiter == CarriageReturn) {
             if (next == end)
                 return false;
             if (style == LineEnds::Undecided)
@@ -381,19 +433,19 @@ bool DelimitedReader::readRecord(Channel& channel, std::span<std::string_view> v
             ++lineEnds;
             if (*next == LineFeed)
                 ++next;
-        } else if (*stop == LineFeed) {
+        } else if (delimiter == LineFeed) {
             if (style == LineEnds::Dos)
                 return false;
             style = LineEnds::Linux;
             ++lineEnds;
-        } else if (*stop != Comma) {
+        } else {
             return false;
         }
         // The value: a leading tab and the blanks and tabs after it go, unless a quote follows
         // them, which only the second pass of the read statement takes apart; trailing blanks
         // go.
         const std::uint8_t* first = p;
-        if (first < stop && *first == Tab) {
+        if (*first == Tab) {
             while (first < stop && (*first == Blank || *first == Tab))
                 ++first;
             if (first < stop && *first == Quote)

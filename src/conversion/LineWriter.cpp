@@ -12,6 +12,55 @@ namespace {
 
 constexpr std::size_t MaxStringLength = 32767;
 
+// Small block moves written out, since most lines and values are shorter than a library call
+// costs: overlapping stores of 8 or 16 bytes cover any length without touching a byte outside.
+template <std::size_t Size> inline void moveBlock(std::uint8_t* out, const void* in)
+{
+    unsigned char block[Size];
+    std::memcpy(block, in, Size);
+    std::memcpy(out, block, Size);
+}
+
+void copyBytes(std::uint8_t* out, const char* in, std::size_t count)
+{
+    if (count >= 16) {
+        for (std::size_t done = 0; done + 16 < count; done += 16)
+            moveBlock<16>(out + done, in + done);
+        moveBlock<16>(out + count - 16, in + count - 16);
+    } else if (count >= 8) {
+        moveBlock<8>(out, in);
+        moveBlock<8>(out + count - 8, in + count - 8);
+    } else if (count >= 4) {
+        moveBlock<4>(out, in);
+        moveBlock<4>(out + count - 4, in + count - 4);
+    } else if (count > 0) {
+        out[0] = static_cast<std::uint8_t>(in[0]);
+        out[count / 2] = static_cast<std::uint8_t>(in[count / 2]);
+        out[count - 1] = static_cast<std::uint8_t>(in[count - 1]);
+    }
+}
+
+void fillBlanks(std::uint8_t* out, std::size_t count)
+{
+    static constexpr char Blanks[16]
+        = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    if (count >= 16) {
+        for (std::size_t done = 0; done + 16 < count; done += 16)
+            moveBlock<16>(out + done, Blanks);
+        moveBlock<16>(out + count - 16, Blanks);
+    } else if (count >= 8) {
+        moveBlock<8>(out, Blanks);
+        moveBlock<8>(out + count - 8, Blanks);
+    } else if (count >= 4) {
+        moveBlock<4>(out, Blanks);
+        moveBlock<4>(out + count - 4, Blanks);
+    } else if (count > 0) {
+        out[0] = ' ';
+        out[count / 2] = ' ';
+        out[count - 1] = ' ';
+    }
+}
+
 } // namespace
 
 void LineWriter::beginWrite(int number)
@@ -54,9 +103,8 @@ std::size_t LineWriter::putFixedLines(Channel& channel, std::span<const std::uin
             break;
         std::string_view value = values[slot];
         std::size_t length = std::min(value.size(), width);
-        if (length != 0)
-            std::memcpy(out, value.data(), length);
-        std::memset(out + length, ' ', width - length);
+        copyBytes(out, value.data(), length);
+        fillBlanks(out + length, width - length);
         out[width] = '\r';
         out[width + 1] = '\n';
         out += width + 2;

@@ -50,11 +50,15 @@ void RecordLoop::run()
     for (;;) {
         // A stop asked for by a signal ends the program here, between two whole records.
         m_runtime.checkStopRequest();
+        m_step = LoopStep::EndTest;
         at(DriverCall::AtEnd);
         if (m_path == ReadPath::Fast && fastRecord())
             continue;
         if (m_reader.atEnd(m_inputNumber))
             break;
+        // The end test may have filled the read buffer.
+        if (m_path == ReadPath::Fast && fastRecord())
+            continue;
         ++m_record;
         readRecord();
         writeRecord();
@@ -81,14 +85,17 @@ bool RecordLoop::fastRecord()
     if (buffered.empty() || buffered.front() == 0x1A || !m_reader.readRecord(*input, m_values))
         return false;
     ++m_record;
-    // A line that does not fit into the output block goes through its print statement, which
-    // writes the block out where the byte-by-byte print would have, with the line's location
-    // for an error; the lines after it fit into the emptied block.
+    // A line that does not fit into the output block is written as its print statement writes
+    // it, which writes the block out where the byte-by-byte print would have; only that can
+    // fail, so the line's print location is the one set. The lines after it go into the new
+    // block.
     std::span<const std::uint16_t> widths = m_layout.widths();
     std::size_t slot = m_writer.putFixedLines(*output, widths, m_values, 0);
     while (slot < widths.size()) {
+        m_step = LoopStep::Write;
         storeFixedField(m_slots[slot], m_values[slot]);
-        writeLine(slot);
+        at(writeCalls(slot).print);
+        output->writeLine(fixedFieldText(m_slots[slot]));
         slot = m_writer.putFixedLines(*output, widths, m_values, slot + 1);
     }
     ++m_recordsWritten;
@@ -97,6 +104,7 @@ bool RecordLoop::fastRecord()
 
 void RecordLoop::readRecord()
 {
+    m_step = LoopStep::Read;
     at(DriverCall::BeginRead);
     m_reader.beginRead(m_inputNumber);
     for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
@@ -111,6 +119,7 @@ void RecordLoop::readRecord()
 
 void RecordLoop::writeRecord()
 {
+    m_step = LoopStep::Write;
     for (std::size_t slot = 0; slot < m_slots.size(); ++slot)
         writeLine(slot);
     ++m_recordsWritten;

@@ -70,6 +70,21 @@ TEST(CommandLineProgram, HelpAndVersionGoToStandardOutputWithStatusZero)
     }
 }
 
+TEST(CommandLineProgram, HelpThatCannotBeWrittenIsAnError)
+{
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        test::TempDirectory dir;
+        CommandRun::Options options;
+        options.arguments = {option};
+        options.directory = dir.path();
+        options.stdoutFile = "/dev/full";
+        CommandResult run = runCommand(options);
+        EXPECT_EQ(run.status, 57);
+        EXPECT_EQ(run.errors, "tidemark: -: Device I/O error\n");
+    }
+}
+
 TEST(CommandLineProgram, UsageErrorsWriteTwoLinesAndExitWithTwo)
 {
     std::string sixtyFive;
@@ -257,6 +272,14 @@ TEST(CommandLineProgram, FileErrorsNameTheOperandAndExitWithTheErrorNumber)
             nullptr},
         {"missing input leaves the output alone", {"nope.csv", "old.dat"}, 53,
             "tidemark: nope.csv: File not found\n", "old.dat"},
+        {"a missing file in a directory", {"sub/nope.csv", "out.dat"}, 53,
+            "tidemark: sub/nope.csv: File not found\n", nullptr},
+        {"a missing directory on the way in", {"nodir/in.csv", "out.dat"}, 76,
+            "tidemark: nodir/in.csv: Path not found\n", nullptr},
+        {"a missing directory on the way out", {"in.csv", "nodir/out.dat"}, 76,
+            "tidemark: nodir/out.dat: Path not found\n", "in.csv"},
+        {"a file on the way", {"in.csv", "in.csv/out.dat"}, 76,
+            "tidemark: in.csv/out.dat: Path not found\n", "in.csv"},
         {"a directory as input", {"sub", "out.dat"}, 75, "tidemark: sub: Path/File access error\n",
             nullptr},
         {"a directory as output", {"in.csv", "sub"}, 75, "tidemark: sub: Path/File access error\n",

@@ -20,11 +20,11 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-// 4096 records of eight fields: a block of 69,632 input bytes.
+// 1024 records of eight fields: a block of 30,720 input bytes.
 std::string recordBlock()
 {
     std::string block;
-    for (int i = 0; i < 4096; ++i)
+    for (int i = 0; i < 1024; ++i)
         block += "abc,de,f,ghij,k,lm,nopq,rstu\r\n";
     return block;
 }
@@ -107,7 +107,7 @@ TEST(ProgressProgram, StandardErrorOnATerminalShowsALineThatMovesAndGoes)
     EXPECT_TRUE(exit.exited);
     EXPECT_EQ(exit.code, 0);
     EXPECT_EQ(run.screen().text().find("MB"), std::string::npos) << run.screen().text();
-    EXPECT_EQ(dir.read("out.dat").size(), blocks * 4096 * 171);
+    EXPECT_EQ(dir.read("out.dat").size(), blocks * 1024 * 171);
 }
 
 TEST(ProgressProgram, StandardErrorThatIsNoTerminalGetsALineOnlyWhenAskedFor)
@@ -135,7 +135,7 @@ TEST(ProgressProgram, StandardErrorThatIsNoTerminalGetsALineOnlyWhenAskedFor)
         }
         feed.close();
         EXPECT_EQ(run.wait(), 0);
-        EXPECT_EQ(dir.read("out.dat").size(), blocks * 4096 * 171);
+        EXPECT_EQ(dir.read("out.dat").size(), blocks * 1024 * 171);
         if (!asked) {
             EXPECT_EQ(run.errors(), "");
             continue;
@@ -189,7 +189,7 @@ TEST(ProgressProgram, TheDialoguesBottomRowShowsItAndIsPaintedBack)
     EXPECT_EQ(exit.code, 0);
     EXPECT_EQ(run.screen().trimmedRow(25), "");
     EXPECT_EQ(run.screen().text().find("MB"), std::string::npos) << run.screen().text();
-    EXPECT_EQ(dir.read("OUT.DAT").size(), blocks * 4096 * 171);
+    EXPECT_EQ(dir.read("OUT.DAT").size(), blocks * 1024 * 171);
 }
 
 } // namespace

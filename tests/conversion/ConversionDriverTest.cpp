@@ -1,6 +1,12 @@
 #include "conversion/ConversionDriver.h"
 #include "conversion/FieldLayout.h"
 
+#include "platform/FaultyHostFiles.h"
+#include "platform/ManualClock.h"
+#include "platform/MemoryStandardStreams.h"
+#include "platform/PosixHostFiles.h"
+#include "runtime/Runtime.h"
+#include "runtime/startup/Termination.h"
 #include "support/DriverRun.h"
 #include "support/ExpectedOutput.h"
 #include "support/TempDirectory.h"
@@ -16,6 +22,67 @@ using test::promptsOutput;
 using test::record;
 using test::reportLine;
 using test::TitleOutput;
+
+struct PathRun {
+    int exitStatus = -1;
+    std::string console;
+    std::string output;
+};
+
+// The dialogue with piped answers, its record loop reading by `path`.
+PathRun runByPath(const test::TempDirectory& dir, HostFiles& files, ReadPath path)
+{
+    MemoryStandardStreams streams("IN.CSV\rOUT\r", false, false);
+    ManualClock clock;
+    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, dir.path()});
+    ConversionDriver driver(runtime, path);
+    PathRun run;
+    run.exitStatus = runProgram(runtime, [&] { driver.run(); });
+    run.console = streams.output();
+    run.output = dir.exists("OUT.DAT") ? dir.read("OUT.DAT") : "";
+    return run;
+}
+
+TEST(ConversionDriver, TheFastPathFailsWhereAndAsTheGeneralPathFails)
+{
+    // Records whose lines cross the output's blocks, and more input than one host read takes.
+    std::string text;
+    for (int i = 0; text.size() < 150000; ++i) {
+        text += "\"Name " + std::to_string(i) + "\",555-" + std::to_string(i)
+            + ",  12345 ,1 Main St,Springfield,IL,Teacher,notes "
+            + std::string(static_cast<std::size_t>(i % 70), 'n') + "\r\n";
+    }
+    const struct {
+        const char* name;
+        FaultyHostFiles::Call call;
+        HostError error;
+        std::string input;
+    } cases[] = {
+        {"a full disk at a write", FaultyHostFiles::Call::Write, HostError::DiskFull, text},
+        {"a failed write", FaultyHostFiles::Call::Write, HostError::InputOutput, text},
+        {"a failed read", FaultyHostFiles::Call::Read, HostError::InputOutput, text},
+        {"a short last record", FaultyHostFiles::Call::Write, HostError::DiskFull,
+            text + "a,b,c\r\n"},
+    };
+    for (const auto& c : cases) {
+        for (int nth : {1, 2, 3, 7, 50, 200, 1000}) {
+            SCOPED_TRACE(std::string(c.name) + " #" + std::to_string(nth));
+            PathRun runs[2];
+            for (ReadPath path : {ReadPath::Fast, ReadPath::GeneralOnly}) {
+                test::TempDirectory dir;
+                dir.write("IN.CSV", c.input);
+                PosixHostFiles posix;
+                FaultyHostFiles faulty(posix);
+                faulty.failCall(c.call, nth, c.error);
+                runs[path == ReadPath::Fast ? 0 : 1] = runByPath(dir, faulty, path);
+            }
+            EXPECT_EQ(runs[0].exitStatus, runs[1].exitStatus);
+            EXPECT_EQ(runs[0].console, runs[1].console);
+            EXPECT_EQ(runs[0].output.size(), runs[1].output.size());
+            EXPECT_TRUE(runs[0].output == runs[1].output);
+        }
+    }
+}
 
 TEST(ConversionDriver, ConvertsRecordsIntoFixedWidthLines)
 {

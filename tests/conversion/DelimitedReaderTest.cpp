@@ -150,6 +150,59 @@ TEST(DelimitedReader, SplitsTheStreamIntoFields)
     }
 }
 
+TEST(DelimitedReader, TheFirstLineEndDecidesHowLineEndsAreRead)
+{
+    const struct {
+        const char* name;
+        std::string input;
+        std::vector<std::string> fields; // every field of the input, read in one statement
+        LineEnds style;
+        std::uint64_t nextLine; // after the fields
+    } cases[] = {
+        {"LF records, unquoted last fields", "a,b\nc,d\n", {"a", "b", "c", "d"}, LineEnds::Linux,
+            3},
+        {"LF records, quoted last fields", "a,\"b\"\nc,\"d\"\n", {"a", "b", "c", "d"},
+            LineEnds::Linux, 3},
+        {"blanks after a closing quote, then LF", "\"a\"  \nb\n", {"a", "b"}, LineEnds::Linux, 3},
+        {"a blank line is an empty field", "a\n\nb\n", {"a", "", "b"}, LineEnds::Linux, 4},
+        {"a final line without an end", "a,b\nc,d", {"a", "b", "c", "d"}, LineEnds::Linux, 2},
+        {"CR LF in a Linux text is one line end", "a\nb\r\nc\n", {"a", "b", "c"}, LineEnds::Linux,
+            4},
+        {"a CR LF file reads as before", "a,b\r\nc,d\r\n", {"a", "b", "c", "d"}, LineEnds::Dos, 3},
+        {"a stray LF in a DOS text runs the field on", "a\r\nb\nc,d\r\n", {"a", "bc", "d"},
+            LineEnds::Dos, 4},
+        {"LF runs and a CR after them in a DOS text", "x\r\na\n\n\r\nb,c\r\n", {"x", "ab", "c"},
+            LineEnds::Dos, 6},
+        {"an LF after a closing quote in a DOS text begins the next field", "x\r\n\"a\"\nb,c\r\n",
+            {"x", "a", "b", "c"}, LineEnds::Dos, 4},
+        {"a quoted LF is data in a Linux text", "\"a\nb\",c\nd\n", {"a\nb", "c", "d"},
+            LineEnds::Linux, 4},
+        {"a quoted LF is data in a DOS text", "\"a\nb\",c\r\nd\r\n", {"a\nb", "c", "d"},
+            LineEnds::Dos, 4},
+        {"the first line end inside quotes decides nothing", "\"a\r\nb\",c\nd,e\n",
+            {"a\r\nb", "c", "d", "e"}, LineEnds::Linux, 4},
+        {"an LF after a closing quote decides for the whole file", "\"a\"\nb\rc\nd\n",
+            {"a", "b", "c", "d"}, LineEnds::Linux, 5},
+        {"a CR after a closing quote decides for the whole file", "\"a\"\r\nb\nc\r\n", {"a", "bc"},
+            LineEnds::Dos, 4},
+        {"a CR at the end of a quoted value is a line end", "\"a\r\",b\r\n", {"a\r", "b"},
+            LineEnds::Dos, 3},
+        {"no line end yet", "a,b", {"a", "b"}, LineEnds::Undecided, 1},
+    };
+    for (const auto& c : cases) {
+        for (ReadingPath path : AllPaths) {
+            SCOPED_TRACE(c.name + std::string(" / path ") + std::to_string(static_cast<int>(path)));
+            ReaderFixture fixture(c.input);
+            std::optional<int> error;
+            EXPECT_EQ(fixture.readFields(c.fields.size(), error, path), c.fields);
+            EXPECT_EQ(error, std::nullopt);
+            EXPECT_TRUE(fixture.reader().atEnd(1));
+            EXPECT_EQ(fixture.reader().lineEnds(), c.style);
+            EXPECT_EQ(fixture.reader().nextLine(), c.nextLine);
+        }
+    }
+}
+
 TEST(DelimitedReader, TheEndTestLooksOneByteAhead)
 {
     const struct {

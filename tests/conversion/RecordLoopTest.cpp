@@ -92,6 +92,9 @@ TEST(RecordLoop, ADataErrorNamesTheLineRecordAndFieldWhereTheFieldBegins)
         {"line ends inside quotes count", "\"a\r\nb\",x\r\n\"1\n\n2\",3", "1,1,1", 62, {5, 2, 2}},
         {"a lone CR ends a line", "a\rb\rc", "1,1", 62, {3, 2, 2}},
         {"stray LFs of a DOS text count", "a\r\nb\n\n,c", "1,1", 62, {4, 2, 2}},
+        {"a CR after stray LFs ends no line of its own before an LF", "x\r\na\n\r\nb", "1,1,1", 62,
+            {4, 1, 3}},
+        {"a CR at the end of a quoted value ends a line", "\"a\r\",b\r\n", "1,1,1", 62, {3, 1, 3}},
         {"a field too long", "x\r\n" + std::string(32767, 'y') + "\r\n", "1,1", 5, {2, 1, 2}},
     };
     for (const auto& c : cases) {

@@ -24,6 +24,7 @@ constexpr Target Targets[] = {
     {"reader", test::checkFieldReader},
     {"conversion", test::checkConversion},
     {"path", test::checkPathBuilder},
+    {"record", test::checkRecordPaths},
     {"decoder", test::checkKeyDecoder},
     {"editor", test::checkLineEditor},
     {"painter", test::checkPainter},
@@ -70,6 +71,7 @@ TEST(FuzzReplay, LimitsKeepTheInvariants)
     for (const auto& input : inputs) {
         EXPECT_EQ(test::checkFieldReader(input), "") << input.size() << " bytes";
         EXPECT_EQ(test::checkConversion(input), "") << input.size() << " bytes";
+        EXPECT_EQ(test::checkRecordPaths(input), "") << input.size() << " bytes";
     }
 }
 

@@ -3,6 +3,7 @@
 #include "conversion/ConversionDriver.h"
 #include "conversion/DelimitedReader.h"
 #include "conversion/FieldLayout.h"
+#include "conversion/RecordLoop.h"
 #include "platform/ManualClock.h"
 #include "platform/MemoryHostFiles.h"
 #include "platform/MemoryStandardStreams.h"
@@ -27,9 +28,26 @@ constexpr const char* OutputPath = "/mem/OUT.DAT";
 struct Fields {
     std::vector<std::string> values;
     int error = 0;
+    // The line on which the field that failed begins.
+    std::uint64_t errorLine = 0;
 
-    bool operator==(const Fields&) const = default;
+    bool operator==(const Fields& other) const
+    {
+        return values == other.values && error == other.error;
+    }
 };
+
+// The line of each byte as a plain count: a line ends at every LF and at every CR that no LF
+// follows.
+std::uint64_t lineOf(std::string_view data, std::size_t position)
+{
+    std::uint64_t line = 1;
+    for (std::size_t i = 0; i < position; ++i) {
+        if (data[i] == '\n' || (data[i] == '\r' && (i + 1 >= data.size() || data[i + 1] != '\n')))
+            ++line;
+    }
+    return line;
+}
 
 // The three ways of splitting the host reads: whole 512-byte blocks, single bytes, and sizes
 // from 1 to 700 drawn from the first input byte.
@@ -46,7 +64,7 @@ std::vector<std::vector<std::size_t>> chunkPlans(std::uint8_t seed)
 
 // The scan done the plain way, one byte at a time over the data as a whole, then the value
 // taken out by extractValue.
-Fields modelFields(std::string_view data)
+Fields modelFields(std::string_view data, std::size_t slots = FieldLayout::SlotCount)
 {
     data = data.substr(0, std::min(data.size(), data.find('\x1A')));
     std::size_t position = 0;
@@ -58,12 +76,14 @@ Fields modelFields(std::string_view data)
     // that follows no CR is read as CR LF.
     enum class Style { Undecided, Dos, Linux } style = Style::Undecided;
     while (position < data.size()) {
-        for (int slot = 0; slot < 8; ++slot) {
+        for (std::size_t slot = 0; slot < slots; ++slot) {
+            std::size_t fieldStart = position;
             int byte = next();
             while (byte == ' ')
                 byte = next();
             if (byte < 0) {
                 fields.error = ErrInputPastEnd;
+                fields.errorLine = lineOf(data, fieldStart);
                 return fields;
             }
             std::string text;
@@ -134,6 +154,7 @@ Fields modelFields(std::string_view data)
             }
             if (text.size() > DelimitedReader::MaxFieldText) {
                 fields.error = ErrIllegalFunctionCall;
+                fields.errorLine = lineOf(data, fieldStart);
                 return fields;
             }
             fields.values.emplace_back(extractValue(text, 0).value);
@@ -142,14 +163,16 @@ Fields modelFields(std::string_view data)
     return fields;
 }
 
-// The eight slots of each whole record of `values`, as the output file holds them.
-std::string modelOutput(const std::vector<std::string>& values)
+// The slots of each whole record of `values`, as the output file holds them.
+std::string modelOutput(
+    const std::vector<std::string>& values, const RecordLayout& layout = RecordLayout())
 {
     std::string out;
-    for (std::size_t i = 0; i + 8 <= values.size(); i += 8) {
-        for (std::size_t slot = 0; slot < 8; ++slot) {
-            std::string line = values[i + slot].substr(0, FieldLayout::Widths[slot]);
-            line.resize(FieldLayout::Widths[slot], ' ');
+    std::size_t slots = layout.slotCount();
+    for (std::size_t i = 0; i + slots <= values.size(); i += slots) {
+        for (std::size_t slot = 0; slot < slots; ++slot) {
+            std::string line = values[i + slot].substr(0, layout.width(slot));
+            line.resize(layout.width(slot), ' ');
             out += line + "\r\n";
         }
     }
@@ -322,6 +345,112 @@ std::string checkConversion(std::span<const std::uint8_t> input)
             return "the result depends on how the host splits the reads";
     }
     return roundTrip(data);
+}
+
+namespace {
+
+struct LoopRun {
+    std::string output;
+    int error = 0;
+    RecordPosition position;
+    std::uint64_t recordsWritten = 0;
+
+    bool operator==(const LoopRun& other) const
+    {
+        return output == other.output && error == other.error
+            && position.line == other.position.line && position.record == other.position.record
+            && position.field == other.position.field && recordsWritten == other.recordsWritten;
+    }
+};
+
+LoopRun runRecordLoop(std::string_view data, const RecordLayout& layout, ReadPath path,
+    std::vector<std::size_t> chunks)
+{
+    MemoryStandardStreams streams("", false, false);
+    MemoryHostFiles files;
+    files.setFile(InputPath, std::string(data));
+    files.setReadChunks(std::move(chunks));
+    ManualClock clock;
+    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, StartDirectory});
+    runtime.channels().openChannel("IN.CSV", ChannelMode::Input, -1, 1);
+    runtime.channels().openChannel("OUT.DAT", ChannelMode::Output, -1, 2);
+    RecordLoop loop(runtime, layout, 1, 2, path);
+    LoopRun run;
+    try {
+        loop.run();
+    } catch (const RuntimeError& error) {
+        run.error = error.code();
+    }
+    run.position = loop.position();
+    run.recordsWritten = loop.recordsWritten();
+    runtime.abandonStatement();
+    runtime.channels().closeAll();
+    run.output = files.file(OutputPath).value_or("");
+    return run;
+}
+
+// The layouts the record check tries, picked by the first input byte: the eight slots, one
+// slot, a few small ones, and 64 slots of which most are one byte wide.
+RecordLayout recordLayout(std::uint8_t seed)
+{
+    switch (seed % 5) {
+    case 1:
+        return *RecordLayout::parse("1");
+    case 2:
+        return *RecordLayout::parse("3,1,2");
+    case 3:
+        return *RecordLayout::parse("10,5");
+    case 4: {
+        std::vector<long> widths(RecordLayout::MaxSlots, 1);
+        widths.front() = 40;
+        widths.back() = 9;
+        return *RecordLayout::fromWidths(widths);
+    }
+    default:
+        return RecordLayout();
+    }
+}
+
+} // namespace
+
+std::string checkRecordPaths(std::span<const std::uint8_t> input)
+{
+    if (input.empty())
+        return {};
+    std::string_view data(reinterpret_cast<const char*>(input.data()) + 1, input.size() - 1);
+    RecordLayout layout = recordLayout(input[0]);
+    Fields model = modelFields(data, layout.slotCount());
+    std::string expected = modelOutput(model.values, layout);
+    for (const auto& plan : chunkPlans(input[0])) {
+        std::string reads = " (reads of " + std::to_string(plan.front()) + " first, "
+            + std::to_string(layout.slotCount()) + " slots)";
+        LoopRun fast = runRecordLoop(data, layout, ReadPath::Fast, plan);
+        LoopRun general = runRecordLoop(data, layout, ReadPath::GeneralOnly, plan);
+        if (!(fast == general)) {
+            if (fast.output != general.output)
+                return "the fast path writes other bytes than the general path" + reads;
+            if (fast.error != general.error)
+                return "the fast path ends with error " + std::to_string(fast.error)
+                    + " where the general path gives " + std::to_string(general.error) + reads;
+            return "the fast path gives another position than the general path" + reads;
+        }
+        if (general.output != expected)
+            return "the output differs from the model's records" + reads;
+        if (general.error != model.error)
+            return "error " + std::to_string(general.error) + " where the model gives "
+                + std::to_string(model.error) + reads;
+        if (model.error != 0) {
+            std::size_t read = model.values.size();
+            if (general.position.line != model.errorLine)
+                return "the failing field is placed on line "
+                    + std::to_string(general.position.line) + " where the model gives "
+                    + std::to_string(model.errorLine) + reads;
+            if (general.position.record != read / layout.slotCount() + 1
+                || general.position.field != read % layout.slotCount() + 1)
+                return "the failing field is placed at another record or field" + reads;
+        }
+    }
+    return {};
 }
 
 namespace {

@@ -189,26 +189,26 @@ constexpr TerminalKey TerminalKeys[] = {
 
 // Key strings of the terminals under test.
 const KeyDecoder::KeyStrings LinuxConsoleKeys = {
-    {"kcuu1", "\x1B[A"},
-    {"kcud1", "\x1B[B"},
-    {"kcuf1", "\x1B[C"},
-    {"kcub1", "\x1B[D"},
-    {"khome", "\x1B[1~"},
-    {"kend", "\x1B[4~"},
-    {"kich1", "\x1B[2~"},
-    {"kdch1", "\x1B[3~"},
-    {"kf1", "\x1B[[A"},
-    {"kf5", "\x1B[[E"},
-    {"kf6", "\x1B[17~"},
-    {"kf13", "\x1B[25~"},
+    {"kcuu1", "\033[A"},
+    {"kcud1", "\033[B"},
+    {"kcuf1", "\033[C"},
+    {"kcub1", "\033[D"},
+    {"khome", "\033[1~"},
+    {"kend", "\033[4~"},
+    {"kich1", "\033[2~"},
+    {"kdch1", "\033[3~"},
+    {"kf1", "\033[[A"},
+    {"kf5", "\033[[E"},
+    {"kf6", "\033[17~"},
+    {"kf13", "\033[25~"},
     {"kbs", "\x7F"},
 };
 const KeyDecoder::KeyStrings RxvtKeys = {
-    {"khome", "\x1B[7~"},
-    {"kend", "\x1B[8~"},
-    {"kf1", "\x1B[11~"},
-    {"kf4", "\x1B[14~"},
-    {"kcbt", "\x1B[Z"},
+    {"khome", "\033[7~"},
+    {"kend", "\033[8~"},
+    {"kf1", "\033[11~"},
+    {"kf4", "\033[14~"},
+    {"kcbt", "\033[Z"},
     {"kbs", "\x08"},
 };
 

@@ -42,6 +42,18 @@ TerminalKind terminalKind(int choice)
     case 6:
         caps.shapeControl = TerminalPainter::ShapeControl::None;
         break;
+    case 7:
+        // Plain VT100 sequences, as for a terminal that terminfo does not describe.
+        caps = TerminalPainter::Capabilities{};
+        caps.cup = "\x1b[%i%p1%d;%p2%dH";
+        caps.el = "\x1b[K";
+        caps.clear = "\x1b[H\x1b[J";
+        caps.sgr0 = "\x1b[m";
+        caps.civis = "\x1b[?25l";
+        caps.cnorm = "\x1b[?25h";
+        caps.am = true;
+        caps.xenl = true;
+        break;
     default:
         break;
     }
@@ -118,6 +130,13 @@ std::string differences(
                     + " not in the plain attribute";
         }
     }
+    // The painter moves the cursor and writes cells; nothing else may reach the terminal.
+    if (screen.scrolledLines() != 0)
+        return "the terminal scrolled";
+    if (screen.altScreen())
+        return "the alternate screen switched on";
+    if (screen.bellCount() != 0)
+        return "the bell rang";
     int wantedRow = frame.cursorRow - top;
     int wantedColumn = shownColumn - left;
     if (screen.cursorRow() != wantedRow || screen.cursorColumn() != wantedColumn)

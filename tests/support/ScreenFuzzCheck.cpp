@@ -6,6 +6,7 @@
 #include "runtime/errors/RuntimeError.h"
 #include "support/FuzzInput.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -17,6 +18,9 @@ namespace tidemark::test {
 namespace {
 
 constexpr std::uint8_t Blank = ' ';
+constexpr std::uint8_t Bell = 0x07;
+constexpr std::uint8_t Backspace = 0x08;
+constexpr std::uint8_t LineFeed = 0x0A;
 constexpr std::uint8_t CarriageReturn = 0x0D;
 
 class SilentDisplay final : public ScreenDisplay {
@@ -94,6 +98,31 @@ public:
         return true;
     }
 
+    // Bytes written as DOS's teletype writes them (the report, "*Break*", the pause): they know
+    // no text window, so a line feed on the last row scrolls the whole screen, key line and all.
+    void teletype(std::uint8_t byte)
+    {
+        switch (byte) {
+        case CarriageReturn:
+            m_column = 1;
+            return;
+        case LineFeed:
+            m_column = std::min(m_column, m_columns);
+            return teletypeLineFeed();
+        case Backspace:
+            m_column = std::max(1, std::min(m_column, m_columns) - 1);
+            return;
+        case Bell:
+            return;
+        default:
+            if (m_column > m_columns) {
+                m_column = 1;
+                teletypeLineFeed();
+            }
+            at(m_row, m_column++) = byte;
+        }
+    }
+
     void clearScreen()
     {
         for (int row = 1; row < m_rows; ++row)
@@ -113,6 +142,18 @@ private:
     std::uint8_t& at(int row, int column)
     {
         return m_cells[static_cast<std::size_t>((row - 1) * m_columns + column - 1)];
+    }
+    void teletypeLineFeed()
+    {
+        if (m_row < m_rows) {
+            ++m_row;
+            return;
+        }
+        for (int row = 1; row < m_rows; ++row) {
+            for (int column = 1; column <= m_columns; ++column)
+                at(row, column) = at(row + 1, column);
+        }
+        blankRow(m_rows);
     }
     void blankRow(int row)
     {
@@ -246,9 +287,13 @@ std::string checkScreen(std::span<const std::uint8_t> input)
             screen.setKeyLabels(on);
             model.setKeyLabels(on);
         } else {
-            what = "newLine";
-            screen.newLine();
-            model.newLine();
+            what = "teletype output";
+            std::string bytes;
+            for (int i = 0; i <= (choice & 0x0F) && !in.atEnd(); ++i)
+                bytes += static_cast<char>(in.next());
+            screen.consoleOut(bytes);
+            for (char c : bytes)
+                model.teletype(static_cast<std::uint8_t>(c));
         }
         if (std::string failure = compare(screen, model, what); !failure.empty())
             return failure;

@@ -42,18 +42,6 @@ Screen::Screen(StandardStreams& streams, int columns, int rows)
     m_frame.cells.fill(Blank);
 }
 
-void Screen::setStartCursor(int row, int column)
-{
-    row = std::clamp(row, 1, m_frame.rows);
-    column = std::clamp(column, 1, m_frame.columns);
-    if (row == m_frame.rows) {
-        row = m_frame.rows - 1;
-        m_scrollAtFirstUse = true;
-    }
-    m_frame.cursorRow = row;
-    m_frame.cursorColumn = column;
-}
-
 void Screen::useScreen()
 {
     if (m_inUse)
@@ -61,8 +49,6 @@ void Screen::useScreen()
     m_inUse = true;
     if (m_display)
         m_display->begin();
-    if (m_scrollAtFirstUse)
-        scrollWindow();
 }
 
 void Screen::clearScreen()

@@ -30,8 +30,6 @@ public:
     Screen(StandardStreams& streams, int columns, int rows);
 
     void setDisplay(ScreenDisplay* display) { m_display = display; }
-    // Where the terminal's cursor stood at start; on the last row the first use scrolls once.
-    void setStartCursor(int row, int column);
 
     void clearScreen();
     // The arguments of a locate, each optional: an absent one keeps its setting. The cursor
@@ -115,7 +113,6 @@ private:
     bool m_editorEcho = false;
     bool m_keyLabels = false;
     bool m_inUse = false;
-    bool m_scrollAtFirstUse = false;
     std::uint8_t m_redirectedColumn = 1;
     bool m_consoleCarriageReturn = false;
 };

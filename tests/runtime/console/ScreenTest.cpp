@@ -10,6 +10,7 @@
 #include "conversion/LineWriter.h"
 #include "platform/MemoryStandardStreams.h"
 #include "support/RaisesError.h"
+#include "support/RecordingDisplay.h"
 #include "support/TestRuntime.h"
 
 namespace tidemark {
@@ -243,21 +244,19 @@ TEST(Screen, WrapScrollAndTheKeyLine)
     }
 }
 
-TEST(Screen, AStartOnTheLastRowScrollsTheWindowOnceAtFirstUse)
+TEST(Screen, TheDisplayIsTakenOverAtTheFirstUseNotBefore)
 {
     MemoryStandardStreams streams("", true, true);
     Screen screen(streams, 80, 25);
-    screen.setStartCursor(25, 12);
-    EXPECT_EQ(cursorOf(screen), "24,12");
+    std::vector<std::string> log;
+    test::RecordingDisplay display(log);
+    screen.setDisplay(&display);
     EXPECT_FALSE(screen.inUse());
+    EXPECT_TRUE(log.empty());
     screen.putString("ab");
     EXPECT_TRUE(screen.inUse());
-    EXPECT_EQ(rowOf(screen, 24), rowWith(12, "ab"));
-    screen.newLine();
-    screen.putString("cd");
-    // Only the first use scrolls on its own; this line end scrolled once more.
-    EXPECT_EQ(rowOf(screen, 23), rowWith(12, "ab"));
-    EXPECT_EQ(rowOf(screen, 24), rowWith(1, "cd"));
+    EXPECT_EQ(log, std::vector<std::string>{"begin"});
+    EXPECT_EQ(rowOf(screen, 1), rowWith(1, "ab"));
 }
 
 TEST(Screen, LocateChecksEachArgument)
