@@ -19,9 +19,9 @@ int runCommandLine(int argc, char** argv)
     PosixErrorStream errors;
     try {
         std::vector<std::string_view> arguments(argv + 1, argv + argc);
-        // Ctrl-C ends a conversion at once, as it ends the other tools of a pipeline; the
-        // dialogue's use of it as Ctrl-Break has no place here.
-        PosixSignalSource signals(PosixSignalSource::Interrupt::EndsProgram);
+        // Ctrl-C stops a conversion as SIGTERM does, after the record in progress and with
+        // 128 + its number; the dialogue's use of it as Ctrl-Break has no place here.
+        PosixSignalSource signals(PosixSignalSource::Interrupt::Stops);
         PosixStandardStreams streams(&signals);
         PosixHostFiles files(&signals);
         SystemClock clock;

@@ -146,7 +146,7 @@ PosixSignalSource::PosixSignalSource(Interrupt interrupt)
     // Without SA_RESTART: a system call that the pipe cannot watch (a blocking open) comes back.
     installHandler(SIGTERM, onStop, 0);
     installHandler(SIGHUP, onStop, 0);
-    installHandler(SIGINT, interrupt == Interrupt::Recorded ? onInterrupt : SIG_DFL, 0);
+    installHandler(SIGINT, interrupt == Interrupt::Stops ? onStop : onInterrupt, 0);
     installHandler(SIGWINCH, onResize, SA_RESTART);
     installHandler(SIGCONT, onResize, SA_RESTART);
     installHandler(SIGTSTP, onSuspend, SA_RESTART);

@@ -326,9 +326,10 @@ TEST(CommandLineProgram, AClosedStandardOutputIsAnErrorAndNotSuccess)
     EXPECT_EQ(run.errors, "tidemark: -: Device I/O error\n");
 }
 
-TEST(CommandLineProgram, SigtermAndSighupEndAfterWholeRecordsWithTheirStatus)
+TEST(CommandLineProgram, StopSignalsEndAfterWholeRecordsWithTheirStatus)
 {
-    for (int signal : {SIGTERM, SIGHUP}) {
+    // SIGINT too: on the command line Ctrl-C is no key of a prompt.
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
         test::TempDirectory dir;
         CommandRun::Options options;
