@@ -1,121 +1,201 @@
 #!/usr/bin/env bash
-# Throughput and memory of the whole program in batch mode, beside the floors of the same machine
-# measured in the same run:
-#   cat IN.CSV > /dev/null                      reading the input once
-#   dd if=REF.DAT of=DD.DAT bs=512              the 512-byte write-outs of an output of the same size
+# Throughput and memory of the whole program in batch mode beside its peers, measured in the same
+# run as interleaved rounds, on /dev/shm and on the disk of the checkout:
+#   tidemark                  the program, the answers piped in (IN.CSV, then OUT)
+#   plain C, 1 MiB buffers    bench/plain_converter.c: the same conversion without the 512-byte
+#                             rule, a byte at a time through 1 MiB buffers
+#   Rust csv crate            bench/rust_csv: the same conversion on the csv crate's reader (where
+#                             cargo and Debian's librust-csv-dev are installed: bench/setup.sh)
+#   dd bs=512                 copying a file of the output's size in 512-byte blocks
+# Every command runs pinned to one CPU (taskset); each round runs every command once, in an
+# order that turns from round to round. The figures are medians; the ratios are medians of the
+# ratios within a round. The noise is the spread of the program's own times (the range over the
+# median) and of its ratio to the plain converter. The outputs of the three converters are
+# compared byte for byte first.
 #
 # Usage: bench/run.sh [SIZE] [REPEAT]
+#        bench/run.sh --scale [SIZES...]
 #   SIZE    input size for gen_delimited.py (default 200M)
-#   REPEAT  runs of each command; the median counts (default 5)
+#   REPEAT  rounds (default 7)
+#   --scale the program alone on /dev/shm at each size (default 20M 200M 1G): seconds, seconds
+#           per MB and peak resident memory, which must stay flat
 # Environment: TIDEMARK_BIN uses that executable instead of building the release preset;
-#   BENCH_DIR puts the scratch directory under that directory (default $TMPDIR or /tmp);
-#   BENCH_SEED picks the generator's seed (default 1).
-# Exits 1 when the program's time exceeds 1.3 times the dd copy or its peak resident memory
-# reaches 8 MiB.
+#   BENCH_PLACES the directories to run in (default "/dev/shm <checkout>");
+#   BENCH_CPU the CPU to pin to (default the last one); BENCH_SEED the generator's seed (default 1).
+# Exits 1 when a target is missed: tidemark faster than the Rust program, at most 1.1 times the
+# plain converter, peak resident memory under 8 MiB.
 set -euo pipefail
 
 bench=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$bench")
-size=${1:-200M}
-repeat=${2:-5}
 seed=${BENCH_SEED:-1}
+cpu=${BENCH_CPU:-$(($(nproc) - 1))}
+tools=$root/build-bench
+mkdir -p "$tools"
+
+scale=0
+if [[ ${1:-} == --scale ]]; then
+    scale=1
+    shift
+    sizes=("${@:-20M 200M 1G}")
+    [[ $# -gt 0 ]] || sizes=(20M 200M 1G)
+else
+    size=${1:-200M}
+    repeat=${2:-7}
+fi
 
 exe=${TIDEMARK_BIN:-}
 if [[ -z $exe ]]; then
     (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target tidemark >/dev/null)
     exe=$root/build-release/tidemark
 fi
+commit=$(cd "$root" && git rev-parse --short HEAD 2>/dev/null || echo unknown)
 
-work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/tidemark-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The peers, built for this machine.
+cc -O2 -o "$tools/plain_converter" "$bench/plain_converter.c"
+rust=
+if [[ -x /usr/bin/cargo ]] && compgen -G "/usr/share/cargo/registry/csv-1*" >/dev/null; then
+    if (cd "$bench/rust_csv" && CARGO_TARGET_DIR=$tools/rust /usr/bin/cargo build --release --quiet); then
+        rust=$tools/rust/release/rust_csv_converter
+    fi
+fi
+[[ -n $rust ]] || echo "no Rust program: run bench/setup.sh for cargo and librust-csv-dev" >&2
 
-# One measurement: prints "seconds peak-KiB exit-status". GNU time where the machine has it,
-# else the wait4 wrapper. The answers reach the program through a pipe, as typed answers would.
-if /usr/bin/time -f '%e' true >/dev/null 2>&1; then
-    measure() { # [--stdin BYTES] -- command...
-        local input=
-        if [[ $1 == --stdin ]]; then input=$2; shift 2; fi
-        shift
-        local report=$work/time.out start end
-        start=$EPOCHREALTIME
-        if [[ -n $input ]]; then
-            printf "$input" | (cd "$work" && /usr/bin/time -o "$report" -f '%M %x' "$@" >/dev/null) || true
-        else
-            (cd "$work" && /usr/bin/time -o "$report" -f '%M %x' "$@" >/dev/null </dev/null) || true
-        fi
-        end=$EPOCHREALTIME
-        # GNU time gives hundredths of a second; the shell's clock gives microseconds.
-        echo "$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.4f", b - a}') $(tail -n 1 "$report")"
-    }
-    meter="GNU time"
-else
-    measure() {
-        python3 "$bench/measure.py" --cwd "$work" "$@"
-    }
-    meter="wait4 (measure.py)"
+pin=(taskset -c "$cpu")
+
+# One measurement in directory $1: prints "seconds peak-KiB exit-status".
+measure() { # DIR [--stdin BYTES] -- command...
+    local dir=$1 input=
+    shift
+    if [[ $1 == --stdin ]]; then input=$2; shift 2; fi
+    shift
+    local report=$dir/time.out start end
+    start=$EPOCHREALTIME
+    if [[ -n $input ]]; then
+        printf "$input" | (cd "$dir" && /usr/bin/time -o "$report" -f '%M %x' "$@" >/dev/null) || true
+    else
+        (cd "$dir" && /usr/bin/time -o "$report" -f '%M %x' "$@" >/dev/null </dev/null) || true
+    fi
+    end=$EPOCHREALTIME
+    echo "$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.4f", b - a}') $(tail -n 1 "$report")"
+}
+
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+spread() { sort -g | awk '{v[NR] = $1} END {m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f", (m > 0 ? 100 * (v[NR] - v[1]) / m : 0)}'; }
+
+run_tidemark() { # DIR
+    rm -f "$1/OUT.DAT"
+    measure "$1" --stdin 'IN.CSV\rOUT\r' -- "${pin[@]}" "$exe"
+}
+run_plain() { rm -f "$1/C.DAT"; measure "$1" -- "${pin[@]}" "$tools/plain_converter" IN.CSV C.DAT; }
+run_rust() { rm -f "$1/R.DAT"; measure "$1" -- "${pin[@]}" "$rust" IN.CSV R.DAT; }
+run_dd() { rm -f "$1/DD.DAT"; measure "$1" -- "${pin[@]}" dd if=REF.DAT of=DD.DAT bs=512 status=none; }
+
+if ((scale)); then
+    work=$(mktemp -d /dev/shm/tidemark-bench.XXXXXX)
+    trap 'rm -rf "$work"' EXIT
+    printf 'program %s (commit %s), pinned to CPU %s, /dev/shm\n\n' "$exe" "$commit" "$cpu"
+    printf '%-8s %12s %10s %9s %12s %10s\n' size "input bytes" records seconds "s per 100 MB" "peak KiB"
+    for s in "${sizes[@]}"; do
+        generated=$(python3 "$bench/gen_delimited.py" "$s" "$work/IN.CSV" --seed "$seed" 2>&1)
+        bytes=$(awk '{print $1}' <<<"$generated")
+        records=$(awk '{print $3}' <<<"$generated")
+        times=() peak=0
+        for ((i = 0; i < 3; i++)); do
+            read -r t m status < <(run_tidemark "$work")
+            [[ $status == 0 ]] || { echo "tidemark exited with $status" >&2; exit 2; }
+            times+=("$t")
+            ((m > peak)) && peak=$m
+        done
+        t=$(printf '%s\n' "${times[@]}" | median)
+        awk -v s="$s" -v b="$bytes" -v r="$records" -v t="$t" -v m="$peak" \
+            'BEGIN {printf "%-8s %12d %10d %9.3f %12.3f %10d\n", s, b, r, t, t / (b / 1e8), m}'
+        rm -f "$work/OUT.DAT"
+    done
+    exit 0
 fi
 
-generated=$(python3 "$bench/gen_delimited.py" "$size" "$work/IN.CSV" --seed "$seed" 2>&1)
-input_bytes=$(awk '{print $1}' <<<"$generated")
-records=$(awk '{print $3}' <<<"$generated")
-expected_output=$((records * 171))
+places=(${BENCH_PLACES:-/dev/shm $root})
+missed=0
+printf 'program %s (commit %s), pinned to CPU %s, %d rounds, seed %d\n' "$exe" "$commit" "$cpu" "$repeat" "$seed"
+for place in "${places[@]}"; do
+    work=$(mktemp -d "$place/tidemark-bench.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    fs=$(df -T "$work" | awk 'NR == 2 {print $2}')
+    generated=$(python3 "$bench/gen_delimited.py" "$size" "$work/IN.CSV" --seed "$seed" 2>&1)
+    input_bytes=$(awk '{print $1}' <<<"$generated")
+    records=$(awk '{print $3}' <<<"$generated")
 
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-
-# Warm the page cache and make the reference output that dd copies.
-cat "$work/IN.CSV" >/dev/null
-read -r _ _ status < <(measure --stdin 'IN.CSV\rREF\r' -- "$exe")
-if [[ $status != 0 ]]; then
-    echo "tidemark exited with $status on the generated input" >&2
-    exit 2
-fi
-output_bytes=$(stat -c %s "$work/REF.DAT")
-if [[ $output_bytes != "$expected_output" ]]; then
-    echo "output has $output_bytes bytes, expected 171 x $records = $expected_output" >&2
-    exit 2
-fi
-
-cat_times=() prog_times=() dd_times=() cat_rss=() prog_rss=()
-for ((i = 0; i < repeat; i++)); do
-    read -r t m _ < <(measure -- cat IN.CSV)
-    cat_times+=("$t") cat_rss+=("$m")
-
-    rm -f "$work/OUT.DAT"
-    read -r t m status < <(measure --stdin 'IN.CSV\rOUT\r' -- "$exe")
+    # The reference output, and the peers' outputs compared with it.
+    cat "$work/IN.CSV" >/dev/null
+    read -r _ _ status < <(measure "$work" --stdin 'IN.CSV\rREF\r' -- "$exe")
     [[ $status == 0 ]] || { echo "tidemark exited with $status" >&2; exit 2; }
-    prog_times+=("$t") prog_rss+=("$m")
+    output_bytes=$(stat -c %s "$work/REF.DAT")
+    [[ $output_bytes == $((records * 171)) ]] || { echo "output has $output_bytes bytes" >&2; exit 2; }
+    commands=(tidemark plain dd)
+    [[ -n $rust ]] && commands=(tidemark plain rust dd)
+    for c in plain rust; do
+        [[ $c == rust && -z $rust ]] && continue
+        run_$c "$work" >/dev/null
+        out=$work/C.DAT
+        [[ $c == rust ]] && out=$work/R.DAT
+        cmp -s "$out" "$work/REF.DAT" || { echo "the $c converter's output differs" >&2; exit 2; }
+    done
 
-    rm -f "$work/DD.DAT"
-    read -r t _ _ < <(measure -- dd if=REF.DAT of=DD.DAT bs=512 status=none)
-    dd_times+=("$t")
+    declare -A times=() peaks=()
+    for ((i = 0; i < repeat; i++)); do
+        n=${#commands[@]}
+        for ((j = 0; j < n; j++)); do
+            c=${commands[$(((i + j) % n))]}
+            read -r t m status < <(run_$c "$work")
+            [[ $status == 0 ]] || { echo "$c exited with $status" >&2; exit 2; }
+            times[$c,$i]=$t
+            peaks[$c]=$(( m > ${peaks[$c]:-0} ? m : ${peaks[$c]:-0} ))
+        done
+    done
+    cmp -s "$work/OUT.DAT" "$work/REF.DAT" || { echo "runs gave different output" >&2; exit 2; }
+
+    printf '\n%s (%s): input %d bytes (%.1f MiB), %d records; output %d bytes\n' "$place" "$fs" \
+        "$input_bytes" "$(awk -v b="$input_bytes" 'BEGIN {print b / 1048576}')" "$records" "$output_bytes"
+    printf '%-26s %9s %14s %12s %10s\n' "" seconds "MB/s of input" "peak KiB" "spread %"
+    declare -A med=()
+    for c in "${commands[@]}"; do
+        list=()
+        for ((i = 0; i < repeat; i++)); do list+=("${times[$c,$i]}"); done
+        med[$c]=$(printf '%s\n' "${list[@]}" | median)
+        sp=$(printf '%s\n' "${list[@]}" | spread)
+        case $c in
+        tidemark) label="tidemark (batch)" ;;
+        plain) label="plain C, 1 MiB buffers" ;;
+        rust) label="Rust csv crate" ;;
+        dd) label="dd bs=512 of the output" ;;
+        esac
+        awk -v l="$label" -v t="${med[$c]}" -v b="$input_bytes" -v m="${peaks[$c]}" -v s="$sp" -v dd="$([[ $c == dd ]] && echo 1 || echo 0)" \
+            'BEGIN {printf "%-26s %9.3f %14s %12d %10s\n", l, t, dd ? "-" : sprintf("%.0f", b / t / 1e6), m, s}'
+    done
+    ratio() { # A B: the median of A/B over the rounds, and its spread
+        local r=()
+        for ((i = 0; i < repeat; i++)); do
+            r+=("$(awk -v a="${times[$1,$i]}" -v b="${times[$2,$i]}" 'BEGIN {printf "%.4f", a / b}')")
+        done
+        echo "$(printf '%s\n' "${r[@]}" | median) $(printf '%s\n' "${r[@]}" | spread)"
+    }
+    read -r to_plain to_plain_spread < <(ratio tidemark plain)
+    read -r to_dd _ < <(ratio tidemark dd)
+    ok_plain=$(awk -v r="$to_plain" 'BEGIN {print (r <= 1.1) ? "met" : "MISSED"}')
+    printf '\ntidemark / plain C = %.2f (spread %s %%; target <= 1.10)  %s\n' "$to_plain" "$to_plain_spread" "$ok_plain"
+    [[ $ok_plain == met ]] || missed=1
+    if [[ -n $rust ]]; then
+        read -r to_rust to_rust_spread < <(ratio tidemark rust)
+        ok_rust=$(awk -v r="$to_rust" 'BEGIN {print (r < 1.0) ? "met" : "MISSED"}')
+        printf 'tidemark / Rust    = %.2f (spread %s %%; target < 1.00)  %s\n' "$to_rust" "$to_rust_spread" "$ok_rust"
+        [[ $ok_rust == met ]] || missed=1
+    fi
+    printf 'tidemark / dd      = %.2f\n' "$to_dd"
+    ok_memory=$(awk -v m="${peaks[tidemark]}" 'BEGIN {print (m < 8192) ? "met" : "MISSED"}')
+    printf 'peak resident      = %.2f MiB (target < 8 MiB)  %s\n' "$(awk -v m="${peaks[tidemark]}" 'BEGIN {print m / 1024}')" "$ok_memory"
+    [[ $ok_memory == met ]] || missed=1
+    rm -rf "$work"
+    unset times peaks med
 done
-cmp -s "$work/OUT.DAT" "$work/REF.DAT" || { echo "runs gave different output" >&2; exit 2; }
-
-cat_t=$(printf '%s\n' "${cat_times[@]}" | median)
-prog_t=$(printf '%s\n' "${prog_times[@]}" | median)
-dd_t=$(printf '%s\n' "${dd_times[@]}" | median)
-prog_peak=$(printf '%s\n' "${prog_rss[@]}" | sort -n | tail -n 1)
-cat_peak=$(printf '%s\n' "${cat_rss[@]}" | sort -n | tail -n 1)
-
-awk -v ib="$input_bytes" -v ob="$output_bytes" -v rec="$records" -v n="$repeat" \
-    -v ct="$cat_t" -v pt="$prog_t" -v dt="$dd_t" -v pm="$prog_peak" -v cm="$cat_peak" \
-    -v meter="$meter" -v seed="$seed" -v exe="$exe" '
-function rate(bytes, s) { return s > 0 ? bytes / s / 1e6 : 0 }
-BEGIN {
-    printf "input   %d bytes (%.1f MiB), %d records, seed %d\n", ib, ib / 1048576, rec, seed
-    printf "output  %d bytes (171 x records)\n", ob
-    printf "program %s\n", exe
-    printf "median of %d runs each; memory by %s\n\n", n, meter
-    printf "%-26s %9s %14s %15s %12s\n", "", "seconds", "MB/s of input", "MB/s of output", "peak KiB"
-    printf "%-26s %9.3f %14.0f %15s %12d\n", "cat IN.CSV > /dev/null", ct, rate(ib, ct), "-", cm
-    printf "%-26s %9.3f %14.0f %15.0f %12d\n", "tidemark (batch)", pt, rate(ib, pt), rate(ob, pt), pm
-    printf "%-26s %9.3f %14s %15.0f %12s\n", "dd bs=512 of the output", dt, "-", rate(ob, dt), "-"
-    printf "\n"
-    ratio = dt > 0 ? pt / dt : 0
-    ok_time = ratio <= 1.3
-    ok_memory = pm < 8192
-    printf "tidemark / dd  = %.2f   (target <= 1.30)  %s\n", ratio, ok_time ? "met" : "MISSED"
-    printf "tidemark / cat = %.1f\n", (ct > 0 ? pt / ct : 0)
-    printf "peak resident  = %.2f MiB (target < 8 MiB)  %s\n", pm / 1024, ok_memory ? "met" : "MISSED"
-    exit !(ok_time && ok_memory)
-}'
+exit $missed

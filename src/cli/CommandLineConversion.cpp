@@ -41,7 +41,14 @@ int CommandLineConversion::run()
 {
     ErrorState& state = m_runtime.errorState();
     try {
-        convert();
+        // The blocks written out before the conversion stopped reach the host first, whatever
+        // stopped it: a failure among them came before the stop, and is the one reported.
+        try {
+            convert();
+        } catch (...) {
+            m_runtime.channels().gathering().handOver();
+            throw;
+        }
     } catch (const ProgramEnd& end) {
         state.pendingCode = end.pendingCode();
         state.signalNumber = end.signalNumber();
@@ -126,7 +133,10 @@ void CommandLineConversion::report(std::uint16_t code)
                 RecordPosition at = m_records.position();
                 line = Diagnostic::dataError(m_line.input, {at.line, at.record, at.field}, code);
             } else {
-                line = Diagnostic::fileError(writingOutput() ? m_line.output : m_line.input, code);
+                // A read that may wait hands the written-out blocks over first: their failure is
+                // the output's.
+                bool output = writingOutput() || m_runtime.channels().gathering().writeOutFailed();
+                line = Diagnostic::fileError(output ? m_line.output : m_line.input, code);
             }
             break;
         case Phase::OpenOutput:

@@ -9,7 +9,6 @@
 #include "platform/SystemClock.h"
 #include "runtime/errors/RuntimeError.h"
 
-#include <csignal>
 #include <string_view>
 #include <vector>
 
@@ -20,10 +19,9 @@ int runCommandLine(int argc, char** argv)
     PosixErrorStream errors;
     try {
         std::vector<std::string_view> arguments(argv + 1, argv + argc);
-        PosixSignalSource signals;
-        // Ctrl-C ends a conversion at once, as it ends the other tools of a pipeline; the
-        // dialogue's use of it as Ctrl-Break has no place here.
-        std::signal(SIGINT, SIG_DFL);
+        // Ctrl-C stops a conversion as SIGTERM does, after the record in progress and with
+        // 128 + its number; the dialogue's use of it as Ctrl-Break has no place here.
+        PosixSignalSource signals(PosixSignalSource::Interrupt::Stops);
         PosixStandardStreams streams(&signals);
         PosixHostFiles files(&signals);
         SystemClock clock;

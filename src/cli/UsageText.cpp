@@ -32,7 +32,7 @@ constexpr std::string_view HelpText
       "  2    a usage error\n"
       "  N    run-time error N, for example 53 File not found, 61 Disk full,\n"
       "         62 Input past end of file\n"
-      "  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP) after a whole record\n"
+      "  128+N  ended by signal N: SIGINT, SIGTERM and SIGHUP after a whole record\n"
       "\n"
       "The input rules, the record table and the dialogue: man tidemark\n";
 

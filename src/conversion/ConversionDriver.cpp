@@ -57,6 +57,8 @@ void ConversionDriver::askName(const Question& question, std::string& answer)
     at(question.locate);
     m_runtime.screen().locate({.row = question.row, .column = PromptColumn});
     at(question.input);
+    // Whatever was written out stands in its file while the prompt waits.
+    m_runtime.channels().gathering().handOver();
     m_runtime.lineInput().keyboardInput(question.prompt, InputDescription{});
     at(question.read);
     m_reader.readField(answer);

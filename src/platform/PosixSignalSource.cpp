@@ -126,7 +126,7 @@ void drainWakeups()
 
 } // namespace
 
-PosixSignalSource::PosixSignalSource()
+PosixSignalSource::PosixSignalSource(Interrupt interrupt)
     : m_alternateStack(std::make_unique<unsigned char[]>(AlternateStackBytes))
 {
     // The pipe exists before any handler can run: a signal still pending from before the start
@@ -146,7 +146,7 @@ PosixSignalSource::PosixSignalSource()
     // Without SA_RESTART: a system call that the pipe cannot watch (a blocking open) comes back.
     installHandler(SIGTERM, onStop, 0);
     installHandler(SIGHUP, onStop, 0);
-    installHandler(SIGINT, onInterrupt, 0);
+    installHandler(SIGINT, interrupt == Interrupt::Stops ? onStop : onInterrupt, 0);
     installHandler(SIGWINCH, onResize, SA_RESTART);
     installHandler(SIGCONT, onResize, SA_RESTART);
     installHandler(SIGTSTP, onSuspend, SA_RESTART);

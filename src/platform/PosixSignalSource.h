@@ -9,13 +9,14 @@ namespace tidemark {
 // The process's signal handlers, installed once by the constructor, and the one self-pipe that
 // every wait of the host layer watches beside its own descriptor.
 //
-// SIGTERM and SIGHUP record a stop request, SIGINT an interrupt, SIGWINCH and SIGCONT a resize;
-// each also writes a byte into the pipe, so that a wait ends on a signal that came at any time
-// before it, not only on one that interrupts it. Every signal whose default action ends the
-// process puts the terminal back first (through PosixTerminal's emergency restore) and then ends
-// the process by that same signal; SIGTSTP puts it back the same way before the process stops.
-// SIGPIPE and SIGXFSZ are ignored, so that a reader gone away or a file size limit come back as
-// write errors. There is at most one: the handlers reach their state through plain flags.
+// SIGTERM and SIGHUP record a stop request, SIGINT an interrupt (or a stop request, if asked),
+// SIGWINCH and SIGCONT a resize; each also writes a byte into the pipe, so that a wait ends on a
+// signal that came at any time before it, not only on one that interrupts it. Every signal whose
+// default action ends the process puts the terminal back first (through PosixTerminal's emergency
+// restore) and then ends the process by that same signal; SIGTSTP puts it back the same way before
+// the process stops. SIGPIPE and SIGXFSZ are ignored, so that a reader gone away or a file size
+// limit come back as write errors. There is at most one: the handlers reach their state through
+// plain flags.
 class PosixSignalSource final : public SignalSource {
 public:
     enum class Wait {
@@ -24,7 +25,11 @@ public:
         TimedOut,
     };
 
-    PosixSignalSource();
+    // What SIGINT is: an interrupt that a waiting prompt takes (the dialogue), or a stop request
+    // like SIGTERM's (the command line, where no prompt waits).
+    enum class Interrupt { ForPrompts, Stops };
+
+    explicit PosixSignalSource(Interrupt interrupt = Interrupt::ForPrompts);
     // Puts every handler back to its default action.
     ~PosixSignalSource() override;
     PosixSignalSource(const PosixSignalSource&) = delete;

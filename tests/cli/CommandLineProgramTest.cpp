@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <sys/stat.h>
@@ -198,6 +199,33 @@ TEST(CommandLineProgram, EveryOperandFormGivesTheDialoguesBytes)
     }
 }
 
+// Every input of the conversion's fuzzing seeds, odd ones included (line ends, quotes, 00h and 1Ah
+// bytes, records cut short): the command line leaves the dialogue's bytes and ends with its
+// status.
+TEST(CommandLineProgram, TheSeedInputsGiveTheDialoguesOutputAndStatus)
+{
+    const std::filesystem::path seeds
+        = std::filesystem::path(TIDEMARK_SOURCE_DIR) / "fuzz/seeds/conversion";
+    int compared = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const std::string input = test::sourceFile("fuzz/seeds/conversion/" + name);
+        test::TempDirectory dialogue;
+        dialogue.write("IN.CSV", input);
+        test::ProgramRun asked = test::runProgram(dialogue.path(), "IN.CSV\rOUT\r");
+        test::TempDirectory dir;
+        dir.write("in.csv", input);
+        CommandResult run = runIn(dir, {"in.csv", "out.dat"});
+        EXPECT_EQ(run.status, asked.exitStatus);
+        EXPECT_TRUE(dir.read("out.dat") == dialogue.read("OUT.DAT"));
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors.empty(), asked.exitStatus == 0) << run.errors;
+        ++compared;
+    }
+    EXPECT_GT(compared, 0) << "no seed found in " << seeds;
+}
+
 TEST(CommandLineProgram, AnAbsolutePathAndAFileOnStandardInputWork)
 {
     test::TempDirectory dir;
@@ -272,6 +300,14 @@ TEST(CommandLineProgram, FileErrorsNameTheOperandAndExitWithTheErrorNumber)
             nullptr},
         {"missing input leaves the output alone", {"nope.csv", "old.dat"}, 53,
             "tidemark: nope.csv: File not found\n", "old.dat"},
+        {"a missing file in a directory", {"sub/nope.csv", "out.dat"}, 53,
+            "tidemark: sub/nope.csv: File not found\n", nullptr},
+        {"a missing directory on the way in", {"nodir/in.csv", "out.dat"}, 76,
+            "tidemark: nodir/in.csv: Path not found\n", nullptr},
+        {"a missing directory on the way out", {"in.csv", "nodir/out.dat"}, 76,
+            "tidemark: nodir/out.dat: Path not found\n", "in.csv"},
+        {"a file on the way", {"in.csv", "in.csv/out.dat"}, 76,
+            "tidemark: in.csv/out.dat: Path not found\n", "in.csv"},
         {"a directory as input", {"sub", "out.dat"}, 75, "tidemark: sub: Path/File access error\n",
             nullptr},
         {"a directory as output", {"in.csv", "sub"}, 75, "tidemark: sub: Path/File access error\n",
@@ -305,6 +341,31 @@ TEST(CommandLineProgram, FileErrorsNameTheOperandAndExitWithTheErrorNumber)
     }
 }
 
+TEST(CommandLineProgram, AStandardStreamOnTheOtherOperandsFileIsRefused)
+{
+    const std::string input = "a,b,c,d,e,f,g,h\r\n";
+    for (bool outputIsStandard : {true, false}) {
+        SCOPED_TRACE(outputIsStandard ? "in.csv - >> in.csv" : "- in.csv < in.csv");
+        test::TempDirectory dir;
+        dir.write("in.csv", input);
+        CommandRun::Options options;
+        options.directory = dir.path();
+        if (outputIsStandard) {
+            options.arguments = {"in.csv", "-"};
+            options.stdoutFile = dir.file("in.csv");
+        } else {
+            options.arguments = {"-", "in.csv"};
+            options.stdinFile = dir.file("in.csv");
+        }
+        CommandResult run = runCommand(options);
+        EXPECT_EQ(run.status, 55);
+        EXPECT_EQ(run.errors,
+            std::string("tidemark: ") + (outputIsStandard ? "-" : "in.csv")
+                + ": File already open\n");
+        EXPECT_EQ(dir.read("in.csv"), input);
+    }
+}
+
 TEST(CommandLineProgram, AClosedStandardOutputIsAnErrorAndNotSuccess)
 {
     test::TempDirectory dir;
@@ -318,9 +379,10 @@ TEST(CommandLineProgram, AClosedStandardOutputIsAnErrorAndNotSuccess)
     EXPECT_EQ(run.errors, "tidemark: -: Device I/O error\n");
 }
 
-TEST(CommandLineProgram, SigtermAndSighupEndAfterWholeRecordsWithTheirStatus)
+TEST(CommandLineProgram, StopSignalsEndAfterWholeRecordsWithTheirStatus)
 {
-    for (int signal : {SIGTERM, SIGHUP}) {
+    // SIGINT too: on the command line Ctrl-C is no key of a prompt.
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
         test::TempDirectory dir;
         CommandRun::Options options;

@@ -49,6 +49,8 @@ using test::TempDirectory;
 constexpr std::size_t Block = Channel::BufferSize;
 constexpr std::size_t RecordBytes = FieldLayout::RecordBytes;
 constexpr std::string_view InModule = " in module TIDEMARK at address ";
+// The write-outs as the host sees them, one host write per 512-byte block.
+const test::DriverOptions OneBlockPerWrite{.blocksPerHostWrite = 1};
 
 // Record lines of one length, every field unquoted and distinct.
 std::string records(std::size_t count)
@@ -194,7 +196,7 @@ TEST(Reliability, WriteFaultAtEveryWriteOut)
             // Close 1 is the input's, close 2 the output's.
             if (row.fromThenOn)
                 faulty.failCall(Call::Close, 2, HostError::InputOutput);
-            DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
+            DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r", OneBlockPerWrite);
 
             EXPECT_EQ(run.exitStatus, row.code);
             std::size_t kept = Block * static_cast<std::size_t>(k - 1) + row.shortCount;
@@ -352,7 +354,8 @@ TEST(Reliability, StopSignalAtEveryWriteOut)
             if (number == k)
                 signals.requestStop(SIGTERM);
         };
-        DriverRun run = runDriver(hooked, dir.path(), "IN.CSV\rOUT\r", false, &signals);
+        DriverRun run = runDriver(hooked, dir.path(), "IN.CSV\rOUT\r",
+            test::DriverOptions{.blocksPerHostWrite = 1, .signals = &signals});
         EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
         std::size_t printed
             = (Block * static_cast<std::size_t>(k) + 1 + RecordBytes - 1) / RecordBytes;

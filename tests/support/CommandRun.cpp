@@ -1,6 +1,5 @@
 #include "support/CommandRun.h"
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -8,37 +7,11 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace tidemark::test {
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-bool readInto(int& fd, std::string& into)
-{
-    std::array<char, 65536> buffer{};
-    for (;;) {
-        ssize_t count = ::read(fd, buffer.data(), buffer.size());
-        if (count > 0) {
-            into.append(buffer.data(), static_cast<std::size_t>(count));
-            continue;
-        }
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0 && errno == EAGAIN)
-            return true;
-        ::close(fd);
-        fd = -1;
-        return false;
-    }
-}
-
-} // namespace
 
 CommandRun::CommandRun(Options options)
 {
@@ -80,7 +53,8 @@ CommandRun::CommandRun(Options options)
     for (std::string& argument : options.arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    int spawned = posix_spawn(&m_pid, TIDEMARK_EXE, &actions, &attributes, argv.data(), environ);
+    pid_t pid = -1;
+    int spawned = posix_spawn(&pid, TIDEMARK_EXE, &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(inputPipe[0]);
@@ -89,10 +63,9 @@ CommandRun::CommandRun(Options options)
     m_input = inputPipe[1];
     m_outputPipe = outputPipe[0];
     m_errorPipe = errorPipe[0];
-    if (spawned != 0) {
-        m_pid = -1;
+    if (spawned != 0)
         throw std::runtime_error("posix_spawn failed");
-    }
+    m_child.setPid(pid);
     for (int fd : {m_outputPipe, m_errorPipe})
         if (fd >= 0)
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -107,10 +80,6 @@ CommandRun::CommandRun(Options options)
 
 CommandRun::~CommandRun()
 {
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-    }
     for (int fd : {m_input, m_outputPipe, m_errorPipe})
         if (fd >= 0)
             ::close(fd);
@@ -125,10 +94,8 @@ void CommandRun::writeInput(std::string_view bytes)
             = {{m_input, POLLOUT, 0}, {m_outputPipe, POLLIN, 0}, {m_errorPipe, POLLIN, 0}};
         if (::poll(fds, 3, 1000) < 0 && errno != EINTR)
             break;
-        if (fds[1].revents)
-            readInto(m_outputPipe, m_output);
-        if (fds[2].revents)
-            readInto(m_errorPipe, m_errors);
+        if (fds[1].revents || fds[2].revents)
+            pump(0);
         if (fds[0].revents & (POLLERR | POLLHUP)) {
             closeInput();
             break;
@@ -150,28 +117,35 @@ void CommandRun::closeInput()
     m_input = -1;
 }
 
-bool CommandRun::pump(int timeoutMs)
+Arrival CommandRun::pump(int timeoutMs)
 {
-    pollfd fds[2] = {{m_outputPipe, POLLIN, 0}, {m_errorPipe, POLLIN, 0}};
-    if (m_outputPipe < 0 && m_errorPipe < 0)
-        return false;
-    int ready = ::poll(fds, 2, timeoutMs);
-    if (ready <= 0)
-        return true;
-    if (fds[0].revents)
-        readInto(m_outputPipe, m_output);
-    if (fds[1].revents)
-        readInto(m_errorPipe, m_errors);
-    return m_outputPipe >= 0 || m_errorPipe >= 0;
+    Arrival arrival = Arrival::Closed;
+    auto take = [&](int& fd, std::string& into) {
+        if (fd < 0)
+            return;
+        Arrival got
+            = readArrived(fd, timeoutMs, [&](std::string_view bytes) { into.append(bytes); });
+        if (got == Arrival::Closed) {
+            ::close(fd);
+            fd = -1;
+        } else if (got == Arrival::Data || arrival == Arrival::Closed) {
+            arrival = got;
+        }
+        // The second stream is looked at without waiting again.
+        timeoutMs = 0;
+    };
+    take(m_outputPipe, m_output);
+    take(m_errorPipe, m_errors);
+    return arrival;
 }
 
 bool CommandRun::waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
-        if (Clock::now() >= deadline)
+        if (remainingMs(deadline) == 0)
             return false;
-        if (!pump(20))
+        if (pump(20) == Arrival::Closed && !m_child.running())
             return condition();
     }
     return true;
@@ -179,27 +153,15 @@ bool CommandRun::waitFor(const std::function<bool()>& condition, int timeoutMs)
 
 void CommandRun::kill(int signal)
 {
-    if (m_pid > 0)
-        ::kill(m_pid, signal);
+    m_child.kill(signal);
 }
 
 int CommandRun::wait(int timeoutMs)
 {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (m_pid > 0) {
-        int status = 0;
-        pid_t done = ::waitpid(m_pid, &status, WNOHANG);
-        if (done == m_pid) {
-            m_pid = -1;
-            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
-        }
-        if (Clock::now() >= deadline)
-            return -1;
-        pump(20);
-    }
-    while (pump(0)) { }
-    return m_status;
+    const ChildExit& exit = m_child.waitForEnd(timeoutMs, [&](int ms) { return pump(ms); });
+    // What the program wrote before it ended.
+    while (pump(0) == Arrival::Data) { }
+    return exit.status();
 }
 
 CommandResult runCommand(CommandRun::Options options)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ChildProcess.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -44,16 +46,16 @@ public:
 
     const std::string& output() const { return m_output; }
     const std::string& errors() const { return m_errors; }
-    pid_t pid() const { return m_pid; }
+    pid_t pid() const { return m_child.pid(); }
 
 private:
-    bool pump(int timeoutMs);
+    // Takes in what arrived on standard output and standard error within `timeoutMs`.
+    Arrival pump(int timeoutMs);
 
-    pid_t m_pid = -1;
+    ChildProcess m_child;
     int m_input = -1;
     int m_outputPipe = -1;
     int m_errorPipe = -1;
-    int m_status = -1;
     std::string m_output;
     std::string m_errors;
 };

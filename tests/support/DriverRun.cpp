@@ -19,9 +19,18 @@ DriverRun runDriver(
 DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::string_view answers,
     bool outputIsConsole, SignalSource* signals)
 {
-    MemoryStandardStreams streams(std::string(answers), false, outputIsConsole);
+    return runDriver(files, startDirectory, answers,
+        DriverOptions{.outputIsConsole = outputIsConsole, .signals = signals});
+}
+
+DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::string_view answers,
+    const DriverOptions& options)
+{
+    MemoryStandardStreams streams(std::string(answers), false, options.outputIsConsole);
     ManualClock clock;
-    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, startDirectory, signals});
+    Runtime runtime(
+        Runtime::Platform{nullptr, streams, files, clock, startDirectory, options.signals});
+    runtime.channels().gathering().setBlocksPerHostWrite(options.blocksPerHostWrite);
     ConversionDriver driver(runtime);
     DriverRun run;
     run.exitStatus = runProgram(runtime, [&] { driver.run(); });

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "runtime/files/WriteGathering.h"
 
 namespace tidemark {
 class HostFiles;
@@ -23,5 +26,14 @@ DriverRun runDriver(
 // `signals` for one that sends a signal.
 DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::string_view answers,
     bool outputIsConsole = false, SignalSource* signals = nullptr);
+
+struct DriverOptions {
+    bool outputIsConsole = false;
+    // 1: every 512-byte write-out in a host write of its own; the program gathers them.
+    std::size_t blocksPerHostWrite = WriteGathering::GatheredBlocks;
+    SignalSource* signals = nullptr;
+};
+DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::string_view answers,
+    const DriverOptions& options);
 
 } // namespace tidemark::test

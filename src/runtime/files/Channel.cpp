@@ -3,6 +3,7 @@
 #include "platform/HostFiles.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/HostErrors.h"
+#include "runtime/files/WriteGathering.h"
 
 namespace tidemark {
 
@@ -30,6 +31,7 @@ Channel::Channel(HostFiles& files, int fd, ChannelMode mode, std::string path, s
     m_buffer.resize(m_bufferSize);
     m_fastRead = mode == ChannelMode::Input;
     m_fastWrite = mode == ChannelMode::Output && !isDevice();
+    m_blockEnd = m_bufferSize;
 }
 
 Channel::Channel(HostFiles& files, ChannelMode mode, DeviceCode code, std::string path,
@@ -45,8 +47,25 @@ Channel::Channel(HostFiles& files, ChannelMode mode, DeviceCode code, std::strin
 
 Channel::~Channel()
 {
+    if (m_gathers)
+        m_gathering->leave(*this);
     if (m_hostOpen && m_fd >= 0)
         m_files.close(m_fd);
+}
+
+void Channel::joinGathering(WriteGathering& gathering, bool regularFile)
+{
+    if (m_gathering)
+        return;
+    m_gathering = &gathering;
+    m_readsMayWait = !regularFile;
+    if (!m_fastWrite || !regularFile)
+        return;
+    std::size_t blocks = gathering.blocksPerHostWrite();
+    m_buffer.resize(blocks * BufferSize);
+    m_blockSteps.assign(blocks, 0);
+    gathering.enrol(*this);
+    m_gathers = true;
 }
 
 int Channel::readByteSlow()
@@ -58,6 +77,7 @@ int Channel::readByteSlow()
     if (!hasFlag(ChannelFlags::MoreData) || !m_hostOpen)
         return EndOfData;
     if (m_position == m_fillCount) {
+        beforeWaitingRead();
         const HostResult<std::size_t> read = hostRead(std::span(m_buffer.data(), m_bufferSize));
         if (read.failed())
             raiseIoError(read.error);
@@ -66,7 +86,6 @@ int Channel::readByteSlow()
             m_fastRead = false;
             return EndOfData;
         }
-        m_inputOffset += m_fillCount;
         m_fillCount = read.value;
         m_position = 0;
     }
@@ -94,8 +113,8 @@ void Channel::writeByteSlow(std::uint8_t byte)
         raiseError(ErrBadFileMode);
     if (byte == EndOfFileMark && isDevice())
         return;
-    if (m_position == m_bufferSize)
-        flushBuffer();
+    if (m_position == m_blockEnd)
+        writeOutBlock();
     m_buffer[m_position++] = byte;
     if (byte == CarriageReturn)
         m_column = 0;
@@ -104,6 +123,125 @@ void Channel::writeByteSlow(std::uint8_t byte)
 }
 
 void Channel::flushBuffer()
+{
+    if (!m_gathers) {
+        flushUngathered();
+        return;
+    }
+    writeGathered(m_gatheredBlocks, m_position);
+}
+
+void Channel::handOverBlocks()
+{
+    if (m_gathers && m_gatheredBlocks > 0)
+        writeGathered(m_gatheredBlocks, m_gatheredBlocks * BufferSize);
+}
+
+void Channel::writeOutBlock()
+{
+    if (!m_gathers) {
+        flushUngathered();
+        return;
+    }
+    m_blockSteps[m_gatheredBlocks++] = m_gathering->stepLocation();
+    if (m_blockEnd < m_buffer.size()) {
+        m_blockEnd += BufferSize;
+        return;
+    }
+    handOverBlocks();
+}
+
+void Channel::beforeWaitingRead()
+{
+    if (m_readsMayWait && m_gathering)
+        m_gathering->handOver();
+}
+
+void Channel::writeGathered(std::size_t blocks, std::size_t end)
+{
+    if (!m_hostOpen) {
+        dropWaitingBytes();
+        return;
+    }
+    // The bytes past `end` (the block in progress) stay in the buffer for a later hand-over.
+    const std::size_t kept = m_position - end;
+    const std::uint16_t stepNow = m_gathering->stepLocation();
+    auto stepOf = [&](std::size_t block) { return block < blocks ? m_blockSteps[block] : stepNow; };
+    cutIfPending(stepOf(0));
+
+    // One host write for all the blocks. When the host takes fewer bytes than asked, the blocks
+    // after the ones it took go one host write each, as their own write-outs would have gone:
+    // a write that the host refuses or cuts short is then the write-out of a single block, and
+    // it fails as that write-out would have failed.
+    std::size_t done = 0;
+    bool singly = false;
+    while (done < end) {
+        const std::size_t block = done / BufferSize;
+        const std::size_t blockEnd = std::min(end, (block + 1) * BufferSize);
+        const std::size_t chunkEnd = singly ? blockEnd : end;
+        const HostResult<std::size_t> result
+            = hostWrite(std::span<const std::uint8_t>(m_buffer.data() + done, chunkEnd - done));
+        const std::size_t written = result.failed() ? 0 : result.value;
+        if (!result.failed() && written == chunkEnd - done) {
+            done = chunkEnd;
+            continue;
+        }
+        if (chunkEnd > blockEnd && written == 0) {
+            singly = true;
+            continue;
+        }
+        if (written > 0 && (done + written) % BufferSize == 0) {
+            done += written;
+            singly = true;
+            continue;
+        }
+        // The write-out of one block failed, or the host took only a part of it.
+        m_gathering->reportAt(stepOf((done + written) / BufferSize));
+        m_gathering->noteWriteOutFailed();
+        dropWaitingBytes();
+        // The host says that the disk is full where DOS writes fewer bytes than asked.
+        if (result.failed() && result.error != HostError::DiskFull)
+            raiseIoError(result.error);
+        m_hostOpen = false;
+        hostClose();
+        markRemoved();
+        raiseError(failsAsCharacterDevice() ? ErrDeviceIoError : ErrDiskFull);
+    }
+    if (kept > 0)
+        std::memmove(m_buffer.data(), m_buffer.data() + end, kept);
+    m_position = kept;
+    m_gatheredBlocks = 0;
+    m_blockEnd = BufferSize;
+}
+
+void Channel::cutIfPending(std::uint16_t step)
+{
+    if (!hasFlag(ChannelFlags::TruncatePending))
+        return;
+    m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::TruncatePending);
+    // Cutting an empty file changes nothing, while some file systems write a file that was cut
+    // out in full at its close: only a file with content is cut.
+    HostFiles::Status status;
+    HostError error = m_files.status(m_fd, status);
+    if (error == HostError::None && status.size > 0)
+        error = hostTruncate();
+    if (error != HostError::None) {
+        // The bytes meant for the emptied file never land on the old content.
+        m_gathering->reportAt(step);
+        m_gathering->noteWriteOutFailed();
+        dropWaitingBytes();
+        raiseIoError(error);
+    }
+}
+
+void Channel::dropWaitingBytes()
+{
+    m_position = 0;
+    m_gatheredBlocks = 0;
+    m_blockEnd = m_gathers ? BufferSize : m_bufferSize;
+}
+
+void Channel::flushUngathered()
 {
     if (!m_hostOpen) {
         m_position = 0;
@@ -206,6 +344,7 @@ void Channel::markRemoved()
     m_fastWrite = false;
     m_position = 0;
     m_fillCount = 0;
+    m_gatheredBlocks = 0;
 }
 
 void Channel::raiseIoError(HostError error)

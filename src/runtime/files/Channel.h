@@ -14,6 +14,7 @@
 namespace tidemark {
 
 class HostFiles;
+class WriteGathering;
 // The host's results are declared only: the conversion, which includes this header, never
 // sees the platform.
 enum class HostError : std::uint8_t;
@@ -43,6 +44,12 @@ struct ChannelFlags {
 //
 // A channel is removed when it is closed, and also when a short write gives it up; a removed
 // channel holds no host file and does nothing more, and the channel table forgets it.
+//
+// An output disk file writes out its bytes in blocks of 512, each when the byte after it
+// arrives. Under a write gathering the written-out blocks wait in the channel and go to the host
+// together (see WriteGathering); the current block is the last 512 bytes of the buffer's used
+// part, and what stands in the file at every hand-over is what one host write per block would
+// have left.
 class Channel : public OutputTarget {
 public:
     static constexpr int EndOfData = -1;
@@ -51,6 +58,13 @@ public:
     // Nothing observable depends on the size of a host read, so a disk file is read in larger
     // blocks than it is written.
     static constexpr std::size_t InputBufferSize = 65536;
+
+    // Joins the run-time's write gathering. Every channel hands the gathered blocks over before
+    // a read of its own that may wait, which is any read but one of a regular file; an output
+    // channel on a regular file gathers its own blocks there. Other outputs (a pipe, a FIFO)
+    // keep one host write per block, so that a reader at the other end gets each block when
+    // it is written out. A channel joins once; a second call does nothing.
+    void joinGathering(WriteGathering& gathering, bool regularFile);
 
     // The host file `fd` (already open, of identity `device`/`inode`) under the DOS path `path`.
     Channel(HostFiles& files, int fd, ChannelMode mode, std::string path, std::uint8_t flags,
@@ -97,7 +111,7 @@ public:
     }
     void writeByte(std::uint8_t byte)
     {
-        if (m_fastWrite && m_position < m_bufferSize) {
+        if (m_fastWrite && m_position < m_blockEnd) {
             m_buffer[m_position++] = byte;
             if (byte == 0x0D)
                 m_column = 0;
@@ -117,8 +131,6 @@ public:
         return {m_buffer.data() + m_position, m_fillCount - m_position};
     }
     void consumeInput(std::size_t count) { m_position += count; }
-    // The bytes taken from the input so far (1Ah and what follows it never count).
-    std::uint64_t inputOffset() const { return m_inputOffset + m_position; }
     // Whether a print statement may hand its whole line to writeLine: a disk file of width 255,
     // which never gets an extra line end and is not flushed at the end of a statement.
     bool takesWholeLines() const { return m_fastWrite && m_width == 255; }
@@ -129,7 +141,7 @@ public:
     {
         constexpr char LineEnd[] = {'\r', '\n'};
         appendToBuffer(text);
-        if (m_bufferSize - m_position >= 2) {
+        if (m_blockEnd - m_position >= 2) {
             m_buffer[m_position++] = '\r';
             m_buffer[m_position++] = '\n';
         } else {
@@ -137,13 +149,13 @@ public:
         }
         m_column = 0;
     }
-    // The free part of the output buffer of a channel that takes whole lines: bytes put there
-    // and counted by commitLines go out as writeLine's would. Empty for any other channel.
+    // The free part of the block in progress of a channel that takes whole lines: bytes put
+    // there and counted by commitLines go out as writeLine's would. Empty for any other channel.
     std::span<std::uint8_t> lineRoom()
     {
         if (!takesWholeLines())
             return {};
-        return {m_buffer.data() + m_position, m_bufferSize - m_position};
+        return {m_buffer.data() + m_position, m_blockEnd - m_position};
     }
     // Counts `count` bytes put into lineRoom, whole lines each ending with CR LF.
     void commitLines(std::size_t count)
@@ -151,10 +163,14 @@ public:
         m_position += count;
         m_column = 0;
     }
-    // Writes the waiting output bytes to the host. A short write gives the channel up: its host
-    // file is closed, it is removed, and "Disk full" (on a character device "Device I/O error")
-    // is raised.
+    // Writes the waiting output bytes to the host, the block in progress included. A short write
+    // gives the channel up: its host file is closed, it is removed, and "Disk full" (on a
+    // character device "Device I/O error") is raised.
     virtual void flushBuffer();
+    // Hands the gathered blocks that were written out to the host, not the block in progress;
+    // a failure is raised at the step of the block that failed, and everything after that block
+    // is given up, as a write-out of that block alone would have left it.
+    void handOverBlocks();
     // The end test of a channel opened under a device name: whether it has no more data.
     virtual bool deviceAtEnd();
     // Flushes and closes the host file. The channel is removed afterwards, also when this raises.
@@ -175,10 +191,10 @@ protected:
     void appendToBuffer(std::string_view bytes)
     {
         while (!bytes.empty()) {
-            // A full buffer goes out when the next byte arrives, never earlier.
-            if (m_position == m_bufferSize)
-                flushBuffer();
-            std::size_t count = std::min(bytes.size(), m_bufferSize - m_position);
+            // A full block goes out when the next byte arrives, never earlier.
+            if (m_position == m_blockEnd)
+                writeOutBlock();
+            std::size_t count = std::min(bytes.size(), m_blockEnd - m_position);
             std::memcpy(m_buffer.data() + m_position, bytes.data(), count);
             m_position += count;
             bytes.remove_prefix(count);
@@ -186,6 +202,10 @@ protected:
     }
     virtual void unreadByteSlow();
     virtual void writeByteSlow(std::uint8_t byte);
+    // The full block in progress is written out: gathered, or handed to the host at once.
+    void writeOutBlock();
+    // Before a host read that may wait: every block written out so far goes to the host.
+    void beforeWaitingRead();
 
     // The host transfers of a channel opened by a file name; a character device that is not a
     // host file (the null device, the standard streams) puts its own behind them.
@@ -199,6 +219,15 @@ protected:
     virtual bool failsAsCharacterDevice() const { return isDevice(); }
     // Gives the channel up without any more host transfers.
     void markRemoved();
+    // The channel's own write-out of one block, for a channel that does not gather.
+    void flushUngathered();
+    // Writes the first `end` bytes of the buffer: `blocks` whole written-out blocks and then the
+    // block in progress, if `end` reaches into it.
+    void writeGathered(std::size_t blocks, std::size_t end);
+    // Forgets every byte waiting in the buffer.
+    void dropWaitingBytes();
+    // Cuts a file with content to zero length before its first write-out.
+    void cutIfPending(std::uint16_t step);
     [[noreturn]] void raiseIoError(HostError error);
 
     HostFiles& m_files;
@@ -210,8 +239,6 @@ protected:
     std::size_t m_bufferSize = 0;
     std::size_t m_fillCount = 0;
     std::size_t m_position = 0;
-    // The input bytes before the read buffer's first.
-    std::uint64_t m_inputOffset = 0;
     std::uint8_t m_column = 0;
     std::vector<std::uint8_t> m_buffer;
     std::string m_path;
@@ -221,6 +248,15 @@ protected:
     bool m_removed = false;
     bool m_fastRead = false;
     bool m_fastWrite = false;
+    // Output: the end of the block in progress in the buffer.
+    std::size_t m_blockEnd = 0;
+    WriteGathering* m_gathering = nullptr;
+    bool m_gathers = false;
+    bool m_readsMayWait = true;
+    // Written-out blocks at the start of the buffer that wait for a hand-over, and the step at
+    // which each was written out.
+    std::size_t m_gatheredBlocks = 0;
+    std::vector<std::uint16_t> m_blockSteps;
 };
 
 } // namespace tidemark

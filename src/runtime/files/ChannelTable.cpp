@@ -112,8 +112,11 @@ void ChannelTable::openChannel(std::string_view name, ChannelMode mode, int, int
     if (slot && !slot->isRemoved())
         raiseError(ErrFileAlreadyOpen);
     slot.reset();
-    slot
+    std::unique_ptr<Channel> channel
         = code == DeviceCode::File ? openFile(std::move(path), mode) : openDevice(code, name, mode);
+    // A device; a channel on a host file joined already.
+    channel->joinGathering(m_gathering, false);
+    slot = std::move(channel);
 }
 
 bool ChannelTable::standardOutputIsOnDisk() const
@@ -275,7 +278,18 @@ std::unique_ptr<Channel> ChannelTable::channelOnHostFile(
     auto channel = std::make_unique<Channel>(
         m_files, fd, mode, std::move(path), flags, status.device, status.inode);
     descriptor.release();
+    channel->joinGathering(m_gathering, status.isRegularFile);
     return channel;
+}
+
+bool ChannelTable::directoryOfPathExists(const std::string& hostPath)
+{
+    std::size_t slash = hostPath.rfind('/');
+    if (slash == std::string::npos)
+        return true;
+    std::string directory = slash == 0 ? "/" : hostPath.substr(0, slash);
+    HostFiles::Status status;
+    return m_files.statusOfPath(directory, status) == HostError::None && status.isDirectory;
 }
 
 void ChannelTable::openHostChannel(std::string_view hostPath, ChannelMode mode, int number)
@@ -301,6 +315,8 @@ void ChannelTable::openHostChannel(std::string_view hostPath, ChannelMode mode, 
     if (!input)
         refuseOpenFile(m_channels, path, nullptr);
     HostResult<int> opened = m_files.open(path, access);
+    if (opened.failed() && opened.error == HostError::NotFound && !directoryOfPathExists(path))
+        opened.error = HostError::NotADirectory;
     if (opened.failed() && !input && opened.error == HostError::NotFound) {
         // A new output file: made empty, closed, and opened again as an existing one, as
         // openFile does.

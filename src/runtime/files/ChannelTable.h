@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "runtime/files/Channel.h"
+#include "runtime/files/WriteGathering.h"
 
 namespace tidemark {
 
@@ -48,6 +49,9 @@ public:
     // Closes every channel; the first failure is raised after its channel was removed, so that a
     // second call goes on with the others.
     void closeAll();
+    // How output disk files hand their blocks to the host; the gathered blocks of every channel
+    // go to the host with handOver().
+    WriteGathering& gathering() { return m_gathering; }
 
 private:
     // Standard output is a disk file: a full disk there is "Disk full".
@@ -58,6 +62,9 @@ private:
     // the file at its first write-out.
     std::unique_ptr<Channel> channelOnHostFile(
         int fd, ChannelMode mode, std::string path, bool replaces);
+    // Whether the directory that a missing host path names stands: a file missing in it is 53,
+    // a directory missing on the way 76, as for a DOS path.
+    bool directoryOfPathExists(const std::string& hostPath);
 
     HostFiles& m_files;
     Screen& m_screen;
@@ -65,6 +72,8 @@ private:
     Terminal* m_terminal = nullptr;
     // Held by pointer so that this header, which the conversion sees, needs no platform header.
     std::unique_ptr<HostNames> m_hostNames;
+    // Before the channels, which leave it when they are destroyed.
+    WriteGathering m_gathering;
     std::array<std::unique_ptr<Channel>, HighestNumber + 1> m_channels{};
 };
 

@@ -21,6 +21,7 @@ int KeyboardChannel::readByteSlow()
         m_stepBack = false;
         return m_lastByte;
     }
+    beforeWaitingRead();
     int byte = m_bytes.readByte();
     m_lastByte = byte == KeyboardBytes::EndOfInput ? EndOfData : byte;
     return m_lastByte;

@@ -168,6 +168,7 @@ int SerialChannel::receiveByte()
 {
     if (m_portFd < 0 || !hasFlag(ChannelFlags::MoreData))
         return EndOfData;
+    beforeWaitingRead();
     std::uint8_t byte = 0;
     const HostResult<std::size_t> read = m_files.read(m_portFd, std::span<std::uint8_t>(&byte, 1));
     if (read.failed())

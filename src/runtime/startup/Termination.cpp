@@ -67,7 +67,15 @@ void awaitKey(Runtime& runtime, KeySource& keys)
 int runProgram(Runtime& runtime, const std::function<void()>& mainSequence) noexcept
 {
     try {
-        mainSequence();
+        // The blocks written out before the program stopped reach the host first, whatever
+        // stopped it: a failure among them came before the stop, and ends the program instead.
+        try {
+            mainSequence();
+        } catch (...) {
+            runtime.channels().gathering().handOver();
+            throw;
+        }
+        runtime.channels().gathering().handOver();
         runtime.errorState().pendingCode = 0;
     } catch (const ProgramEnd& end) {
         runtime.errorState().pendingCode = end.pendingCode();

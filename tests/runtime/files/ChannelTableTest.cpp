@@ -320,31 +320,42 @@ TEST(ChannelTable, DiskInputThatGrowsAfterItsEndStaysEnded)
     EXPECT_EQ(input.readByte(), Channel::EndOfData);
 }
 
+// One host write per block, and blocks gathered for one host write: the same file after the
+// hand-over that a gathered block waits for.
 TEST(ChannelTable, OutputColumnAndItsCutAtTheFirstWriteOut)
 {
-    test::TestRuntime t;
-    t.directory.write("OUT.DAT", std::string(3000, 'o'));
-    ChannelTable& table = t.runtime.channels();
-    table.openChannel("out.dat", Out, -1, 2);
-    Channel& output = *table.findChannel(2);
-    EXPECT_TRUE(output.hasFlag(ChannelFlags::TruncatePending));
-    output.targetPutString("ab\tc");
-    EXPECT_EQ(output.column(), 3);
-    output.targetLineEnd();
-    EXPECT_EQ(output.column(), 0);
-    for (int i = 0; i < 300; ++i)
-        output.writeByte(0x1A);
-    EXPECT_EQ(output.column(), 0);
-    // Nothing written out yet: the old content is whole.
-    EXPECT_EQ(t.directory.read("OUT.DAT"), std::string(3000, 'o'));
-    for (int i = 0; i < 300; ++i)
-        output.writeByte('z');
-    // One write-out of 512 bytes, after the cut.
-    std::string expected = "ab\tc\r\n" + std::string(300, '\x1A') + std::string(206, 'z');
-    EXPECT_EQ(t.directory.read("OUT.DAT"), expected);
-    table.closeChannel(2);
-    expected += std::string(94, 'z');
-    EXPECT_EQ(t.directory.read("OUT.DAT"), expected);
+    for (std::size_t blocks : {std::size_t{1}, WriteGathering::GatheredBlocks}) {
+        SCOPED_TRACE(std::to_string(blocks) + " blocks per host write");
+        test::TestRuntime t;
+        t.directory.write("OUT.DAT", std::string(3000, 'o'));
+        ChannelTable& table = t.runtime.channels();
+        table.gathering().setBlocksPerHostWrite(blocks);
+        table.openChannel("out.dat", Out, -1, 2);
+        Channel& output = *table.findChannel(2);
+        EXPECT_TRUE(output.hasFlag(ChannelFlags::TruncatePending));
+        output.targetPutString("ab\tc");
+        EXPECT_EQ(output.column(), 3);
+        output.targetLineEnd();
+        EXPECT_EQ(output.column(), 0);
+        for (int i = 0; i < 300; ++i)
+            output.writeByte(0x1A);
+        EXPECT_EQ(output.column(), 0);
+        // Nothing written out yet: the old content is whole, also after a hand-over.
+        table.gathering().handOver();
+        EXPECT_EQ(t.directory.read("OUT.DAT"), std::string(3000, 'o'));
+        for (int i = 0; i < 300; ++i)
+            output.writeByte('z');
+        // One write-out of 512 bytes, after the cut.
+        std::string expected = "ab\tc\r\n" + std::string(300, '\x1A') + std::string(206, 'z');
+        if (blocks > 1) {
+            EXPECT_EQ(t.directory.read("OUT.DAT"), std::string(3000, 'o'));
+            table.gathering().handOver();
+        }
+        EXPECT_EQ(t.directory.read("OUT.DAT"), expected);
+        table.closeChannel(2);
+        expected += std::string(94, 'z');
+        EXPECT_EQ(t.directory.read("OUT.DAT"), expected);
+    }
 }
 
 TEST(ChannelTable, AnOutputWithNothingWrittenIsEmptyAfterTheClose)

@@ -21,6 +21,9 @@ namespace {
 using test::DriverRun;
 using test::runDriver;
 
+// The write-outs as the host sees them, one host write per 512-byte block.
+const test::DriverOptions OneBlockPerWrite{.blocksPerHostWrite = 1};
+
 // Host files that pass everything on and write down the calls on descriptors opened for writing.
 class RecordingHostFiles final : public test::ForwardingHostFiles {
 public:
@@ -93,7 +96,7 @@ TEST(OutputFault, WriteOutsAre512BytesAfterOneCutAndTheLastAtClose)
     dir.write("OUT.DAT", std::string(10000, 'o'));
     PosixHostFiles posix;
     RecordingHostFiles recording(posix);
-    DriverRun run = runDriver(recording, dir.path(), "IN.CSV\rOUT\r");
+    DriverRun run = runDriver(recording, dir.path(), "IN.CSV\rOUT\r", OneBlockPerWrite);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(dir.read("OUT.DAT").size(), 513u);
     const std::vector<std::string> expected = {"open", "truncate", "write 512", "write 1", "close"};
@@ -101,7 +104,7 @@ TEST(OutputFault, WriteOutsAre512BytesAfterOneCutAndTheLastAtClose)
 
     recording.calls.clear();
     dir.write("IN.CSV", input(12));
-    run = runDriver(recording, dir.path(), "IN.CSV\rOUT\r");
+    run = runDriver(recording, dir.path(), "IN.CSV\rOUT\r", OneBlockPerWrite);
     EXPECT_EQ(run.exitStatus, 0);
     // 12 records are 2052 bytes: four whole write-outs and four bytes at close.
     const std::vector<std::string> twelve = {
@@ -116,7 +119,8 @@ TEST(OutputFault, WriteOutsAre512BytesAfterOneCutAndTheLastAtClose)
         if (existing)
             fresh.write("OUT.DAT", "");
         recording.calls.clear();
-        EXPECT_EQ(runDriver(recording, fresh.path(), "IN.CSV\rOUT\r").exitStatus, 0);
+        EXPECT_EQ(
+            runDriver(recording, fresh.path(), "IN.CSV\rOUT\r", OneBlockPerWrite).exitStatus, 0);
         const std::vector<std::string> uncut = {"open", "write 512", "write 1", "close"};
         EXPECT_EQ(recording.calls, uncut);
         EXPECT_EQ(fresh.read("OUT.DAT"), dir.read("OUT.DAT").substr(0, 513));
@@ -146,7 +150,7 @@ TEST(OutputFault, FullDiskAtEveryWriteOut)
                 faulty.failCall(FaultyHostFiles::Call::Write, nth, HostError::DiskFull);
             else
                 faulty.shortenCall(FaultyHostFiles::Call::Write, nth, fault.shortCount);
-            DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
+            DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r", OneBlockPerWrite);
             EXPECT_EQ(run.exitStatus, ErrDiskFull);
             std::size_t kept
                 = 512 * static_cast<std::size_t>(nth - 1) + (fault.diskFull ? 0 : fault.shortCount);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tidemark {
+
+class Channel;
+
+// How the 512-byte write-outs of output disk files reach the host: one host write per block, or
+// gathered into one host write of many blocks. A block still counts as written out when the next
+// byte arrives after it; it only waits in the channel until a hand-over. Blocks are handed over
+// when the channel's room for them is full, before any read that may wait (a device, a pipe, a
+// FIFO, the console), before a prompt, at every stop and at the close, so that what stands in
+// the file whenever the program waits or ends is what one write per block would have left.
+//
+// A block remembers the step at which it was written out: when its host write fails, the error
+// is reported at that step, as it would have been when the block went out alone.
+class WriteGathering {
+public:
+    // 256 blocks: 128 KiB in one host write.
+    static constexpr std::size_t GatheredBlocks = 256;
+
+    explicit WriteGathering(std::size_t blocksPerHostWrite = GatheredBlocks);
+
+    WriteGathering(const WriteGathering&) = delete;
+    WriteGathering& operator=(const WriteGathering&) = delete;
+
+    // For the output channels opened from now on; 1 is one host write per block.
+    void setBlocksPerHostWrite(std::size_t blocks);
+    std::size_t blocksPerHostWrite() const { return m_blocksPerHostWrite; }
+
+    // The step in progress, as the error report reads it; without one every step is 0.
+    void setStepLocation(std::uint16_t* location) { m_location = location; }
+    std::uint16_t stepLocation() const { return m_location ? *m_location : 0; }
+    // The step that a failed host write is reported at.
+    void reportAt(std::uint16_t location)
+    {
+        if (m_location)
+            *m_location = location;
+    }
+
+    // The channels whose blocks wait for a hand-over; a channel enrols at its open and leaves
+    // when it is destroyed.
+    void enrol(Channel& channel);
+    void leave(Channel& channel);
+
+    // Hands every waiting block of every channel to the host, in the order of their opens; the
+    // first failure is raised as its write-out would have raised it.
+    void handOver();
+    // Whether a write-out failed at a hand-over, which may come during a read: the error is the
+    // output's then.
+    bool writeOutFailed() const { return m_writeOutFailed; }
+    void noteWriteOutFailed() { m_writeOutFailed = true; }
+
+private:
+    std::size_t m_blocksPerHostWrite = GatheredBlocks;
+    std::uint16_t* m_location = nullptr;
+    std::vector<Channel*> m_channels;
+    bool m_writeOutFailed = false;
+};
+
+} // namespace tidemark
