@@ -1,6 +1,7 @@
 #include "conversion/DelimitedReader.h"
 #include "conversion/FieldLayout.h"
 #include "conversion/FixedField.h"
+#include "conversion/RecordLoop.h"
 #include "platform/ManualClock.h"
 #include "platform/MemoryHostFiles.h"
 #include "platform/MemoryStandardStreams.h"
@@ -66,6 +67,29 @@ void fieldScan(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
 }
 BENCHMARK(fieldScan);
+
+// The whole record loop over the sample into an output file in memory, by the fast path (0) or
+// by the general path alone (1).
+void recordLoop(benchmark::State& state)
+{
+    const std::string input = sampleInput();
+    const ReadPath path = state.range(0) == 0 ? ReadPath::Fast : ReadPath::GeneralOnly;
+    MemoryStandardStreams streams("", false, false);
+    MemoryHostFiles files;
+    files.setFile("/mem/IN.CSV", input);
+    ManualClock clock;
+    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, "/mem"});
+    for (auto _ : state) {
+        runtime.channels().openChannel("IN.CSV", ChannelMode::Input, -1, 1);
+        runtime.channels().openChannel("OUT.DAT", ChannelMode::Output, -1, 2);
+        RecordLoop loop(runtime, RecordLayout(), 1, 2, path);
+        loop.run();
+        runtime.channels().closeAll();
+        benchmark::DoNotOptimize(loop.recordsWritten());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
+}
+BENCHMARK(recordLoop)->Arg(0)->Arg(1);
 
 } // namespace
 } // namespace tidemark

@@ -48,8 +48,9 @@ inline std::size_t runLength(const std::uint8_t* bytes, std::size_t size)
     return count;
 }
 
-// The bytes that a field's loop treats otherwise than by keeping them; 1Ah too, since it may be
-// the end of the data, which only readByte decides.
+// The runs of ordinary bytes of the read statement's scan: an unquoted field's run ends at 00h,
+// LF, CR, 1Ah or a comma, a quoted field's at 00h, 1Ah or the quote. 1Ah ends a run since it may
+// be the end of the data, which only readByte decides.
 inline std::size_t unquotedRun(std::span<const std::uint8_t> bytes)
 {
     return runLength<0x00, LineFeed, CarriageReturn, EndOfFileMark, Comma>(
@@ -224,7 +225,9 @@ std::string_view DelimitedReader::scanField(Channel& channel)
         spillWork();
         return m_fieldText;
     };
-    // The first line end decides how the stream's line ends are read.
+    // A CR or LF where a field may end. The first one decides how the stream's line ends are
+    // read: a CR ends a line in both conventions; an LF ends one only in a Linux text, and
+    // gives false in a DOS text, whose rules then drop it.
     auto carriageReturnEnds = [&] {
         if (m_lineEndStyle == LineEnds::Undecided)
             m_lineEndStyle = LineEnds::Dos;

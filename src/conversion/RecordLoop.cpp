@@ -50,7 +50,6 @@ void RecordLoop::run()
     for (;;) {
         // A stop asked for by a signal ends the program here, between two whole records.
         m_runtime.checkStopRequest();
-        m_step = LoopStep::EndTest;
         at(DriverCall::AtEnd);
         if (m_path == ReadPath::Fast && fastRecord())
             continue;
@@ -92,7 +91,6 @@ bool RecordLoop::fastRecord()
     std::span<const std::uint16_t> widths = m_layout.widths();
     std::size_t slot = m_writer.putFixedLines(*output, widths, m_values, 0);
     while (slot < widths.size()) {
-        m_step = LoopStep::Write;
         storeFixedField(m_slots[slot], m_values[slot]);
         at(writeCalls(slot).print);
         output->writeLine(fixedFieldText(m_slots[slot]));
@@ -104,7 +102,6 @@ bool RecordLoop::fastRecord()
 
 void RecordLoop::readRecord()
 {
-    m_step = LoopStep::Read;
     at(DriverCall::BeginRead);
     m_reader.beginRead(m_inputNumber);
     for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
@@ -119,7 +116,6 @@ void RecordLoop::readRecord()
 
 void RecordLoop::writeRecord()
 {
-    m_step = LoopStep::Write;
     for (std::size_t slot = 0; slot < m_slots.size(); ++slot)
         writeLine(slot);
     ++m_recordsWritten;

@@ -22,14 +22,6 @@ struct RecordPosition {
     std::size_t field = 0; // the field of that record being read
 };
 
-// What the record loop is doing: the end test before a record, the read of a record's fields,
-// or the write of its lines. An error raised by the loop was raised in that step.
-enum class LoopStep : std::uint8_t {
-    EndTest,
-    Read,
-    Write,
-};
-
 // How the loop reads its records. The general path reads every field by the read statement, one
 // field at a time; the fast path reads a record that stands whole in the input buffer in one
 // pass and writes its lines straight into the output block, and leaves everything else to the
@@ -57,7 +49,6 @@ public:
     std::uint64_t recordsWritten() const { return m_recordsWritten; }
     // Where the reading stands now; after an error raised by a read, the field that failed.
     RecordPosition position() const;
-    LoopStep step() const { return m_step; }
 
 private:
     void at(DriverCall call) const;
@@ -79,7 +70,6 @@ private:
     std::uint64_t m_recordsWritten = 0;
     std::uint64_t m_record = 0;
     std::size_t m_field = 0;
-    LoopStep m_step = LoopStep::EndTest;
 };
 
 } // namespace tidemark

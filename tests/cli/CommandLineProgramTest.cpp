@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <sys/stat.h>
@@ -198,6 +199,33 @@ TEST(CommandLineProgram, EveryOperandFormGivesTheDialoguesBytes)
     }
 }
 
+// Every input of the conversion's fuzzing seeds, odd ones included (line ends, quotes, 00h and 1Ah
+// bytes, records cut short): the command line leaves the dialogue's bytes and ends with its
+// status.
+TEST(CommandLineProgram, TheSeedInputsGiveTheDialoguesOutputAndStatus)
+{
+    const std::filesystem::path seeds
+        = std::filesystem::path(TIDEMARK_SOURCE_DIR) / "fuzz/seeds/conversion";
+    int compared = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const std::string input = test::sourceFile("fuzz/seeds/conversion/" + name);
+        test::TempDirectory dialogue;
+        dialogue.write("IN.CSV", input);
+        test::ProgramRun asked = test::runProgram(dialogue.path(), "IN.CSV\rOUT\r");
+        test::TempDirectory dir;
+        dir.write("in.csv", input);
+        CommandResult run = runIn(dir, {"in.csv", "out.dat"});
+        EXPECT_EQ(run.status, asked.exitStatus);
+        EXPECT_TRUE(dir.read("out.dat") == dialogue.read("OUT.DAT"));
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors.empty(), asked.exitStatus == 0) << run.errors;
+        ++compared;
+    }
+    EXPECT_GT(compared, 0) << "no seed found in " << seeds;
+}
+
 TEST(CommandLineProgram, AnAbsolutePathAndAFileOnStandardInputWork)
 {
     test::TempDirectory dir;
@@ -310,6 +338,31 @@ TEST(CommandLineProgram, FileErrorsNameTheOperandAndExitWithTheErrorNumber)
             EXPECT_EQ(dir.read(c.untouched), kept);
         }
         EXPECT_FALSE(dir.exists("out.dat"));
+    }
+}
+
+TEST(CommandLineProgram, AStandardStreamOnTheOtherOperandsFileIsRefused)
+{
+    const std::string input = "a,b,c,d,e,f,g,h\r\n";
+    for (bool outputIsStandard : {true, false}) {
+        SCOPED_TRACE(outputIsStandard ? "in.csv - >> in.csv" : "- in.csv < in.csv");
+        test::TempDirectory dir;
+        dir.write("in.csv", input);
+        CommandRun::Options options;
+        options.directory = dir.path();
+        if (outputIsStandard) {
+            options.arguments = {"in.csv", "-"};
+            options.stdoutFile = dir.file("in.csv");
+        } else {
+            options.arguments = {"-", "in.csv"};
+            options.stdinFile = dir.file("in.csv");
+        }
+        CommandResult run = runCommand(options);
+        EXPECT_EQ(run.status, 55);
+        EXPECT_EQ(run.errors,
+            std::string("tidemark: ") + (outputIsStandard ? "-" : "in.csv")
+                + ": File already open\n");
+        EXPECT_EQ(dir.read("in.csv"), input);
     }
 }
 

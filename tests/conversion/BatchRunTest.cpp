@@ -43,6 +43,12 @@ TEST(BatchRun, TheSampleWithLinuxLineEndsConvertsAsTheOriginal)
     EXPECT_EQ(run.exitStatus, 0);
     ASSERT_TRUE(dir.exists("OUT.DAT"));
     EXPECT_EQ(dir.read("OUT.DAT"), test::sourceFile("tests/data/CUSTOMER.DAT"));
+
+    // The piped answers keep their own rule: line feeds are ignored, so answers with LF ends run
+    // together and the input ends at the first prompt, before any file is opened.
+    test::ProgramRun linuxAnswers = test::runProgram(dir.path(), "UNIX.CSV\nOUT2\n");
+    EXPECT_EQ(linuxAnswers.exitStatus, 62);
+    EXPECT_FALSE(dir.exists("OUT2.DAT"));
 }
 
 TEST(BatchRun, LongPipedAnswersAreEnteredInWholeGroups)

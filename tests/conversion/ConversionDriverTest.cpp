@@ -30,11 +30,13 @@ struct PathRun {
 };
 
 // The dialogue with piped answers, its record loop reading by `path`.
-PathRun runByPath(const test::TempDirectory& dir, HostFiles& files, ReadPath path)
+PathRun runByPath(
+    const test::TempDirectory& dir, HostFiles& files, ReadPath path, std::size_t blocksPerWrite)
 {
     MemoryStandardStreams streams("IN.CSV\rOUT\r", false, false);
     ManualClock clock;
     Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, dir.path()});
+    runtime.channels().gathering().setBlocksPerHostWrite(blocksPerWrite);
     ConversionDriver driver(runtime, path);
     PathRun run;
     run.exitStatus = runProgram(runtime, [&] { driver.run(); });
@@ -65,21 +67,24 @@ TEST(ConversionDriver, TheFastPathFailsWhereAndAsTheGeneralPathFails)
             text + "a,b,c\r\n"},
     };
     for (const auto& c : cases) {
-        for (int nth : {1, 2, 3, 7, 50, 200, 1000}) {
-            SCOPED_TRACE(std::string(c.name) + " #" + std::to_string(nth));
-            PathRun runs[2];
-            for (ReadPath path : {ReadPath::Fast, ReadPath::GeneralOnly}) {
-                test::TempDirectory dir;
-                dir.write("IN.CSV", c.input);
-                PosixHostFiles posix;
-                FaultyHostFiles faulty(posix);
-                faulty.failCall(c.call, nth, c.error);
-                runs[path == ReadPath::Fast ? 0 : 1] = runByPath(dir, faulty, path);
+        for (std::size_t blocks : {std::size_t{1}, WriteGathering::GatheredBlocks}) {
+            for (int nth : {1, 2, 3, 7, 50, 200, 1000}) {
+                SCOPED_TRACE(std::string(c.name) + " #" + std::to_string(nth) + ", blocks a write "
+                    + std::to_string(blocks));
+                PathRun runs[2];
+                for (ReadPath path : {ReadPath::Fast, ReadPath::GeneralOnly}) {
+                    test::TempDirectory dir;
+                    dir.write("IN.CSV", c.input);
+                    PosixHostFiles posix;
+                    FaultyHostFiles faulty(posix);
+                    faulty.failCall(c.call, nth, c.error);
+                    runs[path == ReadPath::Fast ? 0 : 1] = runByPath(dir, faulty, path, blocks);
+                }
+                EXPECT_EQ(runs[0].exitStatus, runs[1].exitStatus);
+                EXPECT_EQ(runs[0].console, runs[1].console);
+                EXPECT_EQ(runs[0].output.size(), runs[1].output.size());
+                EXPECT_TRUE(runs[0].output == runs[1].output);
             }
-            EXPECT_EQ(runs[0].exitStatus, runs[1].exitStatus);
-            EXPECT_EQ(runs[0].console, runs[1].console);
-            EXPECT_EQ(runs[0].output.size(), runs[1].output.size());
-            EXPECT_TRUE(runs[0].output == runs[1].output);
         }
     }
 }

@@ -135,33 +135,33 @@ bool TeletypeDisplay::rowChanged(const ScreenFrame& frame, int row) const
 }
 
 // The screen scrolled (its text window, or all of it): the rows shown move up with it, and so
-// does the line the terminal stands on. The smallest shift that explains the frame counts.
+// does the line the terminal stands on. The rows above that line can no longer change, and the
+// line itself keeps what it shows up to the terminal's cursor; the smallest shift under which
+// the frame agrees with both counts.
 void TeletypeDisplay::followScroll(const ScreenFrame& frame)
 {
-    for (int bottom : {frame.rows, frame.rows - 1}) {
-        bool changed = false;
-        for (int row = 1; row <= bottom && !changed; ++row)
-            changed = rowChanged(frame, row);
-        if (!changed)
-            continue;
-        for (int shift = 1; shift < bottom; ++shift) {
-            bool matches = true;
-            bool hasText = false;
-            for (int row = 1; row + shift <= bottom && matches; ++row) {
-                matches = sameRow(frame, row, m_shown, row + shift);
-                hasText = hasText || lastText(frame, row) > 0;
-            }
-            if (!matches || !hasText)
-                continue;
-            for (int row = 1; row <= bottom; ++row) {
-                for (int column = 1; column <= frame.columns; ++column) {
-                    m_shown.cell(row, column)
-                        = row + shift <= bottom ? m_shown.cell(row + shift, column) : Blank;
-                }
-            }
-            m_row -= shift;
-            return;
+    for (int shift = 0; shift < m_row; ++shift) {
+        int line = m_row - shift;
+        bool matches = true;
+        bool hasText = false;
+        for (int row = 1; row < line && matches; ++row) {
+            matches = sameRow(frame, row, m_shown, row + shift);
+            hasText = hasText || lastText(frame, row) > 0;
         }
+        for (int column = 1; column < m_column && column <= frame.columns && matches; ++column)
+            matches = sameCell(frame, line, m_shown, m_row, column);
+        if (matches && shift == 0)
+            return;
+        if (!matches || !hasText)
+            continue;
+        for (int row = 1; row <= frame.rows; ++row) {
+            for (int column = 1; column <= frame.columns; ++column) {
+                m_shown.cell(row, column)
+                    = row + shift <= frame.rows ? m_shown.cell(row + shift, column) : Blank;
+            }
+        }
+        m_row = line;
+        return;
     }
 }
 
@@ -200,10 +200,13 @@ void TeletypeDisplay::editRow(std::string& out, const ScreenFrame& frame, int ro
         --last;
     if (row != m_row) {
         // A row below starts on its own line, blank rows between kept; a row above can only be
-        // written anew below what is there.
+        // written anew below what is there. Either shows its new text at its place in the row,
+        // not what it kept of older text around it.
         newLines(out, row > m_row ? row - m_row : 1);
         m_row = row;
-        writeCells(out, frame, row, 1, lastText(frame, row));
+        out.append(static_cast<std::size_t>(first - 1), ' ');
+        m_column = first;
+        writeCells(out, frame, row, first, last);
         for (int column = 1; column <= frame.columns; ++column)
             m_shown.cell(row, column) = frame.cell(row, column);
         return;

@@ -86,7 +86,6 @@ int Channel::readByteSlow()
             m_fastRead = false;
             return EndOfData;
         }
-        m_inputOffset += m_fillCount;
         m_fillCount = read.value;
         m_position = 0;
     }

@@ -131,8 +131,6 @@ public:
         return {m_buffer.data() + m_position, m_fillCount - m_position};
     }
     void consumeInput(std::size_t count) { m_position += count; }
-    // The bytes taken from the input so far (1Ah and what follows it never count).
-    std::uint64_t inputOffset() const { return m_inputOffset + m_position; }
     // Whether a print statement may hand its whole line to writeLine: a disk file of width 255,
     // which never gets an extra line end and is not flushed at the end of a statement.
     bool takesWholeLines() const { return m_fastWrite && m_width == 255; }
@@ -241,8 +239,6 @@ protected:
     std::size_t m_bufferSize = 0;
     std::size_t m_fillCount = 0;
     std::size_t m_position = 0;
-    // The input bytes before the read buffer's first.
-    std::uint64_t m_inputOffset = 0;
     std::uint8_t m_column = 0;
     std::vector<std::uint8_t> m_buffer;
     std::string m_path;

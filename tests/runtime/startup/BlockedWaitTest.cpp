@@ -222,6 +222,41 @@ TEST(BlockedWait, AClosedTerminalEndsTheWaitAtOnceWithWholeRecordsOnly)
     }
 }
 
+TEST(BlockedWait, APartnerThatComesLateIsWaitedFor)
+{
+    for (bool outputFifo : {false, true}) {
+        SCOPED_TRACE(outputFifo ? "output FIFO, its reader comes late"
+                                : "input FIFO, its writer comes late");
+        TempDirectory directory;
+        directory.write("IN.CSV", FirstRecord);
+        std::string fifo = directory.file(outputFifo ? "FIFO.DAT" : "IN.FIF");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        ProgramProcess::Options options;
+        options.startDirectory = directory.path();
+        options.input = outputFifo ? "IN.CSV\rFIFO\r" : "IN.FIF\rOUT\r";
+        ProgramProcess process(options);
+        // The test's own open waits for the program's.
+        std::string received;
+        if (outputFifo) {
+            int reader = ::open(fifo.c_str(), O_RDONLY);
+            char buffer[512];
+            for (ssize_t count; (count = ::read(reader, buffer, sizeof buffer)) > 0;)
+                received.append(buffer, static_cast<std::size_t>(count));
+            ::close(reader);
+        } else {
+            int writer = ::open(fifo.c_str(), O_WRONLY);
+            EXPECT_EQ(::write(writer, FirstRecord.data(), FirstRecord.size()),
+                static_cast<ssize_t>(FirstRecord.size()));
+            ::close(writer);
+        }
+        ProgramExit exit = process.wait();
+        EXPECT_EQ(exit.status(), 0) << process.output();
+        if (!outputFifo)
+            received = directory.read("OUT.DAT");
+        EXPECT_EQ(received, fixedRecord(FirstRecord));
+    }
+}
+
 TEST(BlockedWait, TheDisplayIsUpToDateWhileTheConversionWaits)
 {
     // The conversion has read two records of a FIFO and waits for more.
