@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace tidemark {
 
@@ -51,23 +52,28 @@ std::string ProgressLine::text(std::size_t columns) const
 {
     double seconds = static_cast<double>(elapsedMs) / 1000.0;
     double rate = seconds > 0 ? static_cast<double>(bytesRead) / seconds : 0;
-    std::string out = megabytes(bytesRead);
+    std::vector<std::string> parts;
+    std::string head = megabytes(bytesRead);
     if (inputSize) {
         std::uint64_t size = std::max(*inputSize, bytesRead);
-        out += " of " + megabytes(size);
         std::uint64_t percent = size > 0 ? bytesRead * 100 / size : 100;
-        out += " (" + std::to_string(percent) + "%)";
+        head += " of " + megabytes(size) + " (" + std::to_string(percent) + "%)";
     } else {
-        out += " read";
+        head += " read";
     }
-    out += ", " + grouped(records) + (records == 1 ? " record" : " records");
+    parts.push_back(std::move(head));
+    parts.push_back(grouped(records) + (records == 1 ? " record" : " records"));
     char rateText[32];
-    std::snprintf(rateText, sizeof rateText, ", %.1f MB/s", rate / BytesPerMegabyte);
-    out += rateText;
+    std::snprintf(rateText, sizeof rateText, "%.1f MB/s", rate / BytesPerMegabyte);
+    parts.emplace_back(rateText);
     if (inputSize && rate > 0) {
         double left = static_cast<double>(std::max(*inputSize, bytesRead) - bytesRead) / rate;
-        out += ", " + duration(static_cast<std::uint64_t>(left + 0.5)) + " left";
+        parts.push_back(duration(static_cast<std::uint64_t>(left + 0.5)) + " left");
     }
+    // On a narrow line the figures at the end give way whole; only the first is ever cut.
+    std::string out = parts.front();
+    for (std::size_t i = 1; i < parts.size() && out.size() + 2 + parts[i].size() <= columns; ++i)
+        out += ", " + parts[i];
     if (out.size() > columns)
         out.resize(columns);
     return out;

@@ -15,7 +15,8 @@ struct ProgressLine {
     std::uint64_t elapsedMs = 0;
 
     // "12.5 MB of 100.0 MB (12%), 73,100 records, 25.0 MB/s, 0:03 left", or without a size
-    // "12.5 MB read, 73,100 records, 25.0 MB/s"; cut to `columns` characters.
+    // "12.5 MB read, 73,100 records, 25.0 MB/s". In fewer than `columns` characters the figures
+    // at the end are left out whole.
     std::string text(std::size_t columns) const;
 };
 

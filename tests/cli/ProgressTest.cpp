@@ -35,7 +35,11 @@ TEST(ProgressLine, TextShowsTheFiguresThatAreKnown)
             "2.0 MB of 2.0 MB (100%), 0 records, 2.0 MB/s, 0:00 left"},
         {"no time yet: no rate", {0, 1'000'000, 0, 0}, 79,
             "0.0 MB of 1.0 MB (0%), 0 records, 0.0 MB/s"},
-        {"cut to the columns", {25'000'000, 100'000'000, 146'198, 1000}, 20,
+        {"a narrow line keeps whole figures", {25'000'000, 100'000'000, 146'198, 1000}, 45,
+            "25.0 MB of 100.0 MB (25%), 146,198 records"},
+        {"a figure that fits exactly", {25'000'000, 100'000'000, 146'198, 1000}, 53,
+            "25.0 MB of 100.0 MB (25%), 146,198 records, 25.0 MB/s"},
+        {"only the first figure is ever cut", {25'000'000, 100'000'000, 146'198, 1000}, 20,
             "25.0 MB of 100.0 MB "},
     };
     for (const auto& c : cases) {

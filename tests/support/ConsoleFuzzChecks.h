@@ -31,15 +31,17 @@ std::string checkKeyDecoder(std::span<const std::uint8_t> input);
 // bits 4-5 25, 43 or 50 rows; the next two bytes the start row (in the text window) and column
 // (up to one past the last: a pending wrap). Then keys: characters, runs of a character, every
 // edit code, function codes, refused keys, pauses in the typing (the gathered characters are
-// entered) and runs of Left; Enter ends a line and the next one starts where the line end left
-// the cursor. Invariants after every key: the text holds at most 255 bytes and a 00h after them,
-// the cursor is within 0..length; the screen's cells show the text from the line's start on and
-// blanks where a longer text stood, the cursor stands on the text cursor, every other cell of the
-// text window shows what it showed before the line began, moved up by the rows that the line
-// needed below the window, and the key line shows the labels as last switched. With standard
-// input and output both redirected the screen does not change. Enter leaves the screen cursor
-// where it was and puts the text on a redirected standard output after any bells; a Break and
-// the end of redirected input leave the cursor at the end of the text.
+// entered) and runs of Left or Right; Enter ends a line and the next one starts where the line
+// end left the cursor. Invariants after every key: the text holds at most 255 bytes and a 00h
+// after them, the cursor is within 0..length; a key (or the entering of the gathered characters)
+// sounds the bell at most once, and when it does, text, cursor and mode stay; the screen's cells
+// show the text from the line's start on and blanks where a longer text stood, the cursor stands on
+// the text cursor, every other cell of the text window shows what it showed before the line began,
+// moved up by the rows that the line needed below the window, and the key line shows the labels as
+// last switched. With standard input and output both redirected the screen does not change. Enter
+// leaves the screen cursor where it was and puts the text on a redirected standard output after any
+// bells; a Break and the end of redirected input leave the text cursor at the end of the text, and
+// the screen cursor there too unless the text went to a redirected standard output.
 std::string checkLineEditor(std::span<const std::uint8_t> input);
 
 // The painter into a real terminal emulator. First byte: bit 0 a 40-column frame, bits 1-3 the

@@ -142,16 +142,25 @@ constexpr TerminalKey TerminalKeys[] = {
     key("\033[2$"sv, edit(EditCode::SwitchInsert)), // rxvt Shift-Ins
     // Function keys and their forms.
     key("\033OP"sv, function(0x20)),
+    key("\033OQ"sv, function(0x21)),
+    key("\033OR"sv, function(0x22)),
     key("\033OS"sv, function(0x23)),
     key("\033[[A"sv, function(0x20)), // Linux console F1
     key("\033[[E"sv, function(0x24)), // Linux console F5
     key("\033[11~"sv, function(0x20)),
     key("\033[15~"sv, function(0x24)),
+    key("\033[17~"sv, function(0x25)),
+    key("\033[18~"sv, function(0x26)),
+    key("\033[19~"sv, function(0x27)),
+    key("\033[20~"sv, function(0x28)),
     key("\033[21~"sv, function(0x29)),
     key("\033[23~"sv, function(0x2A)),
     key("\033[24~"sv, function(0x2B)),
     key("\033[23;2~"sv, function(0x2C)),
+    key("\033[24;2~"sv, function(0x2D)),
+    key("\033[23;5~"sv, function(0x2E)),
     key("\033[24;5~"sv, function(0x2F)),
+    key("\033[23;3~"sv, function(0x30)),
     key("\033[24;3~"sv, function(0x31)),
     key("\033[1;2P"sv, Refused), // Shift-F1
     key("\033[15;5~"sv, Refused), // Ctrl-F5
@@ -160,6 +169,30 @@ constexpr TerminalKey TerminalKeys[] = {
     key("\033[Z"sv, Refused), // Shift-Tab
     // Alt as an Esc prefix.
     key("\033a"sv, function('A')),
+    key("\033b"sv, function('B')),
+    key("\033c"sv, function('C')),
+    key("\033d"sv, function('D')),
+    key("\033e"sv, function('E')),
+    key("\033f"sv, function('F')),
+    key("\033g"sv, function('G')),
+    key("\033h"sv, function('H')),
+    key("\033i"sv, function('I')),
+    key("\033j"sv, function('J')),
+    key("\033k"sv, function('K')),
+    key("\033l"sv, function('L')),
+    key("\033m"sv, function('M')),
+    key("\033n"sv, function('N')),
+    key("\033o"sv, function('O')),
+    key("\033p"sv, function('P')),
+    key("\033q"sv, function('Q')),
+    key("\033r"sv, function('R')),
+    key("\033s"sv, function('S')),
+    key("\033t"sv, function('T')),
+    key("\033u"sv, function('U')),
+    key("\033v"sv, function('V')),
+    key("\033w"sv, function('W')),
+    key("\033x"sv, function('X')),
+    key("\033y"sv, function('Y')),
     key("\033z"sv, function('Z')),
     key("\033Q"sv, function('Q')),
     key("\0331"sv, Refused), // Alt-1

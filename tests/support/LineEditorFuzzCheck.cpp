@@ -16,13 +16,15 @@ namespace {
 
 constexpr std::uint8_t Blank = ' ';
 
-class SilentDisplay final : public ScreenDisplay {
+class BellCountingDisplay final : public ScreenDisplay {
 public:
     void begin() override { }
     void show(const ScreenFrame&) override { }
     void screenCleared() override { }
-    void bell() override { }
+    void bell() override { ++bells; }
     void restore(const ScreenFrame&) override { }
+
+    std::size_t bells = 0;
 };
 
 // Every edit code the key source delivers: the moves first, since they come twice as often.
@@ -162,7 +164,7 @@ public:
             || key == EditorKey::edit(EditCode::CharacterFF)
             || key.keyClass() == KeyClass::Character;
         if (!characterKey && m_editor.pendingCount() > 0) {
-            m_editor.enterPendingGroup();
+            refusalChangesNothing([&] { m_editor.enterPendingGroup(); });
             check();
         }
         std::size_t cursorBefore = m_editor.line().cursor;
@@ -170,7 +172,8 @@ public:
             m_labels = !m_labels;
             m_keyLineRedrawn = true;
         }
-        LineEditor::Outcome outcome = m_editor.handleKey(key);
+        LineEditor::Outcome outcome = LineEditor::Outcome::Continue;
+        refusalChangesNothing([&] { outcome = m_editor.handleKey(key); });
         check(outcome == LineEditor::Outcome::Continue);
         if (!m_failure.empty())
             return false;
@@ -192,7 +195,7 @@ public:
     {
         if (m_inputRedirected || !m_failure.empty())
             return;
-        m_editor.enterPendingGroup();
+        refusalChangesNothing([&] { m_editor.enterPendingGroup(); });
         check();
     }
 
@@ -219,6 +222,32 @@ private:
     {
         if (m_failure.empty())
             m_failure = std::move(text);
+    }
+
+    // Bells so far: on the display, or on standard output when that is redirected.
+    std::size_t bells() const
+    {
+        const std::string& output = m_streams.output();
+        return m_display.bells
+            + static_cast<std::size_t>(std::count(output.begin(), output.end(), '\a'));
+    }
+
+    // Runs one step of the editor: when it sounds the bell it sounds it once, and the text, the
+    // cursor and the mode stay as they were (a refused key or group changes nothing).
+    template <typename Step> void refusalChangesNothing(Step step)
+    {
+        const TypedLine& line = m_editor.line();
+        std::string text(line.view());
+        std::size_t cursor = line.cursor;
+        bool insertMode = line.insertMode;
+        std::size_t bellsBefore = bells();
+        step();
+        std::size_t rung = bells() - bellsBefore;
+        if (rung > 1)
+            return fail(std::to_string(rung) + " bells for one key");
+        if (rung == 1
+            && (line.view() != text || line.cursor != cursor || line.insertMode != insertMode))
+            return fail("a key that sounded the bell changed the line");
     }
 
     // The screen position of a text index: 1-based row and column, the row counted before the
@@ -360,7 +389,7 @@ private:
 
     MemoryStandardStreams m_streams;
     Screen m_screen;
-    SilentDisplay m_display;
+    BellCountingDisplay m_display;
     LineEditor m_editor;
     bool m_inputRedirected = false;
     bool m_outputRedirected = false;
