@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -332,6 +333,8 @@ std::string_view DelimitedReader::scanField(Channel& channel)
 
 bool DelimitedReader::readRecord(Channel& channel, std::span<std::string_view> values)
 {
+    // A record of no fields would consume nothing and never end a loop.
+    assert(!values.empty());
     if (!channel.holdsDiskFile() || m_runtime.lineInput().hasTypedValues())
         return false;
     if (&channel != m_stream)

@@ -14,6 +14,7 @@
 #include "conversion/FieldLayout.h"
 #include "platform/ManualClock.h"
 #include "platform/MemoryErrorStream.h"
+#include "platform/MemoryHostFiles.h"
 #include "platform/MemorySignalSource.h"
 #include "platform/MemoryStandardStreams.h"
 #include "platform/PosixHostFiles.h"
@@ -194,18 +195,19 @@ private:
     int m_reads = 0;
 };
 
-// One run over `input`, with an old output file of 10 KB that the run must cut.
+// One run over `input`, with an old output file of 10 KB that the run must cut, on files in
+// memory.
 Outcome runWith(const std::string& input, const Disturbance& disturbance, std::size_t blocks)
 {
-    TempDirectory dir;
-    dir.write("IN.CSV", input);
-    dir.write("OUT.DAT", std::string(10240, 'o'));
-    PosixHostFiles posix;
+    MemoryHostFiles memory;
+    memory.setFile("/mem/IN.CSV", input);
+    memory.setFile("/mem/OUT.DAT", std::string(10240, 'o'));
     MemorySignalSource signals;
-    DisturbedHostFiles disturbed(posix, disturbance, signals);
-    DriverRun run = runDriver(disturbed, dir.path(), Answers,
+    DisturbedHostFiles disturbed(memory, disturbance, signals);
+    DriverRun run = runDriver(disturbed, "/mem", Answers,
         DriverOptions{.blocksPerHostWrite = blocks, .signals = &signals});
-    return {run.exitStatus, run.output, dir.read("OUT.DAT"), dir.exists("OUT.DAT")};
+    std::optional<std::string> file = memory.file("/mem/OUT.DAT");
+    return {run.exitStatus, run.output, file.value_or(""), file.has_value()};
 }
 
 // Runs every way of handing over and expects the outcome of one host write per block from all.
@@ -309,10 +311,10 @@ TEST(WriteGathering, StopsAtEveryRecordWithEveryOutputFault)
     const std::string input = records(13);
     const std::string ref = runWith(input, {}, 1).file;
     const std::size_t line = records(1).size();
-    // The first byte of every line and one in its middle.
+    // The first byte of every line, one in its middle and its last byte (the LF).
     std::vector<int> reads;
     for (std::size_t start = 0; start < input.size(); start += line) {
-        for (std::size_t at : {start, start + line / 2})
+        for (std::size_t at : {start, start + line / 2, start + line - 1})
             reads.push_back(static_cast<int>(at) + 1);
     }
     reads.push_back(static_cast<int>(input.size()) + 1); // the read that finds the end
