@@ -478,8 +478,11 @@ std::string checkKeyDecoder(std::span<const std::uint8_t> input)
         std::vector<std::size_t> points = decidedPoints(burst, strings);
         if (!points.empty()) {
             std::size_t point = points[random.below(static_cast<std::uint32_t>(points.size()))];
-            Burst before{{burst.bytes.begin(), burst.bytes.begin() + static_cast<long>(point)}};
-            Burst after{{burst.bytes.begin() + static_cast<long>(point), burst.bytes.end()}};
+            Burst before;
+            before.bytes.assign(
+                burst.bytes.begin(), burst.bytes.begin() + static_cast<long>(point));
+            Burst after;
+            after.bytes.assign(burst.bytes.begin() + static_cast<long>(point), burst.bytes.end());
             std::vector<BiosKey> apart
                 = decodeBursts({before}, strings, Asking::AfterEveryByte, 0).keys;
             std::vector<BiosKey> rest
