@@ -20,7 +20,8 @@ namespace tidemark::test {
 // for (after every byte, once a burst is over, at random points), given the same byte times; the
 // time the decoder asks its caller to wait is never more than the delay, and after that wait every
 // byte held back is decided (nothing waits forever); a burst decoded alone gives the keys it gives
-// within the whole input (silence leaves nothing behind); a burst with raw bytes gives at most
+// within the whole input (silence leaves nothing behind), and so do its bytes before and after a
+// place where the decoder held nothing back; a burst with raw bytes gives at most
 // one key a byte;
 // and a burst of table keys gives exactly the keys of the table (so a lone Esc followed by
 // silence is Esc, and no byte of a known key is lost or typed).
