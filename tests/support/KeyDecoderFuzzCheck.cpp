@@ -285,6 +285,8 @@ enum class Asking { AfterEveryByte, AfterEveryBurst, AtRandomPoints };
 struct Run {
     std::vector<BiosKey> keys;
     std::string failure;
+    // Whether each asking also checks what the decoder says about waiting (on a copy of it).
+    bool checksWaits = false;
 };
 
 // Small random numbers for the timing and the asking points, from the input's first byte.
@@ -310,6 +312,8 @@ void takeKeys(KeyDecoder& decoder, std::uint64_t nowMs, Run& run)
 {
     while (std::optional<BiosKey> key = decoder.next(nowMs))
         run.keys.push_back(*key);
+    if (!run.checksWaits)
+        return;
     int waitMs = decoder.msUntilDecided(nowMs);
     if (waitMs == 0 || waitMs > static_cast<int>(DelayMs) || waitMs < -1) {
         run.failure
@@ -329,11 +333,12 @@ void takeKeys(KeyDecoder& decoder, std::uint64_t nowMs, Run& run)
 }
 
 Run decodeBursts(const std::vector<Burst>& bursts, const KeyDecoder::KeyStrings& strings,
-    Asking asking, std::uint32_t seed)
+    Asking asking, std::uint32_t seed, bool checksWaits = false)
 {
     KeyDecoder decoder(strings);
     Random random(seed);
     Run run;
+    run.checksWaits = checksWaits;
     for (std::size_t b = 0; b < bursts.size() && run.failure.empty(); ++b) {
         const std::vector<Arrival>& bytes = bursts[b].bytes;
         for (std::size_t i = 0; i < bytes.size() && run.failure.empty(); ++i) {
@@ -457,11 +462,11 @@ std::string checkKeyDecoder(std::span<const std::uint8_t> input)
     Random random(setup >> 2);
     std::vector<Burst> bursts = readBursts(in, random);
 
-    Run reference = decodeBursts(bursts, strings, Asking::AfterEveryByte, 0);
+    Run reference = decodeBursts(bursts, strings, Asking::AfterEveryByte, 0, true);
     if (!reference.failure.empty())
         return reference.failure + " (keys asked for after every byte)";
     for (Asking asking : {Asking::AfterEveryBurst, Asking::AtRandomPoints}) {
-        Run run = decodeBursts(bursts, strings, asking, setup);
+        Run run = decodeBursts(bursts, strings, asking, setup, true);
         if (!run.failure.empty())
             return run.failure;
         if (run.keys != reference.keys)
