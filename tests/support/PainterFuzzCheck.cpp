@@ -178,7 +178,8 @@ std::string checkPainter(std::span<const std::uint8_t> input)
 
     ScreenFrame first;
     first.columns = (setup & 0x01) ? 40 : 80;
-    first.rows = 25;
+    constexpr int RowChoices[] = {25, 25, 43, 50};
+    first.rows = RowChoices[(setup >> 4) & 0x03];
     first.cells.fill(' ');
     Terminal::Size terminal{first.rows, first.columns};
     if (size & 0x80) {
