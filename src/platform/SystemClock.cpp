@@ -1,16 +1,9 @@
 #include "platform/SystemClock.h"
 
-#include "platform/PosixSignalSource.h"
-
 #include <cerrno>
 #include <ctime>
 
 namespace tidemark {
-
-SystemClock::SystemClock(PosixSignalSource* signals)
-    : m_signals(signals)
-{
-}
 
 std::uint64_t SystemClock::nowMs()
 {
@@ -22,12 +15,6 @@ std::uint64_t SystemClock::nowMs()
 
 void SystemClock::sleepMs(unsigned ms)
 {
-    if (m_signals) {
-        const std::uint64_t end = nowMs() + ms;
-        for (std::uint64_t now = nowMs(); now < end; now = nowMs())
-            m_signals->waitFor(-1, 0, static_cast<int>(end - now));
-        return;
-    }
     timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     while (nanosleep(&wait, &wait) != 0 && errno == EINTR) { }
 }

@@ -4,19 +4,11 @@
 
 namespace tidemark {
 
-class PosixSignalSource;
-
-// The host's monotonic clock. A sleep also watches `signals`, when given: SIGTERM or SIGHUP end
-// it at once (StopSignalled); any other signal lets it go on to its end.
+// The host's monotonic clock.
 class SystemClock final : public Clock {
 public:
-    explicit SystemClock(PosixSignalSource* signals = nullptr);
-
     std::uint64_t nowMs() override;
     void sleepMs(unsigned ms) override;
-
-private:
-    PosixSignalSource* m_signals = nullptr;
 };
 
 } // namespace tidemark

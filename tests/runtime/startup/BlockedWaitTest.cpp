@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "conversion/FieldLayout.h"
@@ -256,51 +254,6 @@ TEST(BlockedWait, APartnerThatComesLateIsWaitedFor)
         if (!outputFifo)
             received = directory.read("OUT.DAT");
         EXPECT_EQ(received, fixedRecord(FirstRecord));
-    }
-}
-
-// Whether the process waits in a poll of one descriptor with a timeout: the sleep of the pause's
-// delay, which watches the signals alone (a key wait watches the terminal as well).
-bool sleepingInPoll(pid_t pid)
-{
-#ifdef SYS_poll
-    std::string path = "/proc/" + std::to_string(pid) + "/syscall";
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (!file)
-        return false;
-    long number = -1;
-    unsigned long fds = 0;
-    unsigned long count = 0;
-    unsigned long timeout = 0;
-    int fields = std::fscanf(file, "%ld %lx %lx %lx", &number, &fds, &count, &timeout);
-    std::fclose(file);
-    return fields == 4 && number == SYS_poll && count == 1 && timeout > 0 && timeout < 1000;
-#else
-    (void)pid;
-    return false;
-#endif
-}
-
-TEST(BlockedWait, StopSignalsEndThePauseDelayAtOnce)
-{
-#ifndef SYS_poll
-    GTEST_SKIP() << "the sleep cannot be told from the key wait here";
-#endif
-    for (int signal : {SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
-        TempDirectory directory;
-        PtyRun::Options options;
-        options.workingDirectory = directory.path();
-        PtyRun run(options);
-        run.start({TIDEMARK_EXE});
-        ASSERT_TRUE(run.waitForText("? ")) << run.screen().text();
-        run.send("NOSUCH.CSV\rOUT\r");
-        ASSERT_TRUE(run.waitForText("Hit any key to return to system")) << run.screen().text();
-        ASSERT_TRUE(waitUntil(run, [&] { return sleepingInPoll(run.pid()); }));
-        run.kill(signal);
-        PtyExit exit = run.waitExit(StopDeadlineMs);
-        EXPECT_TRUE(exit.exited);
-        EXPECT_EQ(exit.code, 128 + signal);
     }
 }
 
