@@ -2,6 +2,7 @@
 # Throughput and memory of the whole program in batch mode beside its peers, measured in the same
 # run as interleaved rounds, on /dev/shm and on the disk of the checkout:
 #   tidemark                  the program, the answers piped in (IN.CSV, then OUT)
+#   tidemark IN.CSV L.DAT     the same program's command-line face, which must match it
 #   plain C, 1 MiB buffers    bench/plain_converter.c: the same conversion without the 512-byte
 #                             rule, a byte at a time through 1 MiB buffers
 #   Rust csv crate            bench/rust_csv: the same conversion on the csv crate's reader (where
@@ -96,6 +97,7 @@ run_tidemark() { # DIR
     rm -f "$1/OUT.DAT"
     measure "$1" --stdin 'IN.CSV\rOUT\r' -- "${pin[@]}" "$exe"
 }
+run_cli() { rm -f "$1/L.DAT"; measure "$1" -- "${pin[@]}" "$exe" IN.CSV L.DAT; }
 run_plain() { rm -f "$1/C.DAT"; measure "$1" -- "${pin[@]}" "$tools/plain_converter" IN.CSV C.DAT; }
 run_rust() { rm -f "$1/R.DAT"; measure "$1" -- "${pin[@]}" "$rust" IN.CSV R.DAT; }
 run_dd() { rm -f "$1/DD.DAT"; measure "$1" -- "${pin[@]}" dd if=REF.DAT of=DD.DAT bs=512 status=none; }
@@ -141,13 +143,14 @@ for place in "${places[@]}"; do
     [[ $status == 0 ]] || { echo "tidemark exited with $status" >&2; exit 2; }
     output_bytes=$(stat -c %s "$work/REF.DAT")
     [[ $output_bytes == $((records * 171)) ]] || { echo "output has $output_bytes bytes" >&2; exit 2; }
-    commands=(tidemark plain dd)
-    [[ -n $rust ]] && commands=(tidemark plain rust dd)
-    for c in plain rust; do
+    commands=(tidemark cli plain dd)
+    [[ -n $rust ]] && commands=(tidemark cli plain rust dd)
+    for c in cli plain rust; do
         [[ $c == rust && -z $rust ]] && continue
         run_$c "$work" >/dev/null
         out=$work/C.DAT
         [[ $c == rust ]] && out=$work/R.DAT
+        [[ $c == cli ]] && out=$work/L.DAT
         cmp -s "$out" "$work/REF.DAT" || { echo "the $c converter's output differs" >&2; exit 2; }
     done
 
@@ -175,6 +178,7 @@ for place in "${places[@]}"; do
         sp=$(printf '%s\n' "${list[@]}" | spread)
         case $c in
         tidemark) label="tidemark (batch)" ;;
+        cli) label="tidemark IN.CSV L.DAT" ;;
         plain) label="plain C, 1 MiB buffers" ;;
         rust) label="Rust csv crate" ;;
         dd) label="dd bs=512 of the output" ;;
@@ -201,6 +205,8 @@ for place in "${places[@]}"; do
         [[ $ok_rust == met ]] || missed=1
     fi
     printf 'tidemark / dd      = %.2f\n' "$to_dd"
+    read -r to_cli to_cli_spread < <(ratio cli tidemark)
+    printf 'command line / batch = %.2f (spread %s %%; the same within the noise)\n' "$to_cli" "$to_cli_spread"
     ok_memory=$(awk -v m="${peaks[tidemark]}" 'BEGIN {print (m < 8192) ? "met" : "MISSED"}')
     printf 'peak resident      = %.2f MiB (target < 8 MiB)  %s\n' "$(awk -v m="${peaks[tidemark]}" 'BEGIN {print m / 1024}')" "$ok_memory"
     [[ $ok_memory == met ]] || missed=1

@@ -217,9 +217,12 @@ def frame(runs, cursor_row, cursor_column, shape):
     return out + [cursor_row - 1, cursor_column - 1, shape]
 
 
-def painter_setup(kind="xterm", columns=80, rows_less=0, columns_less=0):
+def painter_setup(kind="xterm", columns=80, rows_less=0, columns_less=0, rows_more=0,
+                  columns_more=0, rows=25):
     size = 0x80 | rows_less | columns_less << 4 if rows_less or columns_less else 0
-    return [(columns == 40) | KINDS[kind] << 1, size]
+    if rows_more or columns_more:
+        size = 0x40 | rows_more | (columns_more // 10) << 4
+    return [(columns == 40) | KINDS[kind] << 1 | {25: 0, 43: 2, 50: 3}[rows] << 4, size]
 
 
 def painter_seeds():
@@ -248,6 +251,21 @@ def painter_seeds():
           painter_setup(columns=40, rows_less=15, columns_less=7)
           + frame([text(25, 36, b"tail")], 25, 40, UNDERLINE)
           + frame([text(1, 1, b"top")], 1, 1, BLOCK))
+    for kind in ("xterm", "no-clear", "no-el"):
+        write("painter", f"larger-terminal-{kind}",
+              painter_setup(kind, rows_more=15, columns_more=30)
+              + frame([fill(1, 1, 128, ord("L")), text(25, 70, b"bottom right")], 25, 81, BLOCK)
+              + frame([fill(25, 1, 80, 0x20), fill(1, 60, 21, 0x20)], 1, 80, UNDERLINE))
+    write("painter", "larger-terminal-forty-columns",
+          painter_setup(columns=40, rows_more=5, columns_more=30)
+          + frame([fill(3, 1, 40, ord("w"))], 3, 41, HIDDEN) + frame([fill(3, 30, 11, 0x20)], 4, 1,
+                                                                     UNDERLINE))
+    write("painter", "fifty-rows-on-a-smaller-terminal",
+          painter_setup(rows=50, rows_less=15) + frame([text(50, 1, b"row 50")], 50, 7, BLOCK)
+          + frame([text(1, 1, b"row 1")], 2, 1, UNDERLINE))
+    write("painter", "forty-three-rows",
+          painter_setup(rows=43, columns=40) + frame([fill(43, 1, 40, ord("="))], 43, 41, HIDDEN)
+          + frame([fill(20, 1, 128, ord("+"))], 22, 9, BLOCK))
     write("painter", "blank-tail-and-gaps",
           painter_setup("no-clear") + frame([fill(8, 1, 80, ord("x"))], 8, 1, HIDDEN)
           + frame([fill(8, 3, 2, 0x20), fill(8, 10, 1, 0x20), fill(8, 40, 41, 0x20)], 8, 40,

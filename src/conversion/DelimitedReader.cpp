@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -332,6 +333,8 @@ std::string_view DelimitedReader::scanField(Channel& channel)
 
 bool DelimitedReader::readRecord(Channel& channel, std::span<std::string_view> values)
 {
+    // A record of no fields would consume nothing and never end a loop.
+    assert(!values.empty());
     if (!channel.holdsDiskFile() || m_runtime.lineInput().hasTypedValues())
         return false;
     if (&channel != m_stream)
@@ -427,22 +430,23 @@ bool DelimitedReader::readRecord(Channel& channel, std::span<std::string_view> v
         if (static_cast<std::size_t>(stop - p) > MaxFieldText)
             return false;
         const std::uint8_t* next = stop + 1;
-        if (delimiter == Comma) {
-        } else if (delimiter == CarriageReturn) {
-            if (next == end)
+        if (delimiter != Comma) {
+            if (delimiter == CarriageReturn) {
+                if (next == end)
+                    return false;
+                if (style == LineEnds::Undecided)
+                    style = LineEnds::Dos;
+                ++lineEnds;
+                if (*next == LineFeed)
+                    ++next;
+            } else if (delimiter == LineFeed) {
+                if (style == LineEnds::Dos)
+                    return false;
+                style = LineEnds::Linux;
+                ++lineEnds;
+            } else {
                 return false;
-            if (style == LineEnds::Undecided)
-                style = LineEnds::Dos;
-            ++lineEnds;
-            if (*next == LineFeed)
-                ++next;
-        } else if (delimiter == LineFeed) {
-            if (style == LineEnds::Dos)
-                return false;
-            style = LineEnds::Linux;
-            ++lineEnds;
-        } else {
-            return false;
+            }
         }
         // The value: a leading tab and the blanks and tabs after it go, unless a quote follows
         // them, which only the second pass of the read statement takes apart; trailing blanks

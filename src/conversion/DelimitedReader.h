@@ -31,7 +31,8 @@ enum class LineEnds : std::uint8_t {
 // and the same decision on the line ends.
 //
 // The reader counts the lines of its input as it reads them: a line ends at every LF, and at
-// every CR that no LF follows.
+// every CR that no LF follows. (A serial port's field ends at its CR without reading on, so there
+// a CR LF counts as two.)
 class DelimitedReader {
 public:
     // The raw text of one field, its opening quote included, holds at most this many bytes.

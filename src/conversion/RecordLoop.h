@@ -45,7 +45,6 @@ public:
     // on any error, and throws ProgramEnd at a record boundary when a stop was asked for.
     void run();
 
-    const RecordLayout& layout() const { return m_layout; }
     std::uint64_t recordsWritten() const { return m_recordsWritten; }
     // Where the reading stands now; after an error raised by a read, the field that failed.
     RecordPosition position() const;

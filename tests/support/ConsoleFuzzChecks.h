@@ -20,9 +20,9 @@ namespace tidemark::test {
 // for (after every byte, once a burst is over, at random points), given the same byte times; the
 // time the decoder asks its caller to wait is never more than the delay, and after that wait every
 // byte held back is decided (nothing waits forever); a burst decoded alone gives the keys it gives
-// within the whole input (silence leaves nothing behind); a burst with raw bytes gives at most
-// one key a byte;
-// and a burst of table keys gives exactly the keys of the table (so a lone Esc followed by
+// within the whole input (silence leaves nothing behind), and so do its bytes before and after a
+// place where the decoder held nothing back; a burst with raw bytes gives at most one key a
+// byte; and a burst of table keys gives exactly the keys of the table (so a lone Esc followed by
 // silence is Esc, and no byte of a known key is lost or typed).
 std::string checkKeyDecoder(std::span<const std::uint8_t> input);
 
@@ -46,14 +46,16 @@ std::string checkLineEditor(std::span<const std::uint8_t> input);
 
 // The painter into a real terminal emulator. First byte: bit 0 a 40-column frame, bits 1-3 the
 // terminal (xterm; without el; without clear; auto-margins without xenl; not UTF-8; the Linux
-// console's cursor shapes; no cursor shapes; plain VT100); the second byte, when its bit 7 is set,
-// a terminal smaller than the frame. Then two frames: the first from cell runs on a blank screen,
-// the second from more runs on the first, each with a cursor (a pending wrap included) and a cursor
-// shape. Invariants: painting the first frame on a terminal full of other text shows exactly that
-// frame (the part around the cursor on a smaller terminal) in plain attributes, with the cursor
-// where the frame has it, hidden or in its shape, and without a scroll, a bell or the alternate
-// screen; painting the second after it shows exactly the second, as a fresh painter on a fresh
-// terminal shows it; painting a frame onto itself writes nothing.
+// console's cursor shapes; no cursor shapes; plain VT100), bits 4-5 25, 43 or 50 rows; the second
+// byte, when its bit 7 is set,
+// a terminal smaller than the frame, else when its bit 6 is set a larger one (whose cells beyond
+// the frame keep what they showed or are erased). Then two frames: the first from cell runs on a
+// blank screen, the second from more runs on the first, each with a cursor (a pending wrap
+// included) and a cursor shape. Invariants: painting the first frame on a terminal full of other
+// text shows exactly that frame (the part around the cursor on a smaller terminal) in plain
+// attributes, with the cursor where the frame has it, hidden or in its shape, and without a scroll,
+// a bell or the alternate screen; painting the second after it shows exactly the second, as a fresh
+// painter on a fresh terminal shows it; painting a frame onto itself writes nothing.
 std::string checkPainter(std::span<const std::uint8_t> input);
 
 // The screen against a plain model of its text window and key line. First byte: bit 0 a

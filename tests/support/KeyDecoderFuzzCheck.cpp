@@ -389,6 +389,20 @@ std::string describe(const std::vector<Outcome>& outcomes)
     return text;
 }
 
+// The places in a burst after which the decoder holds nothing back once it has given its keys.
+std::vector<std::size_t> decidedPoints(const Burst& burst, const KeyDecoder::KeyStrings& strings)
+{
+    KeyDecoder decoder(strings);
+    std::vector<std::size_t> points;
+    for (std::size_t i = 0; i + 1 < burst.bytes.size(); ++i) {
+        decoder.feed(burst.bytes[i].byte, burst.bytes[i].ms);
+        while (decoder.next(burst.bytes[i].ms)) { }
+        if (decoder.msUntilDecided(burst.bytes[i].ms) == -1)
+            points.push_back(i + 1);
+    }
+    return points;
+}
+
 std::vector<Burst> readBursts(FuzzInput& in, Random& random)
 {
     std::vector<Burst> bursts(1);
@@ -459,6 +473,25 @@ std::string checkKeyDecoder(std::span<const std::uint8_t> input)
     for (const Burst& burst : bursts) {
         Run alone = decodeBursts({burst}, strings, Asking::AfterEveryByte, 0);
         together.insert(together.end(), alone.keys.begin(), alone.keys.end());
+        // Where nothing is held back, nothing carries over either: the bytes before and after
+        // that place give the same keys apart as together.
+        std::vector<std::size_t> points = decidedPoints(burst, strings);
+        if (!points.empty()) {
+            std::size_t point = points[random.below(static_cast<std::uint32_t>(points.size()))];
+            Burst before;
+            before.bytes.assign(
+                burst.bytes.begin(), burst.bytes.begin() + static_cast<long>(point));
+            Burst after;
+            after.bytes.assign(burst.bytes.begin() + static_cast<long>(point), burst.bytes.end());
+            std::vector<BiosKey> apart
+                = decodeBursts({before}, strings, Asking::AfterEveryByte, 0).keys;
+            std::vector<BiosKey> rest
+                = decodeBursts({after}, strings, Asking::AfterEveryByte, 0).keys;
+            apart.insert(apart.end(), rest.begin(), rest.end());
+            if (apart != alone.keys)
+                return "the keys after a place where nothing was held back depend on the bytes "
+                       "before it";
+        }
         if (burst.raw) {
             if (alone.keys.size() > burst.bytes.size())
                 return std::to_string(burst.bytes.size()) + " raw bytes gave "

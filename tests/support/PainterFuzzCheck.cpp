@@ -85,6 +85,11 @@ void changeFrame(ScreenFrame& frame, FuzzInput& in)
     frame.cursorShape = Shapes[in.below(3)];
 }
 
+char junkAt(int row, int column)
+{
+    return static_cast<char>('a' + (row + column) % 26);
+}
+
 // A terminal that shows something else everywhere, in reverse video, with its cursor somewhere,
 // so that nothing passes by being blank already.
 void fillWithJunk(VtermScreen& screen)
@@ -93,7 +98,7 @@ void fillWithJunk(VtermScreen& screen)
     for (int row = 1; row <= screen.rows(); ++row) {
         junk += "\x1b[" + std::to_string(row) + ";1H";
         for (int column = 0; column < screen.columns(); ++column)
-            junk += static_cast<char>('a' + (row + column) % 26);
+            junk += junkAt(row, column + 1);
     }
     junk += "\x1b[2;3H";
     screen.feed(junk);
@@ -119,8 +124,15 @@ std::string differences(
     int left = std::max(0, shownColumn - screen.columns());
     for (int row = 1; row <= screen.rows(); ++row) {
         for (int column = 1; column <= screen.columns(); ++column) {
-            char32_t wanted = glyphOf(frame.cell(top + row, left + column), kind.utf8);
             char32_t shown = screen.codePoint(row, column);
+            if (top + row > frame.rows || left + column > frame.columns) {
+                // Beyond the frame on a larger terminal: what was there, or erased.
+                if (shown != U' ' && shown != static_cast<char32_t>(junkAt(row, column)))
+                    return "terminal cell " + std::to_string(row) + "," + std::to_string(column)
+                        + " beyond the frame shows U+" + std::to_string(shown);
+                continue;
+            }
+            char32_t wanted = glyphOf(frame.cell(top + row, left + column), kind.utf8);
             if (shown != wanted)
                 return "terminal cell " + std::to_string(row) + "," + std::to_string(column)
                     + " shows U+" + std::to_string(shown) + " instead of U+"
@@ -166,12 +178,17 @@ std::string checkPainter(std::span<const std::uint8_t> input)
 
     ScreenFrame first;
     first.columns = (setup & 0x01) ? 40 : 80;
-    first.rows = 25;
+    constexpr int RowChoices[] = {25, 25, 43, 50};
+    first.rows = RowChoices[(setup >> 4) & 0x03];
     first.cells.fill(' ');
     Terminal::Size terminal{first.rows, first.columns};
     if (size & 0x80) {
         terminal.rows = first.rows - (size & 0x0F);
         terminal.columns = first.columns - ((size >> 4) & 0x07) * (first.columns / 8);
+    } else if (size & 0x40) {
+        // Larger, as long as it stays one that gets a screen of this size.
+        terminal.rows = first.rows + (size & 0x0F);
+        terminal.columns = first.columns + ((size >> 4) & 0x03) * 10;
     }
     changeFrame(first, in);
     ScreenFrame second = first;
