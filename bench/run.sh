@@ -64,7 +64,15 @@ fi
 
 pin=(taskset -c "$cpu")
 
-# One measurement in directory $1: prints "seconds peak-KiB exit-status".
+# One measurement in directory $1: prints "seconds peak-KiB exit-status". GNU time where the
+# machine has it, else the wait4 wrapper.
+if ! /usr/bin/time -f '%e' true >/dev/null 2>&1; then
+    measure() { # DIR [--stdin BYTES] -- command...
+        local dir=$1
+        shift
+        python3 "$bench/measure.py" --cwd "$dir" "$@"
+    }
+else
 measure() { # DIR [--stdin BYTES] -- command...
     local dir=$1 input=
     shift
@@ -80,6 +88,7 @@ measure() { # DIR [--stdin BYTES] -- command...
     end=$EPOCHREALTIME
     echo "$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.4f", b - a}') $(tail -n 1 "$report")"
 }
+fi
 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 spread() { sort -g | awk '{v[NR] = $1} END {m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f", (m > 0 ? 100 * (v[NR] - v[1]) / m : 0)}'; }

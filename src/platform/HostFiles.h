@@ -43,7 +43,9 @@ public:
     // Creates a new empty file (mode 0666 less the umask) and opens it for writing; fails with
     // Exists when it exists.
     virtual HostResult<int> create(const std::string& path) = 0;
-    // Bytes read (0 at the end). A call that a signal interrupted is repeated inside.
+    // Bytes read (0 at the end). A call that a signal interrupted is repeated inside; one that may
+    // wait for ever (a FIFO, a pipe, a device) ends by StopSignalled once SIGTERM or SIGHUP asked
+    // the program to stop.
     virtual HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) = 0;
     // Bytes written, possibly fewer than asked. A call that a signal interrupted is repeated.
     virtual HostResult<std::size_t> write(int fd, std::span<const std::uint8_t> bytes) = 0;

@@ -19,7 +19,9 @@ public:
     // Whether the handle is the console (a terminal), found once at start.
     virtual bool inputIsConsole() const = 0;
     virtual bool outputIsConsole() const = 0;
-    // The next byte of standard input, EndOfInput (also for a read error), or Interrupted.
+    // The next byte of standard input, EndOfInput (also for a read error), or Interrupted. Once
+    // SIGTERM or SIGHUP asked the program to stop, the real one ends the wait for good by
+    // throwing StopSignalled.
     virtual int readInputByte() = 0;
     // Writes the bytes to standard output; the failure that stopped it, if any. The screen's own
     // text ignores it; the channels that write their data there raise it.

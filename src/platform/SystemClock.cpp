@@ -1,9 +1,17 @@
 #include "platform/SystemClock.h"
 
+#include "platform/PosixSignalSource.h"
+#include "platform/StopSignalled.h"
+
 #include <cerrno>
 #include <ctime>
 
 namespace tidemark {
+
+SystemClock::SystemClock(PosixSignalSource* signals)
+    : m_signals(signals)
+{
+}
 
 std::uint64_t SystemClock::nowMs()
 {
@@ -16,7 +24,14 @@ std::uint64_t SystemClock::nowMs()
 void SystemClock::sleepMs(unsigned ms)
 {
     timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) { }
+    for (;;) {
+        // A stop request that came just before the sleep began waits for its end: the sleep is
+        // short, the pause's delay.
+        if (int signalNumber = m_signals ? m_signals->stopSignal() : 0; signalNumber != 0)
+            throw StopSignalled(signalNumber);
+        if (nanosleep(&wait, &wait) == 0 || errno != EINTR)
+            return;
+    }
 }
 
 } // namespace tidemark

@@ -23,7 +23,9 @@ public:
 
     // Writes all bytes in one go; failures (a terminal that went away) are ignored.
     virtual void write(std::string_view bytes) = 0;
-    // The next typed byte, waiting at most timeoutMs (a negative timeout waits for ever).
+    // The next typed byte, waiting at most timeoutMs (a negative timeout waits for ever). Once
+    // SIGTERM or SIGHUP asked the program to stop, the real terminal ends the wait for good by
+    // throwing StopSignalled.
     virtual int readByte(int timeoutMs) = 0;
     virtual Size size() = 0;
     // Raw mode: no echo, no signals, no flow control, no line discipline; keys typed ahead stay.

@@ -2,6 +2,7 @@
 // terminal (or with --progress), on the dialogue's bottom row, and never left behind.
 
 #include "support/CommandRun.h"
+#include "support/ProgramProcess.h"
 #include "support/PtyRun.h"
 #include "support/TempDirectory.h"
 
@@ -154,42 +155,58 @@ TEST(ProgressProgram, StandardErrorThatIsNoTerminalGetsALineOnlyWhenAskedFor)
 
 TEST(ProgressProgram, TheDialoguesBottomRowShowsItAndIsPaintedBack)
 {
-    test::TempDirectory dir;
-    Feed feed(dir, "BIG.CSV");
-    PtyRun::Options options;
-    options.workingDirectory = dir.path();
-    PtyRun run(options);
-    run.start({TIDEMARK_EXE});
-    ASSERT_TRUE(run.waitForText("Enter DELIMITED file name including extension ?"));
-    run.send("BIG.CSV\r");
-    ASSERT_TRUE(run.waitForText("Enter output file name (without extension) ?"));
-    run.send("OUT\r");
-    const std::string block = recordBlock();
-    std::string screenBefore;
-    auto deadline = steady_clock::now() + milliseconds(20000);
-    std::size_t blocks = 0;
-    bool shown = false;
-    while (!shown && steady_clock::now() < deadline) {
-        if (blocks == 0)
-            screenBefore = run.screen().text();
-        feed.write(block);
-        ++blocks;
-        shown
-            = run.waitFor([](const VtermScreen& s) { return showsProgress(s.trimmedRow(25)); }, 30);
-    }
-    ASSERT_TRUE(shown) << run.screen().text();
-    // Only the bottom row carries it: the dialogue's rows stand as they were.
-    for (int row = 1; row < 25; ++row)
-        EXPECT_EQ(run.screen().trimmedRow(row).find("MB"), std::string::npos) << row;
-    EXPECT_NE(run.screen().trimmedRow(17).find("? BIG.CSV"), std::string::npos);
+    for (bool endsInError : {false, true}) {
+        SCOPED_TRACE(endsInError ? "a record cut short: the report and the pause" : "a normal end");
+        test::TempDirectory dir;
+        Feed feed(dir, "BIG.CSV");
+        PtyRun::Options options;
+        options.workingDirectory = dir.path();
+        PtyRun run(options);
+        run.start({TIDEMARK_EXE});
+        ASSERT_TRUE(run.waitForText("Enter DELIMITED file name including extension ?"));
+        run.send("BIG.CSV\r");
+        ASSERT_TRUE(run.waitForText("Enter output file name (without extension) ?"));
+        run.send("OUT\r");
+        const std::string block = recordBlock();
+        auto deadline = steady_clock::now() + milliseconds(20000);
+        std::size_t blocks = 0;
+        bool shown = false;
+        while (!shown && steady_clock::now() < deadline) {
+            feed.write(block);
+            ++blocks;
+            shown = run.waitFor(
+                [](const VtermScreen& s) { return showsProgress(s.trimmedRow(25)); }, 30);
+        }
+        ASSERT_TRUE(shown) << run.screen().text();
+        // Only the bottom row carries it: the dialogue's rows stand as they were.
+        for (int row = 1; row < 25; ++row)
+            EXPECT_EQ(run.screen().trimmedRow(row).find("MB"), std::string::npos) << row;
+        EXPECT_NE(run.screen().trimmedRow(17).find("? BIG.CSV"), std::string::npos);
 
-    feed.close();
-    PtyExit exit = run.waitExit();
-    EXPECT_TRUE(exit.exited);
-    EXPECT_EQ(exit.code, 0);
-    EXPECT_EQ(run.screen().trimmedRow(25), "");
-    EXPECT_EQ(run.screen().text().find("MB"), std::string::npos) << run.screen().text();
-    EXPECT_EQ(dir.read("OUT.DAT").size(), blocks * 1024 * 171);
+        if (endsInError) {
+            feed.write("x,y");
+            feed.close();
+            ASSERT_TRUE(run.waitForText("Hit any key to return to system")) << run.screen().text();
+            EXPECT_NE(run.screen().text().find("Input past end of file in module TIDEMARK"),
+                std::string::npos);
+            EXPECT_EQ(run.screen().text().find("MB"), std::string::npos) << run.screen().text();
+            // The pause takes its key once its delay is over and it waits for one.
+            auto pauseDeadline = steady_clock::now() + milliseconds(10000);
+            while (!test::blockedInPoll(run.pid()) && steady_clock::now() < pauseDeadline)
+                run.waitFor([](const VtermScreen&) { return false; }, 5);
+            run.send("k");
+        } else {
+            feed.close();
+        }
+        PtyExit exit = run.waitExit();
+        EXPECT_TRUE(exit.exited);
+        EXPECT_EQ(exit.code, endsInError ? 62 : 0);
+        EXPECT_EQ(run.screen().text().find("MB"), std::string::npos) << run.screen().text();
+        if (!endsInError) {
+            EXPECT_EQ(run.screen().trimmedRow(25), "");
+        }
+        EXPECT_EQ(dir.read("OUT.DAT").size(), blocks * 1024 * 171);
+    }
 }
 
 } // namespace

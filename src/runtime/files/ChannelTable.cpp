@@ -232,20 +232,26 @@ std::unique_ptr<Channel> ChannelTable::openFile(std::string path, ChannelMode mo
     if (opened.failed()) {
         if (input)
             raiseError(errorForOpen(step, HostError::NotFound));
-        // A new output file: made empty, closed, and opened again as an existing one. Another
-        // process may make it first; then the file it made is opened, as if it had been there.
-        const HostResult<int> created = m_files.create(resolved.hostPath);
-        if (created.failed() && created.error != HostError::Exists)
-            raiseError(errorForOpen(OpenStep::Create, created.error));
-        if (!created.failed()) {
-            if (const HostError error = m_files.close(created.value); error != HostError::None)
-                raiseError(errorForOpen(OpenStep::CloseAfterCreate, error));
-        }
-        opened = m_files.open(resolved.hostPath, HostFiles::Access::Write);
-        if (opened.failed())
-            raiseError(errorForOpen(OpenStep::ReopenForOutput, opened.error));
+        opened.value = createOutput(resolved.hostPath);
     }
     return channelOnHostFile(opened.value, mode, std::move(path), true);
+}
+
+int ChannelTable::createOutput(const std::string& hostPath)
+{
+    // A new output file: made empty, closed, and opened again as an existing one. Another
+    // process may make it first; then the file it made is opened, as if it had been there.
+    const HostResult<int> created = m_files.create(hostPath);
+    if (created.failed() && created.error != HostError::Exists)
+        raiseError(errorForOpen(OpenStep::Create, created.error));
+    if (!created.failed()) {
+        if (const HostError error = m_files.close(created.value); error != HostError::None)
+            raiseError(errorForOpen(OpenStep::CloseAfterCreate, error));
+    }
+    const HostResult<int> opened = m_files.open(hostPath, HostFiles::Access::Write);
+    if (opened.failed())
+        raiseError(errorForOpen(OpenStep::ReopenForOutput, opened.error));
+    return opened.value;
 }
 
 std::unique_ptr<Channel> ChannelTable::channelOnHostFile(
@@ -317,18 +323,8 @@ void ChannelTable::openHostChannel(std::string_view hostPath, ChannelMode mode, 
     HostResult<int> opened = m_files.open(path, access);
     if (opened.failed() && opened.error == HostError::NotFound && !directoryOfPathExists(path))
         opened.error = HostError::NotADirectory;
-    if (opened.failed() && !input && opened.error == HostError::NotFound) {
-        // A new output file: made empty, closed, and opened again as an existing one, as
-        // openFile does.
-        const HostResult<int> created = m_files.create(path);
-        if (created.failed() && created.error != HostError::Exists)
-            raiseError(errorForOpen(OpenStep::Create, created.error));
-        if (!created.failed()) {
-            if (const HostError error = m_files.close(created.value); error != HostError::None)
-                raiseError(errorForOpen(OpenStep::CloseAfterCreate, error));
-        }
-        opened = m_files.open(path, HostFiles::Access::Write);
-    }
+    if (opened.failed() && !input && opened.error == HostError::NotFound)
+        opened = {.value = createOutput(path)};
     if (opened.failed())
         raiseError(errorForOpen(step, opened.error));
     slot = channelOnHostFile(opened.value, mode, std::move(path), true);

@@ -62,6 +62,8 @@ private:
     // the file at its first write-out.
     std::unique_ptr<Channel> channelOnHostFile(
         int fd, ChannelMode mode, std::string path, bool replaces);
+    // Creates the output file `hostPath` and opens it as an existing one; its descriptor.
+    int createOutput(const std::string& hostPath);
     // Whether the directory that a missing host path names stands: a file missing in it is 53,
     // a directory missing on the way 76, as for a DOS path.
     bool directoryOfPathExists(const std::string& hostPath);

@@ -75,7 +75,7 @@ int main(int argc, char** argv)
         PosixSignalSource signals;
         PosixStandardStreams streams(&signals);
         PosixHostFiles hostFiles(&signals);
-        SystemClock clock;
+        SystemClock clock(&signals);
         // The display is the controlling terminal, also when standard output is redirected;
         // without one the screen lives only in memory.
         std::unique_ptr<PosixTerminal> terminal = PosixTerminal::open(&signals);

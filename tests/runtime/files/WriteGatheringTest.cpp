@@ -7,7 +7,10 @@
 // limit (the host takes what fits, then refuses), a bad spot (a write that touches it fails, or
 // takes the bytes before it), a cut or a close that fails. The stops come from the input side,
 // read one byte per host read: a stop signal, a failing read or the end of the data at any byte
-// of the input, so that many blocks wait for their hand-over when the stop comes.
+// of the input, so that many blocks wait for their hand-over when the stop comes. Then the same
+// on the host's own files under file size limits and on a small tmpfs and a loop-mounted ext4
+// that fill up; and the real program, whose written-out blocks stand in the file whenever it
+// waits for more input from a FIFO or the terminal.
 
 #include "runtime/files/WriteGathering.h"
 #include "cli/CommandLineFace.h"
@@ -31,6 +34,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
@@ -332,8 +336,8 @@ TEST(WriteGathering, StopsAtEveryRecordWithEveryOutputFault)
                 disturbance.atRead = read;
                 disturbance.stopSignal = stop;
                 disturbance.readError = stop ? HostError::None : HostError::InputOutput;
-                SCOPED_TRACE(traceOf(fault) + (stop ? "; stop signal" : "; EIO") + " at read "
-                    + std::to_string(read));
+                SCOPED_TRACE(traceOf(fault) + (stop ? "; stop signal" : "; failing read")
+                    + " at read " + std::to_string(read));
                 Outcome outcome = expectSameEveryWay(input, disturbance);
                 // A stop that comes at the read which finds the end of the data comes after the
                 // last record: the run ends normally.

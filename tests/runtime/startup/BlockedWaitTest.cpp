@@ -257,6 +257,26 @@ TEST(BlockedWait, APartnerThatComesLateIsWaitedFor)
     }
 }
 
+TEST(BlockedWait, StopSignalsEndThePauseDelayAtOnce)
+{
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDirectory directory;
+        PtyRun::Options options;
+        options.workingDirectory = directory.path();
+        PtyRun run(options);
+        run.start({TIDEMARK_EXE});
+        ASSERT_TRUE(run.waitForText("? ")) << run.screen().text();
+        run.send("NOSUCH.CSV\rOUT\r");
+        ASSERT_TRUE(run.waitForText("Hit any key to return to system")) << run.screen().text();
+        ASSERT_TRUE(waitUntil(run, [&] { return test::blockedInSleep(run.pid()); }));
+        run.kill(signal);
+        PtyExit exit = run.waitExit(StopDeadlineMs);
+        EXPECT_TRUE(exit.exited);
+        EXPECT_EQ(exit.code, 128 + signal);
+    }
+}
+
 TEST(BlockedWait, TheDisplayIsUpToDateWhileTheConversionWaits)
 {
     // The conversion has read two records of a FIFO and waits for more.
