@@ -168,6 +168,8 @@ public:
             check();
         }
         std::size_t cursorBefore = m_editor.line().cursor;
+        int rowBefore = m_screen.cursorRow();
+        int columnBefore = m_screen.cursorColumn();
         if (key == EditorKey::edit(EditCode::SwitchKeyLabels)) {
             m_labels = !m_labels;
             m_keyLineRedrawn = true;
@@ -184,7 +186,7 @@ public:
             checkAtEnd("a Break", cursorBefore);
             return false;
         case LineEditor::Outcome::Accepted:
-            accepted(cursorBefore);
+            accepted(rowBefore, columnBefore);
             return m_failure.empty();
         }
         return false;
@@ -363,13 +365,18 @@ private:
             checkCursorOn(line.length, "the end of the text");
     }
 
-    void accepted(std::size_t cursorBefore)
+    void accepted(int rowBefore, int columnBefore)
     {
         const TypedLine& line = m_editor.line();
         if (line.cursor != line.length)
             return fail("Enter left the text cursor before the end");
-        // Enter puts the screen cursor back where it stood, on the text cursor of that moment.
-        checkCursorOn(cursorBefore, "the text cursor before Enter");
+        // Enter notes the screen cursor, moves to the end of the text and puts the cursor back
+        // where it noted it: the same row and column, also when the move to the end scrolled
+        // the window (a text that ends in the last column of the window's bottom row).
+        if (m_screen.cursorRow() != rowBefore || m_screen.cursorColumn() != columnBefore)
+            return fail("the screen cursor at " + std::to_string(m_screen.cursorRow()) + ","
+                + std::to_string(m_screen.cursorColumn()) + ", not where Enter found it at "
+                + std::to_string(rowBefore) + "," + std::to_string(columnBefore));
         std::string_view output = std::string_view(m_streams.output()).substr(m_outputAtStart);
         if (m_outputRedirected) {
             std::size_t bells = output.find_first_not_of('\a');

@@ -57,6 +57,9 @@ void expectEndedBy(PtyRun& run, int signal)
     EXPECT_EQ(run.modesAfter().c_lflag, run.modesBefore().c_lflag);
     EXPECT_EQ(run.modesAfter().c_iflag, run.modesBefore().c_iflag);
     EXPECT_EQ(run.modesAfter().c_oflag, run.modesBefore().c_oflag);
+    EXPECT_EQ(run.modesAfter().c_cflag, run.modesBefore().c_cflag);
+    EXPECT_EQ(run.modesAfter().c_cc[VMIN], run.modesBefore().c_cc[VMIN]);
+    EXPECT_EQ(run.modesAfter().c_cc[VTIME], run.modesBefore().c_cc[VTIME]);
     EXPECT_TRUE(run.screen().cursorVisible());
     EXPECT_EQ(run.screen().cursorShape(), VtermScreen::ShapeBlock);
 }

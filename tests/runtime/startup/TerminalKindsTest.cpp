@@ -39,6 +39,8 @@ void expectModesAsBefore(const PtyRun& run)
     EXPECT_EQ(run.modesAfter().c_iflag, run.modesBefore().c_iflag);
     EXPECT_EQ(run.modesAfter().c_oflag, run.modesBefore().c_oflag);
     EXPECT_EQ(run.modesAfter().c_cflag, run.modesBefore().c_cflag);
+    EXPECT_EQ(run.modesAfter().c_cc[VMIN], run.modesBefore().c_cc[VMIN]);
+    EXPECT_EQ(run.modesAfter().c_cc[VTIME], run.modesBefore().c_cc[VTIME]);
 }
 
 // Until the program waits in a poll, reading the terminal meanwhile.
@@ -53,7 +55,7 @@ bool waitUntilPolling(PtyRun& run)
 
 TEST(TerminalKinds, EveryTermAnswersTheDialogueAndConverts)
 {
-    const char* const terms[] = {"TERM=dumb", "TERM", "TERM=nosuchterm", "TERM=vt100",
+    const char* const terms[] = {"TERM=dumb", "TERM", "TERM=", "TERM=nosuchterm", "TERM=vt100",
         "TERM=xterm-256color", "TERM=linux", "TERM=screen"};
     for (const char* term : terms) {
         SCOPED_TRACE(term);
@@ -82,7 +84,7 @@ TEST(TerminalKinds, EveryTermAnswersTheDialogueAndConverts)
 
 TEST(TerminalKinds, BreakAndThePauseWorkWithoutAUsableDescription)
 {
-    for (const char* term : {"TERM=dumb", "TERM", "TERM=nosuchterm"}) {
+    for (const char* term : {"TERM=dumb", "TERM", "TERM=", "TERM=nosuchterm"}) {
         SCOPED_TRACE(term);
         TempDirectory directory;
         PtyRun::Options options;
