@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace tidemark::test {
 
 namespace {
@@ -19,6 +21,24 @@ void pauseBriefly(int ms)
 }
 
 } // namespace
+
+int spawnAsFromAShell(
+    pid_t& pid, const char* path, const posix_spawn_file_actions_t& actions, char* const argv[])
+{
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+    int spawned = posix_spawn(&pid, path, &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    return spawned;
+}
 
 Arrival readArrived(int fd, int timeoutMs, const std::function<void(std::string_view)>& sink)
 {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <spawn.h>
 #include <string_view>
 #include <sys/types.h>
 
@@ -31,6 +32,12 @@ Arrival readArrived(int fd, int timeoutMs, const std::function<void(std::string_
 
 // Milliseconds left until `deadline`, 0 once it has passed.
 int remainingMs(std::chrono::steady_clock::time_point deadline);
+
+// Starts `path` with `argv` and the descriptors that `actions` sets up, as a shell starts a
+// command: every signal at its default action, none blocked, in a session of its own. Sets `pid`
+// and returns posix_spawn's result.
+int spawnAsFromAShell(
+    pid_t& pid, const char* path, const posix_spawn_file_actions_t& actions, char* const argv[]);
 
 // A started child process, as the runners of the real program hold it: reaped once, killed and
 // reaped when it is given up still running, and waited for against a deadline while its output

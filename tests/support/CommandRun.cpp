@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -39,24 +38,13 @@ CommandRun::CommandRun(Options options)
         ::close(outputPipe[0]);
         outputPipe[0] = -1;
     }
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all;
-    sigfillset(&all);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(
-        &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
     std::vector<char*> argv{const_cast<char*>(TIDEMARK_EXE)};
     for (std::string& argument : options.arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    int spawned = posix_spawn(&pid, TIDEMARK_EXE, &actions, &attributes, argv.data(), environ);
+    int spawned = spawnAsFromAShell(pid, TIDEMARK_EXE, actions, argv.data());
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     ::close(inputPipe[0]);
     ::close(outputPipe[1]);
     ::close(errorPipe[1]);

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
@@ -101,25 +100,14 @@ ProgramProcess::ProgramProcess(Options options)
         ::close(outputPipe[0]);
         outputPipe[0] = -1;
     }
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all;
-    sigfillset(&all);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(
-        &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
     char* argv[] = {const_cast<char*>(TIDEMARK_EXE), nullptr};
     int spawned = 0;
     pid_t pid = -1;
     {
         FileSizeLimit limit(m_options.fileSizeLimit);
-        spawned = posix_spawn(&pid, TIDEMARK_EXE, &actions, &attributes, argv, environ);
+        spawned = spawnAsFromAShell(pid, TIDEMARK_EXE, actions, argv);
     }
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     ::close(inputPipe[0]);
     ::close(outputPipe[1]);
     m_input = inputPipe[1];
