@@ -94,6 +94,18 @@ ChannelTable::ChannelTable(HostFiles& files, Screen& screen, StandardStreams& st
 
 ChannelTable::~ChannelTable() = default;
 
+std::unique_ptr<Channel>& ChannelTable::freeSlot(int number)
+{
+    if (number <= 0 || number > HighestNumber)
+        raiseError(ErrBadFileNameOrNumber);
+    auto& slot = m_channels[static_cast<std::size_t>(number)];
+    if (slot && !slot->isRemoved())
+        raiseError(ErrFileAlreadyOpen);
+    // A removed channel's place is taken over.
+    slot.reset();
+    return slot;
+}
+
 void ChannelTable::openChannel(std::string_view name, ChannelMode mode, int, int number)
 {
     if (name.empty())
@@ -106,12 +118,7 @@ void ChannelTable::openChannel(std::string_view name, ChannelMode mode, int, int
             raiseError(ErrBadFileName);
         path = std::move(built.path);
     }
-    if (number <= 0 || number > HighestNumber)
-        raiseError(ErrBadFileNameOrNumber);
-    auto& slot = m_channels[static_cast<std::size_t>(number)];
-    if (slot && !slot->isRemoved())
-        raiseError(ErrFileAlreadyOpen);
-    slot.reset();
+    auto& slot = freeSlot(number);
     std::unique_ptr<Channel> channel
         = code == DeviceCode::File ? openFile(std::move(path), mode) : openDevice(code, name, mode);
     // A device; a channel on a host file joined already.
@@ -300,12 +307,7 @@ bool ChannelTable::directoryOfPathExists(const std::string& hostPath)
 
 void ChannelTable::openHostChannel(std::string_view hostPath, ChannelMode mode, int number)
 {
-    if (number <= 0 || number > HighestNumber)
-        raiseError(ErrBadFileNameOrNumber);
-    auto& slot = m_channels[static_cast<std::size_t>(number)];
-    if (slot && !slot->isRemoved())
-        raiseError(ErrFileAlreadyOpen);
-    slot.reset();
+    auto& slot = freeSlot(number);
     const bool input = mode == ChannelMode::Input;
     const HostFiles::Access access = input ? HostFiles::Access::Read : HostFiles::Access::Write;
     std::string path(hostPath);

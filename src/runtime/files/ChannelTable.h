@@ -54,6 +54,9 @@ public:
     WriteGathering& gathering() { return m_gathering; }
 
 private:
+    // The place of channel `number`, emptied: 52 for a number out of range, 55 while a channel
+    // stands open there.
+    std::unique_ptr<Channel>& freeSlot(int number);
     // Standard output is a disk file: a full disk there is "Disk full".
     bool standardOutputIsOnDisk() const;
     std::unique_ptr<Channel> openDevice(DeviceCode code, std::string_view name, ChannelMode mode);
