@@ -3,6 +3,7 @@
 // refusal of an output that is the input, and real read-only and full file systems (as root).
 
 #include "support/DeepDirectory.h"
+#include "support/PrivateMounts.h"
 #include "support/ProgramProcess.h"
 #include "support/ProgramRun.h"
 #include "support/TempDirectory.h"
@@ -18,7 +19,6 @@
 
 #include <climits>
 #include <fcntl.h>
-#include <sched.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -165,19 +165,9 @@ TEST(ChannelOpenProgram, ScreenAsTheOutputShowsTheRecordsOnTheScreen)
     EXPECT_EQ(streams.output().find("Teacher"), std::string::npos);
 }
 
-// A mount namespace of this process's own, so that the mounts vanish with it.
-bool enterPrivateMounts()
-{
-    if (geteuid() != 0)
-        return false;
-    if (::unshare(CLONE_NEWNS) != 0)
-        return false;
-    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
 TEST(ChannelOpenProgram, ReadOnlyFileSystemGives70)
 {
-    if (!enterPrivateMounts())
+    if (!test::enterPrivateMounts())
         GTEST_SKIP() << "needs root and mount namespaces";
     test::TempDirectory dir;
     dir.write("IN.CSV", OneRecord);
@@ -194,7 +184,7 @@ TEST(ChannelOpenProgram, ReadOnlyFileSystemGives70)
 
 TEST(ChannelOpenProgram, FullTmpfsGives61AndKeepsEveryWholeWriteOut)
 {
-    if (!enterPrivateMounts())
+    if (!test::enterPrivateMounts())
         GTEST_SKIP() << "needs root and mount namespaces";
     test::TempDirectory dir;
     ASSERT_EQ(::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64k"), 0);

@@ -2,12 +2,12 @@
 // output is redirected), through the real program: a write that standard output refuses ends the
 // run with its error number, never with 0, and a closed pipe is that error, not a silent death.
 
+#include "support/PrivateMounts.h"
 #include "support/ProgramProcess.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
 #include <string>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -23,16 +23,6 @@ std::string records(int count)
     for (int r = 0; r < count; ++r)
         text += "name " + std::to_string(r) + ",b,c,d,e,f,g,h\r\n";
     return text;
-}
-
-// A mount namespace of this process's own, so that the mounts vanish with it.
-bool enterPrivateMounts()
-{
-    if (geteuid() != 0)
-        return false;
-    if (::unshare(CLONE_NEWNS) != 0)
-        return false;
-    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 TEST(StandardOutputProgram, RefusedWritesEndTheRunWithTheirError)
@@ -84,7 +74,7 @@ TEST(StandardOutputProgram, RefusedWritesEndTheRunWithTheirError)
 // A disk file as standard output on a file system that fills up: "Disk full".
 TEST(StandardOutputProgram, AFullDiskUnderStandardOutputGives61)
 {
-    if (!enterPrivateMounts())
+    if (!test::enterPrivateMounts())
         GTEST_SKIP() << "needs root and mount namespaces";
     for (const char* base : {"CON", "CONS:"}) {
         SCOPED_TRACE(base);

@@ -25,6 +25,7 @@
 #include "runtime/files/Channel.h"
 #include "support/DriverRun.h"
 #include "support/ForwardingHostFiles.h"
+#include "support/PrivateMounts.h"
 #include "support/ProgramProcess.h"
 #include "support/PtyRun.h"
 #include "support/TempDirectory.h"
@@ -510,8 +511,7 @@ TEST(WriteGathering, FileSizeLimitsLeaveTheSameFileEveryWay)
 // cannot be done (not root, no loop device, no mkfs).
 bool mountPrivately(const std::string& directory, const std::string& kind, const std::string& image)
 {
-    if (::unshare(CLONE_NEWNS) != 0
-        || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (!test::enterPrivateMounts())
         return false;
     if (kind == "tmpfs")
         return ::mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=64k") == 0;
