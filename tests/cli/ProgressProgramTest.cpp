@@ -191,9 +191,7 @@ TEST(ProgressProgram, TheDialoguesBottomRowShowsItAndIsPaintedBack)
                 std::string::npos);
             EXPECT_EQ(run.screen().text().find("MB"), std::string::npos) << run.screen().text();
             // The pause takes its key once its delay is over and it waits for one.
-            auto pauseDeadline = steady_clock::now() + milliseconds(10000);
-            while (!test::blockedInPoll(run.pid()) && steady_clock::now() < pauseDeadline)
-                run.waitFor([](const VtermScreen&) { return false; }, 5);
+            run.waitUntil([&] { return test::blockedInPoll(run.pid()); });
             run.send("k");
         } else {
             feed.close();

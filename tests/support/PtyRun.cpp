@@ -194,6 +194,16 @@ bool PtyRun::waitFor(const std::function<bool(const VtermScreen&)>& predicate, i
     return true;
 }
 
+bool PtyRun::waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    constexpr int StepMs = 20;
+    for (int step = 0; step < timeoutMs / StepMs; ++step) {
+        if (waitFor([&](const VtermScreen&) { return condition(); }, StepMs))
+            return true;
+    }
+    return false;
+}
+
 bool PtyRun::waitForText(std::string_view utf8, int timeoutMs)
 {
     return waitFor([&](const VtermScreen& screen) { return screen.contains(utf8); }, timeoutMs);

@@ -50,6 +50,10 @@ public:
     bool waitFor(
         const std::function<bool(const VtermScreen&)>& predicate, int timeoutMs = DefaultTimeoutMs);
     bool waitForText(std::string_view utf8, int timeoutMs = DefaultTimeoutMs);
+    // Until `condition` holds, looked at in short steps while the terminal is read: a condition
+    // outside the screen (the system call the child waits in, a file) changes without any output
+    // that would end a longer wait.
+    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = DefaultTimeoutMs);
     // Until the emulator's cursor stands at (row, column), 1-based.
     bool waitForCursor(int row, int column, int timeoutMs = DefaultTimeoutMs);
     // Reads the terminal until the child has gone, then reaps it.

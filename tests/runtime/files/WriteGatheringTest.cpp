@@ -656,14 +656,8 @@ TEST(WriteGathering, WrittenOutBlocksStandInTheFileWhileTheTerminalWaits)
     options.workingDirectory = dir.path();
     PtyRun run(options);
     run.start({TIDEMARK_EXE});
-    auto waitUntil = [&](const std::function<bool()>& condition) {
-        for (int step = 0; step < 4000; ++step) {
-            if (condition())
-                return true;
-            run.waitFor([](const VtermScreen&) { return false; }, 5);
-        }
-        return false;
-    };
+    auto waitUntil
+        = [&](const std::function<bool()>& condition) { return run.waitUntil(condition, 20000); };
     ASSERT_TRUE(waitUntil([&] { return test::blockedInPoll(run.pid()); }));
     run.send("CON\rOUT\r");
     std::size_t sent = 0;

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
-#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,17 +64,6 @@ bool holdsOpen(pid_t pid, std::string_view name)
     }
     ::closedir(descriptors);
     return found;
-}
-
-// Waits in short steps until `condition` holds, reading the terminal meanwhile: a condition
-// outside the screen changes without any output that would end a longer wait.
-bool waitUntil(PtyRun& run, const std::function<bool()>& condition)
-{
-    for (int step = 0; step < PtyRun::DefaultTimeoutMs / 20; ++step) {
-        if (run.waitFor([&](const VtermScreen&) { return condition(); }, 20))
-            return true;
-    }
-    return false;
 }
 
 enum class Wait {
@@ -213,7 +201,7 @@ TEST(BlockedWait, AClosedTerminalEndsTheWaitAtOnceWithWholeRecordsOnly)
         run.send(std::string(c.input) + "\r");
         ASSERT_TRUE(run.waitForText("(without extension) ? ")) << run.screen().text();
         run.send(std::string(c.output) + "\r");
-        ASSERT_TRUE(waitUntil(run, [&] { return fixture.waiting(c.wait, run.pid()); }));
+        ASSERT_TRUE(run.waitUntil([&] { return fixture.waiting(c.wait, run.pid()); }));
         run.hangUp();
         PtyExit exit = run.waitExit(StopDeadlineMs);
         EXPECT_TRUE(exit.exited) << "still waiting after the hang-up";
@@ -269,7 +257,7 @@ TEST(BlockedWait, StopSignalsEndThePauseDelayAtOnce)
         ASSERT_TRUE(run.waitForText("? ")) << run.screen().text();
         run.send("NOSUCH.CSV\rOUT\r");
         ASSERT_TRUE(run.waitForText("Hit any key to return to system")) << run.screen().text();
-        ASSERT_TRUE(waitUntil(run, [&] { return test::blockedInSleep(run.pid()); }));
+        ASSERT_TRUE(run.waitUntil([&] { return test::blockedInSleep(run.pid()); }));
         run.kill(signal);
         PtyExit exit = run.waitExit(StopDeadlineMs);
         EXPECT_TRUE(exit.exited);
@@ -289,7 +277,7 @@ TEST(BlockedWait, TheDisplayIsUpToDateWhileTheConversionWaits)
     run.send("IN.FIF\r");
     ASSERT_TRUE(run.waitForText("(without extension) ? ")) << run.screen().text();
     run.send("OUT\r");
-    ASSERT_TRUE(waitUntil(run, [&] { return fixture.waiting(Wait::SilentWriter, run.pid()); }));
+    ASSERT_TRUE(run.waitUntil([&] { return fixture.waiting(Wait::SilentWriter, run.pid()); }));
     EXPECT_TRUE(
         run.waitFor([](const VtermScreen& screen) { return !screen.cursorVisible(); }, 2000))
         << "the prompt seems to wait for a key";

@@ -17,15 +17,6 @@ constexpr std::string_view Question = "Enter DELIMITED file name including exten
 constexpr std::string_view PauseText = "Hit any key to return to system";
 constexpr std::string_view KeyLabels = " 5       6       7       8       9       10";
 
-bool waitUntilPolling(PtyRun& run)
-{
-    for (int step = 0; step < PtyRun::DefaultTimeoutMs / 20; ++step) {
-        if (run.waitFor([&](const VtermScreen&) { return test::blockedInPoll(run.pid()); }, 20))
-            return true;
-    }
-    return false;
-}
-
 TEST(BreakOnLastRow, BreakAndThePauseScrollTheWholeScreen)
 {
     const struct {
@@ -63,7 +54,7 @@ TEST(BreakOnLastRow, BreakAndThePauseScrollTheWholeScreen)
             run.send("\x14");
         run.send("xy\x03");
         ASSERT_TRUE(run.waitForText(PauseText)) << run.screen().text();
-        ASSERT_TRUE(waitUntilPolling(run));
+        ASSERT_TRUE(run.waitUntil([&] { return test::blockedInPoll(run.pid()); }));
         for (int row = 23; row <= 25; ++row)
             EXPECT_EQ(run.screen().trimmedRow(row), c.pausing[row - 23]) << "row " << row;
         run.send("k");

@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,15 +22,6 @@ namespace {
 constexpr int EndingSignals[]
     = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP, SIGPWR,
         SIGSTKFLT, SIGIO, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTERM, SIGHUP};
-
-bool waitUntil(PtyRun& run, const std::function<bool()>& condition)
-{
-    for (int step = 0; step < PtyRun::DefaultTimeoutMs / 20; ++step) {
-        if (run.waitFor([&](const VtermScreen&) { return condition(); }, 20))
-            return true;
-    }
-    return false;
-}
 
 // Starts the program without core dumps, which would only slow the test down.
 void startWithoutCore(PtyRun& run)
@@ -97,8 +87,8 @@ TEST(EndingSignal, DuringTheConversionTheTerminalIsPutBackAndTheSignalEndsThePro
         run.send("IN.FIF\r");
         ASSERT_TRUE(run.waitForText("(without extension) ? ")) << run.screen().text();
         run.send("OUT\r");
-        ASSERT_TRUE(waitUntil(
-            run, [&] { return directory.exists("OUT.DAT") && test::blockedInPoll(run.pid()); }));
+        ASSERT_TRUE(run.waitUntil(
+            [&] { return directory.exists("OUT.DAT") && test::blockedInPoll(run.pid()); }));
         run.kill(signal);
         expectEndedBy(run, signal);
         ::close(writer);

@@ -36,17 +36,12 @@ int rowStartingWith(const VtermScreen& screen, std::string_view text)
     return 0;
 }
 
-// Pumps the terminal until `condition` holds for the program. Keys are typed only once the
-// program waits at its first prompt: before it set the terminal's raw mode, the terminal's line
-// discipline would echo them and turn CR into LF.
-bool waitUntil(PtyRun& run, const std::function<bool(pid_t)>& condition)
+// Reads the terminal until `condition` holds for the program, for up to 20 seconds. Keys are
+// typed only once the program waits at its first prompt: before it set the terminal's raw mode,
+// the terminal's line discipline would echo them and turn CR into LF.
+bool waitUntil(PtyRun& run, bool (*condition)(pid_t))
 {
-    for (int step = 0; step < 4000; ++step) {
-        if (condition(run.pid()))
-            return true;
-        run.waitFor([](const VtermScreen&) { return false; }, 5);
-    }
-    return false;
+    return run.waitUntil([&] { return condition(run.pid()); }, 20000);
 }
 
 class PauseOnTerminal : public ::testing::Test {

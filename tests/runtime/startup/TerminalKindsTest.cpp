@@ -43,16 +43,6 @@ void expectModesAsBefore(const PtyRun& run)
     EXPECT_EQ(run.modesAfter().c_cc[VTIME], run.modesBefore().c_cc[VTIME]);
 }
 
-// Until the program waits in a poll, reading the terminal meanwhile.
-bool waitUntilPolling(PtyRun& run)
-{
-    for (int step = 0; step < PtyRun::DefaultTimeoutMs / 20; ++step) {
-        if (run.waitFor([&](const VtermScreen&) { return test::blockedInPoll(run.pid()); }, 20))
-            return true;
-    }
-    return false;
-}
-
 TEST(TerminalKinds, EveryTermAnswersTheDialogueAndConverts)
 {
     const char* const terms[] = {"TERM=dumb", "TERM", "TERM=", "TERM=nosuchterm", "TERM=vt100",
@@ -97,7 +87,7 @@ TEST(TerminalKinds, BreakAndThePauseWorkWithoutAUsableDescription)
         ASSERT_TRUE(run.waitForText("Hit any key to return to system")) << run.screen().text();
         EXPECT_TRUE(run.screen().contains("? AB*Break*")) << run.screen().text();
         // Keys typed during the pause's delay are dropped; the key after it ends the pause.
-        ASSERT_TRUE(waitUntilPolling(run));
+        ASSERT_TRUE(run.waitUntil([&] { return test::blockedInPoll(run.pid()); }));
         run.send("k");
         PtyExit exit = run.waitExit();
         EXPECT_TRUE(exit.exited);
