@@ -15,6 +15,7 @@
 #include "support/ProgramProcess.h"
 #include "support/PtyRun.h"
 #include "support/TempDirectory.h"
+#include "support/TerminalModes.h"
 
 namespace tidemark {
 namespace {
@@ -44,12 +45,7 @@ void expectEndedBy(PtyRun& run, int signal)
         EXPECT_FALSE(exit.exited) << "exit code " << exit.code;
         EXPECT_EQ(exit.signal, signal);
     }
-    EXPECT_EQ(run.modesAfter().c_lflag, run.modesBefore().c_lflag);
-    EXPECT_EQ(run.modesAfter().c_iflag, run.modesBefore().c_iflag);
-    EXPECT_EQ(run.modesAfter().c_oflag, run.modesBefore().c_oflag);
-    EXPECT_EQ(run.modesAfter().c_cflag, run.modesBefore().c_cflag);
-    EXPECT_EQ(run.modesAfter().c_cc[VMIN], run.modesBefore().c_cc[VMIN]);
-    EXPECT_EQ(run.modesAfter().c_cc[VTIME], run.modesBefore().c_cc[VTIME]);
+    expectModesAsBefore(run);
     EXPECT_TRUE(run.screen().cursorVisible());
     EXPECT_EQ(run.screen().cursorShape(), VtermScreen::ShapeBlock);
 }

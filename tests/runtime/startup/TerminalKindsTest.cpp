@@ -13,6 +13,7 @@
 #include "support/ProgramProcess.h"
 #include "support/PtyRun.h"
 #include "support/TempDirectory.h"
+#include "support/TerminalModes.h"
 
 namespace tidemark {
 namespace {
@@ -31,16 +32,6 @@ std::string expectedOutput()
         output += line + "\r\n";
     }
     return output;
-}
-
-void expectModesAsBefore(const PtyRun& run)
-{
-    EXPECT_EQ(run.modesAfter().c_lflag, run.modesBefore().c_lflag);
-    EXPECT_EQ(run.modesAfter().c_iflag, run.modesBefore().c_iflag);
-    EXPECT_EQ(run.modesAfter().c_oflag, run.modesBefore().c_oflag);
-    EXPECT_EQ(run.modesAfter().c_cflag, run.modesBefore().c_cflag);
-    EXPECT_EQ(run.modesAfter().c_cc[VMIN], run.modesBefore().c_cc[VMIN]);
-    EXPECT_EQ(run.modesAfter().c_cc[VTIME], run.modesBefore().c_cc[VTIME]);
 }
 
 TEST(TerminalKinds, EveryTermAnswersTheDialogueAndConverts)
