@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <regex>
@@ -377,6 +378,27 @@ TEST(CommandLineProgram, AClosedStandardOutputIsAnErrorAndNotSuccess)
     CommandResult run = runCommand(options);
     EXPECT_EQ(run.status, 57);
     EXPECT_EQ(run.errors, "tidemark: -: Device I/O error\n");
+}
+
+// An output operand on a character device (here /dev/null) takes the records in 512-byte blocks
+// like a file, not a byte per host call: 20 records of 171 bytes are seven writes, not 3,420.
+TEST(CommandLineProgram, AnOutputOnACharacterDeviceIsWrittenInBlocks)
+{
+    if (std::system("strace -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    test::TempDirectory dir;
+    dir.write("in.csv", test::sourceFile("examples/CUSTOMER.CSV"));
+    const std::string log = dir.path() + "/writes.log";
+    const std::string command = "cd '" + dir.path() + "' && strace -qq -e trace=write -o '" + log
+        + "' " + TIDEMARK_EXE + " in.csv /dev/null </dev/null >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "the program cannot be traced here";
+    std::string trace = dir.read("writes.log");
+    std::size_t writes = 0;
+    for (std::size_t at = trace.find("write("); at != std::string::npos;
+         at = trace.find("write(", at + 1))
+        ++writes;
+    EXPECT_EQ(writes, 7U) << trace;
 }
 
 TEST(CommandLineProgram, StopSignalsEndAfterWholeRecordsWithTheirStatus)

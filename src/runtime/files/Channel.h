@@ -31,6 +31,9 @@ struct ChannelFlags {
     static constexpr std::uint8_t IsDevice = 0x80; // the host file is a character device
     static constexpr std::uint8_t TruncatePending = 0x40; // output not yet cut to zero length
     static constexpr std::uint8_t BinaryDevice = 0x20; // printer or serial port opened with BIN
+    // The host file is a character device written in 512-byte blocks like a disk file (an
+    // output operand of the command line), which fails as a device does.
+    static constexpr std::uint8_t BlockWrittenDevice = 0x10;
     static constexpr std::uint8_t MoreData = 0x04; // input may follow
     static constexpr std::uint8_t ConsoleOut = 0x02; // the device is standard output
     static constexpr std::uint8_t ConsoleIn = 0x01; // the device is standard input
@@ -216,7 +219,10 @@ protected:
 
     // Whether the host's failures are those of a character device (a full one gives "Device I/O
     // error", not "Disk full"): the channel's own kind, unless the bytes go elsewhere.
-    virtual bool failsAsCharacterDevice() const { return isDevice(); }
+    virtual bool failsAsCharacterDevice() const
+    {
+        return isDevice() || hasFlag(ChannelFlags::BlockWrittenDevice);
+    }
     // Gives the channel up without any more host transfers.
     void markRemoved();
     // The channel's own write-out of one block, for a channel that does not gather.

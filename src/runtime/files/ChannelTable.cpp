@@ -262,7 +262,7 @@ int ChannelTable::createOutput(const std::string& hostPath)
 }
 
 std::unique_ptr<Channel> ChannelTable::channelOnHostFile(
-    int fd, ChannelMode mode, std::string path, bool replaces)
+    int fd, ChannelMode mode, std::string path, bool replaces, bool blockWrites)
 {
     bool input = mode == ChannelMode::Input;
     HostDescriptor descriptor(m_files, fd);
@@ -271,7 +271,9 @@ std::unique_ptr<Channel> ChannelTable::channelOnHostFile(
     if (const HostError error = m_files.status(fd, status); error != HostError::None)
         raiseError(errorForIo(error, false));
     std::uint8_t flags = 0;
-    if (status.isCharacterDevice) {
+    if (status.isCharacterDevice && blockWrites && !input) {
+        flags |= ChannelFlags::BlockWrittenDevice;
+    } else if (status.isCharacterDevice) {
         // Raw mode, which DOS must be asked for, is all a host device knows.
         flags |= ChannelFlags::IsDevice;
         HostFiles::Status standard;
@@ -305,6 +307,9 @@ bool ChannelTable::directoryOfPathExists(const std::string& hostPath)
     return m_files.statusOfPath(directory, status) == HostError::None && status.isDirectory;
 }
 
+// A host path names a file for a script: an output on a character device (/dev/null, a
+// terminal) is written in blocks like a file, since a byte per host call would make a large
+// conversion into it crawl.
 void ChannelTable::openHostChannel(std::string_view hostPath, ChannelMode mode, int number)
 {
     auto& slot = freeSlot(number);
@@ -316,7 +321,7 @@ void ChannelTable::openHostChannel(std::string_view hostPath, ChannelMode mode, 
         const HostResult<int> duplicated = m_files.duplicateStandard(access);
         if (duplicated.failed())
             raiseError(errorForIo(duplicated.error, false));
-        slot = channelOnHostFile(duplicated.value, mode, std::move(path), false);
+        slot = channelOnHostFile(duplicated.value, mode, std::move(path), false, true);
         return;
     }
     const OpenStep step = input ? OpenStep::OpenForInput : OpenStep::OpenForOutput;
@@ -329,7 +334,7 @@ void ChannelTable::openHostChannel(std::string_view hostPath, ChannelMode mode, 
         opened = {.value = createOutput(path)};
     if (opened.failed())
         raiseError(errorForOpen(step, opened.error));
-    slot = channelOnHostFile(opened.value, mode, std::move(path), true);
+    slot = channelOnHostFile(opened.value, mode, std::move(path), true, true);
 }
 
 } // namespace tidemark

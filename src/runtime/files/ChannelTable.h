@@ -62,9 +62,10 @@ private:
     std::unique_ptr<Channel> openDevice(DeviceCode code, std::string_view name, ChannelMode mode);
     std::unique_ptr<Channel> openFile(std::string path, ChannelMode mode);
     // The channel on the open host file `fd`, which it then owns; `replaces`: an output that cuts
-    // the file at its first write-out.
+    // the file at its first write-out. `blockWrites`: an output on a character device goes out
+    // in 512-byte blocks, not a byte per host call.
     std::unique_ptr<Channel> channelOnHostFile(
-        int fd, ChannelMode mode, std::string path, bool replaces);
+        int fd, ChannelMode mode, std::string path, bool replaces, bool blockWrites = false);
     // Creates the output file `hostPath` and opens it as an existing one; its descriptor.
     int createOutput(const std::string& hostPath);
     // Whether the directory that a missing host path names stands: a file missing in it is 53,
