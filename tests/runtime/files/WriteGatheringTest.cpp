@@ -591,6 +591,16 @@ std::size_t sizeOf(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
 }
 
+// Converts `input` in a directory of its own on disk, undisturbed, into `output`: what a run
+// watched while it waits must come to.
+void convertOnDisk(const std::string& input, std::string& output)
+{
+    TempDirectory dir;
+    dir.write("IN.CSV", input);
+    ASSERT_EQ(test::runDriver(dir.path(), Answers).exitStatus, 0);
+    output = dir.read("OUT.DAT");
+}
+
 // The real program, its input a FIFO that gets a few records at a time: whenever it waits for
 // more, every block written out so far stands in the file, the old content cut before the
 // first; a block in progress does not.
@@ -598,10 +608,8 @@ TEST(WriteGathering, WrittenOutBlocksStandInTheFileWhileAFifoInputWaits)
 {
     const std::string input = records(20);
     const std::size_t line = records(1).size();
-    TempDirectory refDir;
-    refDir.write("IN.CSV", input);
-    ASSERT_EQ(test::runDriver(refDir.path(), Answers).exitStatus, 0);
-    const std::string ref = refDir.read("OUT.DAT");
+    std::string ref;
+    ASSERT_NO_FATAL_FAILURE(convertOnDisk(input, ref));
 
     TempDirectory dir;
     ASSERT_EQ(::mkfifo(dir.file("IN.CSV").c_str(), 0600), 0);
@@ -646,10 +654,8 @@ TEST(WriteGathering, WrittenOutBlocksStandInTheFileWhileTheTerminalWaits)
 {
     const std::string input = records(13);
     const std::size_t line = records(1).size();
-    TempDirectory refDir;
-    refDir.write("IN.CSV", input);
-    ASSERT_EQ(test::runDriver(refDir.path(), Answers).exitStatus, 0);
-    const std::string ref = refDir.read("OUT.DAT");
+    std::string ref;
+    ASSERT_NO_FATAL_FAILURE(convertOnDisk(input, ref));
 
     TempDirectory dir;
     PtyRun::Options options;
