@@ -25,6 +25,22 @@ constexpr const char* StartDirectory = "/mem";
 constexpr const char* InputPath = "/mem/IN.CSV";
 constexpr const char* OutputPath = "/mem/OUT.DAT";
 
+// A run-time on files in memory: `data` is the input file, which the host hands over in reads of
+// the sizes `chunks` gives; `answers` is what standard input holds.
+struct MemoryRun {
+    MemoryRun(std::string_view data, std::vector<std::size_t> chunks, std::string answers = "")
+        : streams(std::move(answers), false, false)
+    {
+        files.setFile(InputPath, std::string(data));
+        files.setReadChunks(std::move(chunks));
+    }
+
+    MemoryStandardStreams streams;
+    MemoryHostFiles files;
+    ManualClock clock;
+    Runtime runtime{Runtime::Platform{nullptr, streams, files, clock, StartDirectory}};
+};
+
 struct Fields {
     std::vector<std::string> values;
     int error = 0;
@@ -186,12 +202,9 @@ struct ReaderRun {
 
 ReaderRun readAllFields(std::string_view data, std::vector<std::size_t> chunks)
 {
-    MemoryStandardStreams streams("", false, false);
-    MemoryHostFiles files;
-    files.setFile(InputPath, std::string(data));
-    files.setReadChunks(std::move(chunks));
-    ManualClock clock;
-    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, StartDirectory});
+    MemoryRun memory(data, std::move(chunks));
+    MemoryHostFiles& files = memory.files;
+    Runtime& runtime = memory.runtime;
     runtime.channels().openChannel("IN.CSV", ChannelMode::Input, -1, 1);
     DelimitedReader reader(runtime);
     ReaderRun run;
@@ -247,12 +260,10 @@ struct ConversionRun {
 
 ConversionRun convert(std::string_view data, std::vector<std::size_t> chunks)
 {
-    MemoryStandardStreams streams("IN.CSV\rOUT\r", false, false);
-    MemoryHostFiles files;
-    files.setFile(InputPath, std::string(data));
-    files.setReadChunks(std::move(chunks));
-    ManualClock clock;
-    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, StartDirectory});
+    MemoryRun memory(data, std::move(chunks), "IN.CSV\rOUT\r");
+    MemoryStandardStreams& streams = memory.streams;
+    MemoryHostFiles& files = memory.files;
+    Runtime& runtime = memory.runtime;
     ConversionDriver driver(runtime);
     ConversionRun run;
     run.status = runProgram(runtime, [&] { driver.run(); });
@@ -366,12 +377,9 @@ struct LoopRun {
 LoopRun runRecordLoop(std::string_view data, const RecordLayout& layout, ReadPath path,
     std::vector<std::size_t> chunks)
 {
-    MemoryStandardStreams streams("", false, false);
-    MemoryHostFiles files;
-    files.setFile(InputPath, std::string(data));
-    files.setReadChunks(std::move(chunks));
-    ManualClock clock;
-    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, StartDirectory});
+    MemoryRun memory(data, std::move(chunks));
+    MemoryHostFiles& files = memory.files;
+    Runtime& runtime = memory.runtime;
     runtime.channels().openChannel("IN.CSV", ChannelMode::Input, -1, 1);
     runtime.channels().openChannel("OUT.DAT", ChannelMode::Output, -1, 2);
     RecordLoop loop(runtime, layout, 1, 2, path);
