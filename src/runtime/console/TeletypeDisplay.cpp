@@ -49,33 +49,9 @@ bool sameRow(const ScreenFrame& a, int rowA, const ScreenFrame& b, int rowB)
 } // namespace
 
 TeletypeDisplay::TeletypeDisplay(Terminal& terminal, bool utf8)
-    : m_terminal(terminal)
+    : HeldTerminalDisplay(terminal)
     , m_utf8(utf8)
 {
-}
-
-TeletypeDisplay::~TeletypeDisplay()
-{
-    if (m_begun && !m_restored)
-        m_terminal.restoreMode();
-}
-
-void TeletypeDisplay::begin()
-{
-    if (m_begun)
-        return;
-    m_begun = true;
-    m_terminal.enterRawMode();
-}
-
-void TeletypeDisplay::show(const ScreenFrame& frame)
-{
-    if (m_restored)
-        return;
-    begin();
-    std::string bytes = paint(frame);
-    if (!bytes.empty())
-        m_terminal.write(bytes);
 }
 
 void TeletypeDisplay::screenCleared()
@@ -98,15 +74,6 @@ void TeletypeDisplay::screenCleared()
 void TeletypeDisplay::bell()
 {
     m_bellPending = true;
-}
-
-void TeletypeDisplay::restore(const ScreenFrame& frame)
-{
-    if (m_restored || !m_begun)
-        return;
-    m_terminal.write(paint(frame));
-    m_terminal.restoreMode();
-    m_restored = true;
 }
 
 std::string TeletypeDisplay::paint(const ScreenFrame& frame)

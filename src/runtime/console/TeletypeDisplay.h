@@ -2,12 +2,10 @@
 
 #include <string>
 
-#include "runtime/console/ScreenDisplay.h"
+#include "runtime/console/HeldTerminalDisplay.h"
 #include "runtime/console/ScreenFrame.h"
 
 namespace tidemark {
-
-class Terminal;
 
 // The screen shown on a terminal that cannot move its cursor (TERM=dumb): nothing is painted, the
 // text the screen receives is written as plain lines, CR LF at each line end, as it would reach a
@@ -16,22 +14,16 @@ class Terminal;
 // written again after a CR, the cursor put back with BS. A row above the line in progress can no
 // longer change on the terminal; a change there starts a new line. The keys come raw, as on any
 // terminal.
-class TeletypeDisplay final : public ScreenDisplay {
+class TeletypeDisplay final : public HeldTerminalDisplay {
 public:
     // `utf8`: the locale shows UTF-8; otherwise bytes beyond ASCII show as '?'.
     TeletypeDisplay(Terminal& terminal, bool utf8);
-    ~TeletypeDisplay() override;
-    TeletypeDisplay(const TeletypeDisplay&) = delete;
-    TeletypeDisplay& operator=(const TeletypeDisplay&) = delete;
 
-    void begin() override;
-    void show(const ScreenFrame& frame) override;
     void screenCleared() override;
     void bell() override;
-    void restore(const ScreenFrame& frame) override;
 
     // The bytes that bring the terminal from what it was shown to `frame`.
-    std::string paint(const ScreenFrame& frame);
+    std::string paint(const ScreenFrame& frame) override;
 
 private:
     bool rowChanged(const ScreenFrame& frame, int row) const;
@@ -41,7 +33,6 @@ private:
     void editRow(std::string& out, const ScreenFrame& frame, int row);
     void moveToCursor(std::string& out, const ScreenFrame& frame);
 
-    Terminal& m_terminal;
     bool m_utf8 = true;
     // What the terminal shows, row by row in screen coordinates; the terminal's cursor stands
     // on m_row at m_column (1-based; m_row may have scrolled away above the screen).
@@ -49,8 +40,6 @@ private:
     int m_row = 1;
     int m_column = 1;
     bool m_bellPending = false;
-    bool m_begun = false;
-    bool m_restored = false;
 };
 
 } // namespace tidemark

@@ -6,7 +6,7 @@ namespace tidemark {
 
 TerminalDisplay::TerminalDisplay(
     Terminal& terminal, std::string_view terminalName, bool utf8, SignalSource* signals)
-    : m_terminal(terminal)
+    : HeldTerminalDisplay(terminal)
     , m_signals(signals)
     , m_painter(TerminalPainter::Capabilities::fromTerminal(terminal, terminalName), utf8)
     , m_bell(terminal.capability("bel"))
@@ -17,19 +17,9 @@ TerminalDisplay::TerminalDisplay(
 
 TerminalDisplay::~TerminalDisplay()
 {
-    if (m_begun && !m_restored) {
+    // The modes go back with the held display that this one is.
+    if (holding())
         m_terminal.write(m_painter.restoreSequence());
-        m_terminal.restoreMode();
-    }
-}
-
-void TerminalDisplay::begin()
-{
-    if (m_begun)
-        return;
-    m_begun = true;
-    // Without flushing the input: keys typed before the program started belong to its prompts.
-    m_terminal.enterRawMode();
 }
 
 std::string TerminalDisplay::paint(const ScreenFrame& frame)
@@ -46,16 +36,6 @@ std::string TerminalDisplay::paint(const ScreenFrame& frame)
         m_bellPending = false;
     }
     return bytes;
-}
-
-void TerminalDisplay::show(const ScreenFrame& frame)
-{
-    if (m_restored)
-        return;
-    begin();
-    std::string bytes = paint(frame);
-    if (!bytes.empty())
-        m_terminal.write(bytes);
 }
 
 void TerminalDisplay::screenCleared()
@@ -75,15 +55,6 @@ void TerminalDisplay::showStatusLine(std::string_view line)
     std::string bytes = m_painter.overlayBottomRow(line);
     if (!bytes.empty())
         m_terminal.write(bytes);
-}
-
-void TerminalDisplay::restore(const ScreenFrame& frame)
-{
-    if (m_restored || !m_begun)
-        return;
-    m_terminal.write(paint(frame) + m_painter.restoreSequence());
-    m_terminal.restoreMode();
-    m_restored = true;
 }
 
 } // namespace tidemark

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/Terminal.h"
-#include "runtime/console/ScreenDisplay.h"
+#include "runtime/console/HeldTerminalDisplay.h"
 #include "runtime/console/TerminalPainter.h"
 
 namespace tidemark {
@@ -16,7 +16,7 @@ class SignalSource;
 // that nothing tears and nothing interleaves with the program's own output. The terminal is in
 // raw mode from the screen's first use to the end; the last frame stays on the terminal after
 // the program, no alternate screen ever being used.
-class TerminalDisplay final : public ScreenDisplay {
+class TerminalDisplay final : public HeldTerminalDisplay {
 public:
     // `terminalName` is $TERM; `utf8` whether the locale shows UTF-8. `signals`, when given,
     // tells of a resize, after which the whole screen is painted again.
@@ -24,14 +24,9 @@ public:
         SignalSource* signals = nullptr);
     // Puts the terminal back if the program never reached restore (an exception on its way out).
     ~TerminalDisplay() override;
-    TerminalDisplay(const TerminalDisplay&) = delete;
-    TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
-    void begin() override;
-    void show(const ScreenFrame& frame) override;
     void screenCleared() override;
     void bell() override;
-    void restore(const ScreenFrame& frame) override;
 
     // A line on the terminal's bottom row that is not part of the screen (the progress of a long
     // conversion); the next show paints the screen's own row back. Nothing before the screen was
@@ -44,15 +39,14 @@ public:
 
 private:
     // The frame's bytes with the bell, if one is due.
-    std::string paint(const ScreenFrame& frame);
+    std::string paint(const ScreenFrame& frame) override;
+    // The attributes and the cursor back to normal.
+    std::string leavingBytes() const override { return m_painter.restoreSequence(); }
 
-    Terminal& m_terminal;
     SignalSource* m_signals = nullptr;
     TerminalPainter m_painter;
     std::string m_bell;
     bool m_bellPending = false;
-    bool m_begun = false;
-    bool m_restored = false;
 };
 
 } // namespace tidemark
