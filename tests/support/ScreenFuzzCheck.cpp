@@ -74,11 +74,7 @@ public:
             ++m_row;
             return;
         }
-        for (int row = 1; row < bottom; ++row) {
-            for (int column = 1; column <= m_columns; ++column)
-                at(row, column) = at(row + 1, column);
-        }
-        blankRow(bottom);
+        scrollUp(bottom);
     }
 
     // Whether the rules accept a locate to these values (0 where absent).
@@ -149,11 +145,16 @@ private:
             ++m_row;
             return;
         }
-        for (int row = 1; row < m_rows; ++row) {
+        scrollUp(m_rows);
+    }
+    // Rows 2 to `bottom` move up one, and row `bottom` is blank.
+    void scrollUp(int bottom)
+    {
+        for (int row = 1; row < bottom; ++row) {
             for (int column = 1; column <= m_columns; ++column)
                 at(row, column) = at(row + 1, column);
         }
-        blankRow(m_rows);
+        blankRow(bottom);
     }
     void blankRow(int row)
     {
