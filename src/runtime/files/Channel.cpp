@@ -27,11 +27,10 @@ Channel::Channel(HostFiles& files, int fd, ChannelMode mode, std::string path, s
     , m_hostOpen(true)
 {
     // A character device moves one byte per host call, so that nothing waits in a buffer.
-    m_bufferSize = isDevice() ? 1 : mode == ChannelMode::Input ? InputBufferSize : BufferSize;
-    m_buffer.resize(m_bufferSize);
+    m_buffer.resize(isDevice() ? 1 : mode == ChannelMode::Input ? InputBufferSize : BufferSize);
     m_fastRead = mode == ChannelMode::Input;
     m_fastWrite = mode == ChannelMode::Output && !isDevice();
-    m_blockEnd = m_bufferSize;
+    m_blockEnd = m_buffer.size();
 }
 
 Channel::Channel(HostFiles& files, ChannelMode mode, DeviceCode code, std::string path,
@@ -78,7 +77,7 @@ int Channel::readByteSlow()
         return EndOfData;
     if (m_position == m_fillCount) {
         beforeWaitingRead();
-        const HostResult<std::size_t> read = hostRead(std::span(m_buffer.data(), m_bufferSize));
+        const HostResult<std::size_t> read = hostRead(std::span(m_buffer));
         if (read.failed())
             raiseIoError(read.error);
         if (read.value == 0) {
@@ -238,7 +237,7 @@ void Channel::dropWaitingBytes()
 {
     m_position = 0;
     m_gatheredBlocks = 0;
-    m_blockEnd = m_gathers ? BufferSize : m_bufferSize;
+    m_blockEnd = m_gathers ? BufferSize : m_buffer.size();
 }
 
 void Channel::flushUngathered()

@@ -242,7 +242,6 @@ protected:
     DeviceCode m_deviceCode = DeviceCode::File;
     unsigned m_width = 255;
     std::uint8_t m_flags = 0;
-    std::size_t m_bufferSize = 0;
     std::size_t m_fillCount = 0;
     std::size_t m_position = 0;
     std::uint8_t m_column = 0;
