@@ -213,10 +213,8 @@ void Channel::writeGathered(std::size_t blocks, std::size_t end)
     m_blockEnd = BufferSize;
 }
 
-void Channel::cutIfPending(std::uint16_t step)
+HostError Channel::cutPendingFile()
 {
-    if (!hasFlag(ChannelFlags::TruncatePending))
-        return;
     m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::TruncatePending);
     // Cutting an empty file changes nothing, while some file systems write a file that was cut
     // out in full at its close: only a file with content is cut.
@@ -224,7 +222,14 @@ void Channel::cutIfPending(std::uint16_t step)
     HostError error = m_files.status(m_fd, status);
     if (error == HostError::None && status.size > 0)
         error = hostTruncate();
-    if (error != HostError::None) {
+    return error;
+}
+
+void Channel::cutIfPending(std::uint16_t step)
+{
+    if (!hasFlag(ChannelFlags::TruncatePending))
+        return;
+    if (const HostError error = cutPendingFile(); error != HostError::None) {
         // The bytes meant for the emptied file never land on the old content.
         m_gathering->reportAt(step);
         m_gathering->noteWriteOutFailed();
@@ -251,16 +256,8 @@ void Channel::flushUngathered()
     std::size_t waiting = m_position;
     m_position = 0;
     if (hasFlag(ChannelFlags::TruncatePending)) {
-        m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::TruncatePending);
-        // Cutting an empty file changes nothing, while some file systems write a file that was
-        // cut out in full at its close: only a file with content is cut.
-        HostFiles::Status status;
-        if (const HostError error = m_files.status(m_fd, status); error != HostError::None)
+        if (const HostError error = cutPendingFile(); error != HostError::None)
             raiseIoError(error);
-        if (status.size > 0) {
-            if (const HostError error = hostTruncate(); error != HostError::None)
-                raiseIoError(error);
-        }
     }
     if (waiting == 0)
         return;

@@ -234,6 +234,8 @@ protected:
     void dropWaitingBytes();
     // Cuts a file with content to zero length before its first write-out.
     void cutIfPending(std::uint16_t step);
+    // Clears the pending cut and cuts the file if it has content; gives the host's error.
+    HostError cutPendingFile();
     [[noreturn]] void raiseIoError(HostError error);
 
     HostFiles& m_files;
