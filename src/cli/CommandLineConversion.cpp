@@ -10,8 +10,6 @@
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/startup/Termination.h"
 
-#include <new>
-
 namespace tidemark {
 
 namespace {
@@ -98,15 +96,7 @@ bool CommandLineConversion::writingOutput() const
 
 void CommandLineConversion::reportCurrentException()
 {
-    try {
-        throw;
-    } catch (const RuntimeError& error) {
-        report(error.code());
-    } catch (const std::bad_alloc&) {
-        report(ErrOutOfMemory);
-    } catch (...) {
-        report(ErrInternalError);
-    }
+    report(codeOfCurrentException());
 }
 
 void CommandLineConversion::report(std::uint16_t code)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
 
 namespace tidemark {
 
@@ -55,5 +56,21 @@ constexpr std::uint16_t CodeStringSpaceCorrupt = 0x9000;
 constexpr std::uint16_t CodeOutOfStackSpace = 0x9007;
 constexpr std::uint16_t CodeStartupFirst = 0x9800;
 constexpr std::uint16_t CodeStartupOutOfMemory = 0x9802;
+
+// The code of the exception being handled, for the handlers that report it: a run-time error's
+// own, "Out of memory" for a failed allocation, the internal error for anything unforeseen. Only
+// called inside a catch block.
+inline std::uint16_t codeOfCurrentException() noexcept
+{
+    try {
+        throw;
+    } catch (const RuntimeError& error) {
+        return error.code();
+    } catch (const std::bad_alloc&) {
+        return ErrOutOfMemory;
+    } catch (...) {
+        return ErrInternalError;
+    }
+}
 
 } // namespace tidemark

@@ -10,8 +10,6 @@
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
 
-#include <new>
-
 namespace tidemark {
 
 namespace {
@@ -48,12 +46,8 @@ void reportCurrentException(Runtime& runtime) noexcept
         throw;
     } catch (const StopSignalled& stop) {
         runtime.errorState().signalNumber = stop.signalNumber();
-    } catch (const RuntimeError& error) {
-        reportError(runtime, error.code());
-    } catch (const std::bad_alloc&) {
-        reportError(runtime, ErrOutOfMemory);
     } catch (...) {
-        reportError(runtime, ErrInternalError);
+        reportError(runtime, codeOfCurrentException());
     }
 }
 
