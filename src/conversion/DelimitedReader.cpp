@@ -346,6 +346,25 @@ bool DelimitedReader::readRecord(Channel& channel, std::span<std::string_view> v
     // Nothing is decided or counted until the whole record has been read.
     LineEnds style = m_lineEndStyle;
     std::uint64_t lineEnds = 0;
+    // The line end at `q`, a CR or an LF that ends a field: `q` moves past it. False when the
+    // buffer ends before it is known, or for an LF that a DOS text drops.
+    auto passLineEnd = [&](const std::uint8_t*& q) {
+        if (*q == CarriageReturn) {
+            if (q + 1 == end)
+                return false;
+            if (style == LineEnds::Undecided)
+                style = LineEnds::Dos;
+            ++lineEnds;
+            q += q[1] == LineFeed ? 2 : 1;
+            return true;
+        }
+        if (style == LineEnds::Dos)
+            return false;
+        style = LineEnds::Linux;
+        ++lineEnds;
+        ++q;
+        return true;
+    };
 
     for (std::string_view& value : values) {
         if (p == end)
@@ -395,19 +414,9 @@ bool DelimitedReader::readRecord(Channel& channel, std::span<std::string_view> v
                 return false;
             if (*p == Comma) {
                 ++p;
-            } else if (*p == CarriageReturn) {
-                if (p + 1 == end)
+            } else if (*p == CarriageReturn || *p == LineFeed) {
+                if (!passLineEnd(p))
                     return false;
-                if (style == LineEnds::Undecided)
-                    style = LineEnds::Dos;
-                ++lineEnds;
-                p += p[1] == LineFeed ? 2 : 1;
-            } else if (*p == LineFeed) {
-                if (style == LineEnds::Dos)
-                    return false;
-                style = LineEnds::Linux;
-                ++lineEnds;
-                ++p;
             } else if (*p == 0x00 || *p == EndOfFileMark) {
                 return false;
             }
@@ -429,24 +438,13 @@ bool DelimitedReader::readRecord(Channel& channel, std::span<std::string_view> v
         }
         if (static_cast<std::size_t>(stop - p) > MaxFieldText)
             return false;
-        const std::uint8_t* next = stop + 1;
-        if (delimiter != Comma) {
-            if (delimiter == CarriageReturn) {
-                if (next == end)
-                    return false;
-                if (style == LineEnds::Undecided)
-                    style = LineEnds::Dos;
-                ++lineEnds;
-                if (*next == LineFeed)
-                    ++next;
-            } else if (delimiter == LineFeed) {
-                if (style == LineEnds::Dos)
-                    return false;
-                style = LineEnds::Linux;
-                ++lineEnds;
-            } else {
-                return false;
-            }
+        const std::uint8_t* next = stop;
+        if (delimiter == Comma) {
+            ++next;
+        } else if (delimiter != CarriageReturn && delimiter != LineFeed) {
+            return false;
+        } else if (!passLineEnd(next)) {
+            return false;
         }
         // The value: a leading tab and the blanks and tabs after it go, unless a quote follows
         // them, which only the second pass of the read statement takes apart; trailing blanks

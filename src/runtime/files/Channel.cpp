@@ -27,11 +27,10 @@ Channel::Channel(HostFiles& files, int fd, ChannelMode mode, std::string path, s
     , m_hostOpen(true)
 {
     // A character device moves one byte per host call, so that nothing waits in a buffer.
-    m_bufferSize = isDevice() ? 1 : mode == ChannelMode::Input ? InputBufferSize : BufferSize;
-    m_buffer.resize(m_bufferSize);
+    m_buffer.resize(isDevice() ? 1 : mode == ChannelMode::Input ? InputBufferSize : BufferSize);
     m_fastRead = mode == ChannelMode::Input;
     m_fastWrite = mode == ChannelMode::Output && !isDevice();
-    m_blockEnd = m_bufferSize;
+    m_blockEnd = m_buffer.size();
 }
 
 Channel::Channel(HostFiles& files, ChannelMode mode, DeviceCode code, std::string path,
@@ -78,7 +77,7 @@ int Channel::readByteSlow()
         return EndOfData;
     if (m_position == m_fillCount) {
         beforeWaitingRead();
-        const HostResult<std::size_t> read = hostRead(std::span(m_buffer.data(), m_bufferSize));
+        const HostResult<std::size_t> read = hostRead(std::span(m_buffer));
         if (read.failed())
             raiseIoError(read.error);
         if (read.value == 0) {
@@ -214,10 +213,8 @@ void Channel::writeGathered(std::size_t blocks, std::size_t end)
     m_blockEnd = BufferSize;
 }
 
-void Channel::cutIfPending(std::uint16_t step)
+HostError Channel::cutPendingFile()
 {
-    if (!hasFlag(ChannelFlags::TruncatePending))
-        return;
     m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::TruncatePending);
     // Cutting an empty file changes nothing, while some file systems write a file that was cut
     // out in full at its close: only a file with content is cut.
@@ -225,7 +222,14 @@ void Channel::cutIfPending(std::uint16_t step)
     HostError error = m_files.status(m_fd, status);
     if (error == HostError::None && status.size > 0)
         error = hostTruncate();
-    if (error != HostError::None) {
+    return error;
+}
+
+void Channel::cutIfPending(std::uint16_t step)
+{
+    if (!hasFlag(ChannelFlags::TruncatePending))
+        return;
+    if (const HostError error = cutPendingFile(); error != HostError::None) {
         // The bytes meant for the emptied file never land on the old content.
         m_gathering->reportAt(step);
         m_gathering->noteWriteOutFailed();
@@ -238,7 +242,7 @@ void Channel::dropWaitingBytes()
 {
     m_position = 0;
     m_gatheredBlocks = 0;
-    m_blockEnd = m_gathers ? BufferSize : m_bufferSize;
+    m_blockEnd = m_gathers ? BufferSize : m_buffer.size();
 }
 
 void Channel::flushUngathered()
@@ -252,16 +256,8 @@ void Channel::flushUngathered()
     std::size_t waiting = m_position;
     m_position = 0;
     if (hasFlag(ChannelFlags::TruncatePending)) {
-        m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::TruncatePending);
-        // Cutting an empty file changes nothing, while some file systems write a file that was
-        // cut out in full at its close: only a file with content is cut.
-        HostFiles::Status status;
-        if (const HostError error = m_files.status(m_fd, status); error != HostError::None)
+        if (const HostError error = cutPendingFile(); error != HostError::None)
             raiseIoError(error);
-        if (status.size > 0) {
-            if (const HostError error = hostTruncate(); error != HostError::None)
-                raiseIoError(error);
-        }
     }
     if (waiting == 0)
         return;

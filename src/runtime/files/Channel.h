@@ -234,6 +234,8 @@ protected:
     void dropWaitingBytes();
     // Cuts a file with content to zero length before its first write-out.
     void cutIfPending(std::uint16_t step);
+    // Clears the pending cut and cuts the file if it has content; gives the host's error.
+    HostError cutPendingFile();
     [[noreturn]] void raiseIoError(HostError error);
 
     HostFiles& m_files;
@@ -242,7 +244,6 @@ protected:
     DeviceCode m_deviceCode = DeviceCode::File;
     unsigned m_width = 255;
     std::uint8_t m_flags = 0;
-    std::size_t m_bufferSize = 0;
     std::size_t m_fillCount = 0;
     std::size_t m_position = 0;
     std::uint8_t m_column = 0;
