@@ -9,7 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "conversion/FieldLayout.h"
+#include "support/ExpectedOutput.h"
 #include "support/ProgramProcess.h"
 #include "support/PtyRun.h"
 #include "support/TempDirectory.h"
@@ -24,14 +24,7 @@ constexpr std::string_view Input = "Name,1,c,\"Street, 1\",City,ST,Job,Note\r\n"
 
 std::string expectedOutput()
 {
-    const std::string fields[8] = {"Name", "1", "c", "Street, 1", "City", "ST", "Job", "Note"};
-    std::string output;
-    for (std::size_t slot = 0; slot < 8; ++slot) {
-        std::string line = fields[slot];
-        line.resize(FieldLayout::Widths[slot], ' ');
-        output += line + "\r\n";
-    }
-    return output;
+    return test::record({"Name", "1", "c", "Street, 1", "City", "ST", "Job", "Note"});
 }
 
 TEST(TerminalKinds, EveryTermAnswersTheDialogueAndConverts)
