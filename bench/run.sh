@@ -3,8 +3,8 @@
 # run as interleaved rounds, on /dev/shm and on the disk of the checkout:
 #   tidemark                  the program, the answers piped in (IN.CSV, then OUT)
 #   tidemark IN.CSV L.DAT     the same program's command-line face, which must match it
-#   plain C, 1 MiB buffers    bench/plain_converter.c: the same conversion without the 512-byte
-#                             rule, a byte at a time through 1 MiB buffers
+#   plain C, SSE2, 1 MiB      bench/plain_converter.c: the same conversion without the 512-byte
+#                             rule, values found 16 bytes at a time (SSE2), 1 MiB buffers
 #   Rust csv crate            bench/rust_csv: the same conversion on the csv crate's reader (where
 #                             cargo and Debian's librust-csv-dev are installed: bench/setup.sh)
 #   dd bs=512                 copying a file of the output's size in 512-byte blocks
@@ -23,7 +23,7 @@
 # Environment: TIDEMARK_BIN uses that executable instead of building the release preset;
 #   BENCH_PLACES the directories to run in (default "/dev/shm <checkout>");
 #   BENCH_CPU the CPU to pin to (default the last one); BENCH_SEED the generator's seed (default 1).
-# Exits 1 when a target is missed: tidemark faster than the Rust program, at most 1.1 times the
+# Exits 1 when a target is missed: tidemark faster than the Rust program, at most 0.70 times the
 # plain converter, peak resident memory under 8 MiB.
 set -euo pipefail
 
@@ -179,7 +179,7 @@ for place in "${places[@]}"; do
         case $c in
         tidemark) label="tidemark (batch)" ;;
         cli) label="tidemark IN.CSV L.DAT" ;;
-        plain) label="plain C, 1 MiB buffers" ;;
+        plain) label="plain C, SSE2, 1 MiB" ;;
         rust) label="Rust csv crate" ;;
         dd) label="dd bs=512 of the output" ;;
         esac
@@ -195,8 +195,8 @@ for place in "${places[@]}"; do
     }
     read -r to_plain to_plain_spread < <(ratio tidemark plain)
     read -r to_dd _ < <(ratio tidemark dd)
-    ok_plain=$(awk -v r="$to_plain" 'BEGIN {print (r <= 1.1) ? "met" : "MISSED"}')
-    printf '\ntidemark / plain C = %.2f (spread %s %%; target <= 1.10)  %s\n' "$to_plain" "$to_plain_spread" "$ok_plain"
+    ok_plain=$(awk -v r="$to_plain" 'BEGIN {print (r <= 0.70) ? "met" : "MISSED"}')
+    printf '\ntidemark / plain C = %.2f (spread %s %%; target <= 0.70)  %s\n' "$to_plain" "$to_plain_spread" "$ok_plain"
     [[ $ok_plain == met ]] || missed=1
     if [[ -n $rust ]]; then
         read -r to_rust to_rust_spread < <(ratio tidemark rust)
