@@ -3,6 +3,8 @@
 # run as interleaved rounds, on /dev/shm and on the disk of the checkout:
 #   tidemark                  the program, the answers piped in (IN.CSV, then OUT)
 #   tidemark IN.CSV L.DAT     the same program's command-line face, which must match it
+#   the same on two CPUs      the command-line face pinned to two CPUs, so that its host writes
+#                             may run on the second one
 #   plain C, SSE2, 1 MiB      bench/plain_converter.c: the same conversion without the 512-byte
 #                             rule, values found 16 bytes at a time (SSE2), 1 MiB buffers
 #   Rust csv crate            bench/rust_csv: the same conversion on the csv crate's reader (where
@@ -63,6 +65,7 @@ fi
 [[ -n $rust ]] || echo "no Rust program: run bench/setup.sh for cargo and librust-csv-dev" >&2
 
 pin=(taskset -c "$cpu")
+pin2=(taskset -c "$((cpu > 0 ? cpu - 1 : cpu)),$cpu")
 
 # One measurement in directory $1: prints "seconds peak-KiB exit-status". GNU time where the
 # machine has it, else the wait4 wrapper.
@@ -98,6 +101,7 @@ run_tidemark() { # DIR
     measure "$1" --stdin 'IN.CSV\rOUT\r' -- "${pin[@]}" "$exe"
 }
 run_cli() { rm -f "$1/L.DAT"; measure "$1" -- "${pin[@]}" "$exe" IN.CSV L.DAT; }
+run_two() { rm -f "$1/L2.DAT"; measure "$1" -- "${pin2[@]}" "$exe" IN.CSV L2.DAT; }
 run_plain() { rm -f "$1/C.DAT"; measure "$1" -- "${pin[@]}" "$tools/plain_converter" IN.CSV C.DAT; }
 run_rust() { rm -f "$1/R.DAT"; measure "$1" -- "${pin[@]}" "$rust" IN.CSV R.DAT; }
 run_dd() { rm -f "$1/DD.DAT"; measure "$1" -- "${pin[@]}" dd if=REF.DAT of=DD.DAT bs=512 status=none; }
@@ -143,14 +147,15 @@ for place in "${places[@]}"; do
     [[ $status == 0 ]] || { echo "tidemark exited with $status" >&2; exit 2; }
     output_bytes=$(stat -c %s "$work/REF.DAT")
     [[ $output_bytes == $((records * 171)) ]] || { echo "output has $output_bytes bytes" >&2; exit 2; }
-    commands=(tidemark cli plain dd)
-    [[ -n $rust ]] && commands=(tidemark cli plain rust dd)
-    for c in cli plain rust; do
+    commands=(tidemark cli two plain dd)
+    [[ -n $rust ]] && commands=(tidemark cli two plain rust dd)
+    for c in cli two plain rust; do
         [[ $c == rust && -z $rust ]] && continue
         run_$c "$work" >/dev/null
         out=$work/C.DAT
         [[ $c == rust ]] && out=$work/R.DAT
         [[ $c == cli ]] && out=$work/L.DAT
+        [[ $c == two ]] && out=$work/L2.DAT
         cmp -s "$out" "$work/REF.DAT" || { echo "the $c converter's output differs" >&2; exit 2; }
     done
 
@@ -179,6 +184,7 @@ for place in "${places[@]}"; do
         case $c in
         tidemark) label="tidemark (batch)" ;;
         cli) label="tidemark IN.CSV L.DAT" ;;
+        two) label="the same on two CPUs" ;;
         plain) label="plain C, SSE2, 1 MiB" ;;
         rust) label="Rust csv crate" ;;
         dd) label="dd bs=512 of the output" ;;
@@ -198,6 +204,10 @@ for place in "${places[@]}"; do
     ok_plain=$(awk -v r="$to_plain" 'BEGIN {print (r <= 0.70) ? "met" : "MISSED"}')
     printf '\ntidemark / plain C = %.2f (spread %s %%; target <= 0.70)  %s\n' "$to_plain" "$to_plain_spread" "$ok_plain"
     [[ $ok_plain == met ]] || missed=1
+    read -r two_plain two_plain_spread < <(ratio two plain)
+    ok_two=$(awk -v r="$two_plain" 'BEGIN {print (r <= 0.50) ? "met" : "MISSED"}')
+    printf 'two CPUs / plain C = %.2f (spread %s %%; target <= 0.50)  %s\n' "$two_plain" "$two_plain_spread" "$ok_two"
+    [[ $ok_two == met ]] || missed=1
     if [[ -n $rust ]]; then
         read -r to_rust to_rust_spread < <(ratio tidemark rust)
         ok_rust=$(awk -v r="$to_rust" 'BEGIN {print (r < 1.0) ? "met" : "MISSED"}')
