@@ -8,6 +8,7 @@
 namespace tidemark {
 
 class Channel;
+class RecordLayout;
 class Runtime;
 
 // The print statement: beginWrite makes a file channel the target of the next print, printLine
@@ -23,11 +24,12 @@ public:
     void beginWrite(int number);
     void printLine(std::string_view text);
 
-    // The lines of slots `first` onwards, each value stored into its width (cut, or padded with
-    // blanks) and followed by CR LF, straight into the output buffer of a channel that takes whole
-    // lines, as far as they fit without a write-out: the same bytes as the print statements of
-    // those slots. Gives the slot of the first line that did not fit, or widths.size().
-    std::size_t putFixedLines(Channel& channel, std::span<const std::uint16_t> widths,
+    // The lines of the layout's slots `first` onwards, each value stored into its slot (cut, or
+    // padded with blanks) and followed by CR LF, straight into the output buffer of a channel that
+    // takes whole lines, as far as they fit without a write-out: the same bytes as the print
+    // statements of those slots. Gives the slot of the first line that did not fit, or the slot
+    // count.
+    std::size_t putFixedLines(Channel& channel, const RecordLayout& layout,
         std::span<const std::string_view> values, std::size_t first);
 
 private:

@@ -47,16 +47,22 @@ void RecordLoop::at(DriverCall call) const
 
 void RecordLoop::run()
 {
+    // The channels stay open for the whole loop: closing one, or a write that gives one up,
+    // raises and ends it. The fast path serves an input channel and an output that takes whole
+    // lines.
+    Channel* input = m_runtime.channels().findChannel(m_inputNumber);
+    Channel* output = m_runtime.channels().findChannel(m_outputNumber);
+    bool fast = m_path == ReadPath::Fast && input && output && input->mode() == ChannelMode::Input;
     for (;;) {
         // A stop asked for by a signal ends the program here, between two whole records.
         m_runtime.checkStopRequest();
         at(DriverCall::AtEnd);
-        if (m_path == ReadPath::Fast && fastRecord())
+        if (fast && fastRecord(*input, *output))
             continue;
         if (m_reader.atEnd(m_inputNumber))
             break;
         // The end test may have filled the read buffer.
-        if (m_path == ReadPath::Fast && fastRecord())
+        if (fast && fastRecord(*input, *output))
             continue;
         ++m_record;
         readRecord();
@@ -73,28 +79,21 @@ RecordPosition RecordLoop::position() const
     return position;
 }
 
-bool RecordLoop::fastRecord()
+bool RecordLoop::fastRecord(Channel& input, Channel& output)
 {
-    // The end test without a host read: a byte waits in the buffer and is not 1Ah.
-    Channel* input = m_runtime.channels().findChannel(m_inputNumber);
-    Channel* output = m_runtime.channels().findChannel(m_outputNumber);
-    if (!input || !output || input->mode() != ChannelMode::Input || !output->takesWholeLines())
-        return false;
-    std::span<const std::uint8_t> buffered = input->bufferedInput();
-    if (buffered.empty() || buffered.front() == 0x1A || !m_reader.readRecord(*input, m_values))
+    if (!output.takesWholeLines() || !m_reader.readRecord(input, m_values, m_scanned))
         return false;
     ++m_record;
     // A line that does not fit into the output block is written as its print statement writes
     // it, which writes the block out where the byte-by-byte print would have; only that can
     // fail, so the line's print location is the one set. The lines after it go into the new
     // block.
-    std::span<const std::uint16_t> widths = m_layout.widths();
-    std::size_t slot = m_writer.putFixedLines(*output, widths, m_values, 0);
-    while (slot < widths.size()) {
-        storeFixedField(m_slots[slot], m_values[slot]);
+    std::size_t slot = m_writer.putFixedLines(output, m_layout, m_values, 0);
+    while (slot < m_layout.slotCount()) {
+        m_slots[slot].store(m_values[slot]);
         at(writeCalls(slot).print);
-        output->writeLine(fixedFieldText(m_slots[slot]));
-        slot = m_writer.putFixedLines(*output, widths, m_values, slot + 1);
+        output.writeLine(m_slots[slot].bytes());
+        slot = m_writer.putFixedLines(output, m_layout, m_values, slot + 1);
     }
     ++m_recordsWritten;
     return true;
@@ -127,7 +126,7 @@ void RecordLoop::writeLine(std::size_t slot)
     at(calls.beginWrite);
     m_writer.beginWrite(m_outputNumber);
     at(calls.text);
-    std::string_view text = fixedFieldText(m_slots[slot]);
+    std::string_view text = m_slots[slot].bytes();
     at(calls.print);
     m_writer.printLine(text);
 }

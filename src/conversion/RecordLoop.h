@@ -12,6 +12,7 @@
 
 namespace tidemark {
 
+class Channel;
 class Runtime;
 
 // Where the reading of the input stands, for a diagnostic that names the field of a data error.
@@ -51,7 +52,7 @@ public:
 
 private:
     void at(DriverCall call) const;
-    bool fastRecord();
+    bool fastRecord(Channel& input, Channel& output);
     void readRecord();
     void writeRecord();
     void writeLine(std::size_t slot);
@@ -66,6 +67,7 @@ private:
     std::vector<FixedField> m_slots;
     // The values of the record read by the fast path, views into the input buffer.
     std::vector<std::string_view> m_values;
+    ScannedRecord m_scanned;
     std::uint64_t m_recordsWritten = 0;
     std::uint64_t m_record = 0;
     std::size_t m_field = 0;
