@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conversion/RecordLayout.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +21,13 @@ public:
         : m_bytes(width, 0)
     {
     }
+    // A slot of a layout, with its alignment and pad.
+    explicit FixedField(const Slot& shape)
+        : m_bytes(shape.width, 0)
+        , m_align(shape.align)
+        , m_pad(shape.pad)
+    {
+    }
 
     std::uint16_t width() const { return static_cast<std::uint16_t>(m_bytes.size()); }
     // The full content, all W bytes, trailing blanks included.
@@ -28,7 +37,10 @@ public:
     }
 
     // Stores `value` by the rule of storeInto; the previous content never survives.
-    bool store(std::string_view value) { return storeInto(m_bytes.data(), width(), value); }
+    bool store(std::string_view value)
+    {
+        return storeInto(m_bytes.data(), width(), m_align, m_pad, value);
+    }
 
     // Left-justified: the first min(L, W) bytes of the value, then blanks up to W. Gives whether
     // the value was cut. The moves are written out, since most values are shorter than a library
@@ -41,6 +53,22 @@ public:
         std::size_t length = value.size() < width ? value.size() : width;
         putRun<true>(out, value.data(), length);
         putRun<false>(out + length, Blanks, width - length);
+        return value.size() > width;
+    }
+    // Aligned as `align` says (LSET: the value, then the pad; RSET: the pad, then the value),
+    // padded with `pad`; a longer value is cut on the right in both. Gives whether it was cut.
+    static bool storeInto(
+        std::uint8_t* out, std::size_t width, SlotAlign align, char pad, std::string_view value)
+    {
+        if (align == SlotAlign::Left && pad == ' ')
+            return storeInto(out, width, value);
+        char pads[16];
+        std::memset(pads, pad, sizeof pads);
+        std::size_t length = value.size() < width ? value.size() : width;
+        std::size_t padding = width - length;
+        std::uint8_t* valueAt = align == SlotAlign::Left ? out : out + padding;
+        putRun<true>(valueAt, value.data(), length);
+        putRun<false>(align == SlotAlign::Left ? out + length : out, pads, padding);
         return value.size() > width;
     }
 
@@ -75,6 +103,8 @@ private:
     }
 
     std::vector<std::uint8_t> m_bytes;
+    SlotAlign m_align = SlotAlign::Left;
+    char m_pad = ' ';
 };
 
 } // namespace tidemark

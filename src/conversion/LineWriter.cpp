@@ -40,15 +40,34 @@ void LineWriter::printLine(std::string_view text)
     endPrint();
 }
 
+void LineWriter::printLine(std::string_view text, LineEnd end)
+{
+    if (end == LineEnd::CrLf) {
+        printLine(text);
+        return;
+    }
+    printItem(text);
+    if (end == LineEnd::Lf)
+        m_runtime.outputTarget().targetPutString("\n");
+    endPrint();
+}
+
+void LineWriter::printItem(std::string_view text)
+{
+    makeRoom(text.size());
+    if (!text.empty())
+        m_runtime.outputTarget().targetPutString(text);
+}
+
 std::size_t LineWriter::putFixedLines(Channel& channel, const RecordLayout& layout,
-    std::span<const std::string_view> values, std::size_t first)
+    std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts)
 {
     std::span<std::uint8_t> room = channel.lineRoom();
     std::span<const std::uint16_t> widths = layout.widths();
     std::uint8_t* out = room.data();
     auto putLine = [&](std::size_t slot) {
         std::size_t width = widths[slot];
-        FixedField::storeInto(out, width, values[slot]);
+        cuts[slot] += FixedField::storeInto(out, width, values[slot]);
         out[width] = '\r';
         out[width + 1] = '\n';
         out += width + 2;

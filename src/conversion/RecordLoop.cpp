@@ -35,9 +35,10 @@ RecordLoop::RecordLoop(
     , m_writer(runtime)
 {
     m_slots.reserve(m_layout.slotCount());
-    for (std::uint16_t width : m_layout.widths())
-        m_slots.emplace_back(width);
+    for (std::size_t slot = 0; slot < m_layout.slotCount(); ++slot)
+        m_slots.emplace_back(m_layout.slot(slot));
     m_values.resize(m_layout.slotCount());
+    m_cuts.resize(m_layout.slotCount());
 }
 
 void RecordLoop::at(DriverCall call) const
@@ -52,7 +53,10 @@ void RecordLoop::run()
     // lines.
     Channel* input = m_runtime.channels().findChannel(m_inputNumber);
     Channel* output = m_runtime.channels().findChannel(m_outputNumber);
-    bool fast = m_path == ReadPath::Fast && input && output && input->mode() == ChannelMode::Input;
+    // FIXME: the fast path writes the dialogue's shape only; other layouts take the general path
+    // until it serves them.
+    const bool fast = m_path == ReadPath::Fast && m_layout.isDefault() && input && output
+        && input->mode() == ChannelMode::Input;
     for (;;) {
         // A stop asked for by a signal ends the program here, between two whole records.
         m_runtime.checkStopRequest();
@@ -88,12 +92,12 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
     // it, which writes the block out where the byte-by-byte print would have; only that can
     // fail, so the line's print location is the one set. The lines after it go into the new
     // block.
-    std::size_t slot = m_writer.putFixedLines(output, m_layout, m_values, 0);
+    std::size_t slot = m_writer.putFixedLines(output, m_layout, m_values, 0, m_cuts);
     while (slot < m_layout.slotCount()) {
-        m_slots[slot].store(m_values[slot]);
+        storeValue(slot, m_values[slot]);
         at(writeCalls(slot).print);
         output.writeLine(m_slots[slot].bytes());
-        slot = m_writer.putFixedLines(output, m_layout, m_values, slot + 1);
+        slot = m_writer.putFixedLines(output, m_layout, m_values, slot + 1, m_cuts);
     }
     ++m_recordsWritten;
     return true;
@@ -106,7 +110,8 @@ void RecordLoop::readRecord()
     for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
         at(readCall(slot));
         m_field = slot + 1;
-        m_reader.readField(m_slots[slot]);
+        m_reader.readField(m_value);
+        storeValue(slot, m_value);
     }
     m_field = 0;
     at(DriverCall::EndRead);
@@ -115,9 +120,29 @@ void RecordLoop::readRecord()
 
 void RecordLoop::writeRecord()
 {
-    for (std::size_t slot = 0; slot < m_slots.size(); ++slot)
-        writeLine(slot);
+    if (m_layout.lines() == LineShape::Record) {
+        writeRecordLine();
+    } else {
+        for (std::size_t slot = 0; slot < m_slots.size(); ++slot)
+            writeLine(slot);
+    }
     ++m_recordsWritten;
+}
+
+void RecordLoop::writeRecordLine()
+{
+    at(writeCalls(0).beginWrite);
+    m_writer.beginWrite(m_outputNumber);
+    for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
+        const SlotWriteCalls& calls = writeCalls(slot);
+        at(calls.text);
+        std::string_view text = m_slots[slot].bytes();
+        at(calls.print);
+        if (slot + 1 < m_slots.size())
+            m_writer.printItem(text);
+        else
+            m_writer.printLine(text, m_layout.lineEnd());
+    }
 }
 
 void RecordLoop::writeLine(std::size_t slot)
@@ -128,7 +153,7 @@ void RecordLoop::writeLine(std::size_t slot)
     at(calls.text);
     std::string_view text = m_slots[slot].bytes();
     at(calls.print);
-    m_writer.printLine(text);
+    m_writer.printLine(text, m_layout.lineEnd());
 }
 
 } // namespace tidemark

@@ -7,6 +7,8 @@
 #include "conversion/StepLocation.h"
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +49,8 @@ public:
     void run();
 
     std::uint64_t recordsWritten() const { return m_recordsWritten; }
+    // For each slot, how many values were longer than it and were cut.
+    std::span<const std::uint64_t> cuts() const { return m_cuts; }
     // Where the reading stands now; after an error raised by a read, the field that failed.
     RecordPosition position() const;
 
@@ -56,6 +60,11 @@ private:
     void readRecord();
     void writeRecord();
     void writeLine(std::size_t slot);
+    void writeRecordLine();
+    void storeValue(std::size_t slot, std::string_view value)
+    {
+        m_cuts[slot] += m_slots[slot].store(value);
+    }
 
     Runtime& m_runtime;
     RecordLayout m_layout;
@@ -68,6 +77,9 @@ private:
     // The values of the record read by the fast path, views into the input buffer.
     std::vector<std::string_view> m_values;
     ScannedRecord m_scanned;
+    // The value of the field being read by the general path.
+    std::string m_value;
+    std::vector<std::uint64_t> m_cuts;
     std::uint64_t m_recordsWritten = 0;
     std::uint64_t m_record = 0;
     std::size_t m_field = 0;
