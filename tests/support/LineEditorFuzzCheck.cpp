@@ -277,7 +277,12 @@ private:
         if (line.text[line.length] != 0)
             return fail("no 00h after the text");
         m_maxLength = std::max(m_maxLength, line.length);
-        m_maxExtent = std::max({m_maxExtent, line.cursor, line.length > 0 ? line.length - 1 : 0});
+        m_maxExtent = std::max(m_maxExtent, line.length > 0 ? line.length - 1 : 0);
+        // The screen cursor follows the text cursor while the line is edited, and so does the
+        // final move of Enter or a Break to the end of the text, unless that move goes to
+        // redirected standard output: then the screen cursor stays and nothing scrolls.
+        if (editing || !m_outputRedirected)
+            m_maxExtent = std::max(m_maxExtent, line.cursor);
 
         int rows = m_screen.screenRows();
         int columns = m_screen.screenWidth();
