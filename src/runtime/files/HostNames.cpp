@@ -152,19 +152,25 @@ std::string HostNames::matchName(std::span<const std::string> hostNames, std::st
         return {};
     const std::string upperKey = upperCase(key);
     const std::vector<std::string> aliases = aliasesOf(hostNames);
-    const std::vector<std::size_t> order = byteOrder(hostNames);
 
+    // The name as typed, then the DOS name (upper case), then the first in byte order that
+    // matches without regard to case or through its alias.
+    std::optional<std::size_t> upperMatch;
     std::optional<std::size_t> firstMatch;
-    for (std::size_t index : order) {
+    for (std::size_t index : byteOrder(hostNames)) {
         const std::string& name = hostNames[index];
         if (isUnreachable(name))
             continue;
         const auto bytes = Cp437::fromUtf8(name, false);
         if (bytes && *bytes == key)
             return name;
+        if (!upperMatch && bytes && *bytes == upperKey)
+            upperMatch = index;
         if (!firstMatch && ((bytes && upperCase(*bytes) == upperKey) || aliases[index] == upperKey))
             firstMatch = index;
     }
+    if (upperMatch)
+        return hostNames[*upperMatch];
     return firstMatch ? hostNames[*firstMatch] : std::string();
 }
 
@@ -223,7 +229,8 @@ HostNames::Resolved HostNames::resolve(std::string_view dosPath, OpenStep step) 
     const std::string match = matchName(names, last);
     if (match.empty()) {
         resolved.kind = Resolved::Kind::Missing;
-        resolved.hostPath = hostPathOf(directory, Cp437::toUtf8(withoutTrailingDot(last)));
+        resolved.hostPath
+            = hostPathOf(directory, Cp437::toUtf8(upperCase(withoutTrailingDot(last))));
         return resolved;
     }
     resolved.hostPath = hostPathOf(directory, match);
