@@ -137,6 +137,9 @@ TEST(HostNames, ComponentsMatchTheirHostNames)
             "\xce\xb2"
             "eta.txt"},
         {Listing, "CAF\x90.TXT", ""},
+        // An overlong form is no character: "A" C1h 81h is no "AA", only its alias.
+        {{"A\xc1\x81"}, "AA", ""},
+        {{"A\xc1\x81"}, "A~1", "A\xc1\x81"},
 
         // A blank is part of the name; a trailing dot is an empty extension.
         {{"my file.csv"}, "MY FILE.CSV", "my file.csv"},
