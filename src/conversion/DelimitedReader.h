@@ -61,12 +61,12 @@ public:
             return false;
         if (&channel != m_stream)
             followStream(channel);
-        std::span<const std::uint8_t> buffered = channel.bufferedInput();
+        std::span<const std::uint8_t> buffered = channel.readWindow();
         std::span<const char> window(
             reinterpret_cast<const char*>(buffered.data()), buffered.size());
         if (m_scanner->scan(window, m_lineEndStyle, values, record) != ScanResult::Record)
             return false;
-        channel.consumeInput(record.consumed);
+        channel.consume(record.consumed);
         m_lineEndStyle = record.convention;
         m_lineEnds += record.lineEnds;
         return true;

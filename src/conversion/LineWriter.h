@@ -30,13 +30,18 @@ public:
     // end. A record line is its slots as items, the last one printed with its line end.
     void printItem(std::string_view text);
 
-    // The lines of the layout's slots `first` onwards, each value stored into its slot (cut, or
-    // padded with blanks) and followed by CR LF, straight into the output buffer of a channel that
-    // takes whole lines, as far as they fit without a write-out: the same bytes as the print
-    // statements of those slots; a value that is cut counts in its slot's `cuts`. Gives the slot
-    // of the first line that did not fit, or the slot count.
+    // The slots `first` onwards of a record, each value stored into its slot (cut, aligned and
+    // padded) and followed by its line end where one ends a line (after every slot, or after the
+    // last one of a record line), straight into the output buffer of a channel that takes whole
+    // lines, as far as they fit without a write-out: the same bytes as the print statements of
+    // those slots; a value that is cut counts in its slot's `cuts`. Gives the first slot that
+    // did not fit, or the slot count.
     std::size_t putFixedLines(Channel& channel, const RecordLayout& layout,
         std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts);
+    // A slot's bytes, stored already, and the line end that may follow them, to a channel that
+    // takes whole lines, with the write-outs of the print statement that writes them.
+    void putSlot(
+        Channel& channel, const RecordLayout& layout, std::size_t slot, std::string_view bytes);
 
 private:
     void makeRoom(std::size_t length);

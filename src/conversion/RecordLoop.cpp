@@ -53,10 +53,8 @@ void RecordLoop::run()
     // lines.
     Channel* input = m_runtime.channels().findChannel(m_inputNumber);
     Channel* output = m_runtime.channels().findChannel(m_outputNumber);
-    // FIXME: the fast path writes the dialogue's shape only; other layouts take the general path
-    // until it serves them.
-    const bool fast = m_path == ReadPath::Fast && m_layout.isDefault() && input && output
-        && input->mode() == ChannelMode::Input;
+    const bool fast
+        = m_path == ReadPath::Fast && input && output && input->mode() == ChannelMode::Input;
     for (;;) {
         // A stop asked for by a signal ends the program here, between two whole records.
         m_runtime.checkStopRequest();
@@ -88,15 +86,15 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
     if (!output.takesWholeLines() || !m_reader.readRecord(input, m_values, m_scanned))
         return false;
     ++m_record;
-    // A line that does not fit into the output block is written as its print statement writes
+    // A slot that does not fit into the output block is written as its print statement writes
     // it, which writes the block out where the byte-by-byte print would have; only that can
-    // fail, so the line's print location is the one set. The lines after it go into the new
+    // fail, so the slot's print location is the one set. The slots after it go into the new
     // block.
     std::size_t slot = m_writer.putFixedLines(output, m_layout, m_values, 0, m_cuts);
     while (slot < m_layout.slotCount()) {
         storeValue(slot, m_values[slot]);
         at(writeCalls(slot).print);
-        output.writeLine(m_slots[slot].bytes());
+        m_writer.putSlot(output, m_layout, slot, m_slots[slot].bytes());
         slot = m_writer.putFixedLines(output, m_layout, m_values, slot + 1, m_cuts);
     }
     ++m_recordsWritten;
