@@ -1,14 +1,14 @@
 #include "cli/CommandLineConversion.h"
 
 #include "cli/Diagnostic.h"
-#include "cli/ProgressMeter.h"
 #include "conversion/StepLocation.h"
 #include "platform/ErrorStream.h"
 #include "platform/StopSignalled.h"
+#include "progress/ProgressMeter.h"
 #include "runtime/Runtime.h"
+#include "runtime/Termination.h"
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/startup/Termination.h"
 
 namespace tidemark {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cli/ProgressHostFiles.h"
-#include "cli/ProgressMeter.h"
-#include "cli/TerminalRowProgress.h"
+#include "progress/ProgressHostFiles.h"
+#include "progress/ProgressMeter.h"
+#include "progress/TerminalRowProgress.h"
 
 #include <optional>
 

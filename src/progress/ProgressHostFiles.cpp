@@ -1,6 +1,6 @@
-#include "cli/ProgressHostFiles.h"
+#include "progress/ProgressHostFiles.h"
 
-#include "cli/ProgressMeter.h"
+#include "progress/ProgressMeter.h"
 
 namespace tidemark {
 

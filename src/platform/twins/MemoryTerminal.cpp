@@ -1,6 +1,6 @@
-#include "platform/MemoryTerminal.h"
+#include "platform/twins/MemoryTerminal.h"
 
-#include "platform/ManualClock.h"
+#include "platform/twins/ManualClock.h"
 
 namespace tidemark {
 

@@ -1,4 +1,4 @@
-#include "cli/StandardErrorProgress.h"
+#include "progress/StandardErrorProgress.h"
 
 #include "platform/ErrorStream.h"
 

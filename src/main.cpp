@@ -1,24 +1,28 @@
-#include "cli/CommandLineMain.h"
-#include "cli/DialogueProgress.h"
+#include "cli/CommandLineFace.h"
+#include "cli/Diagnostic.h"
 #include "conversion/ConversionDriver.h"
+#include "platform/PosixErrorStream.h"
 #include "platform/PosixHostFiles.h"
 #include "platform/PosixSignalSource.h"
 #include "platform/PosixStandardStreams.h"
 #include "platform/PosixTerminal.h"
 #include "platform/StandardDescriptors.h"
 #include "platform/SystemClock.h"
+#include "progress/DialogueProgress.h"
 #include "runtime/Runtime.h"
+#include "runtime/Termination.h"
 #include "runtime/console/TeletypeDisplay.h"
 #include "runtime/console/TerminalDisplay.h"
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/startup/Termination.h"
 
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -56,6 +60,27 @@ int startupFailure(std::uint16_t code)
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return StartupFailureStatus;
+}
+
+// The command-line face on the host: its standard streams, files and clock; gives the exit
+// status.
+int runCommandLine(int argc, char** argv)
+{
+    PosixErrorStream errors;
+    try {
+        std::vector<std::string_view> arguments(argv + 1, argv + argc);
+        // Ctrl-C stops a conversion as SIGTERM does, after the record in progress and with
+        // 128 + its number; the dialogue's use of it as Ctrl-Break has no place here.
+        PosixSignalSource signals(PosixSignalSource::Interrupt::Stops);
+        PosixStandardStreams streams(&signals);
+        PosixHostFiles files(&signals);
+        SystemClock clock;
+        return CommandLineFace::run({streams, files, clock, errors, &signals}, arguments);
+    } catch (...) {
+        // Only the building of the run-time can get here.
+        errors.write(Diagnostic::plainError(ErrOutOfMemory));
+        return ErrOutOfMemory;
+    }
 }
 
 } // namespace

@@ -1,8 +1,8 @@
-#include "cli/ProgressMeter.h"
+#include "progress/ProgressMeter.h"
 
-#include "cli/ProgressLine.h"
-#include "cli/ProgressSink.h"
 #include "platform/Clock.h"
+#include "progress/ProgressLine.h"
+#include "progress/ProgressSink.h"
 
 namespace tidemark {
 

@@ -1,4 +1,4 @@
-#include "cli/DialogueProgress.h"
+#include "progress/DialogueProgress.h"
 
 #include "conversion/FieldLayout.h"
 

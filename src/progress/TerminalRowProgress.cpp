@@ -1,4 +1,4 @@
-#include "cli/TerminalRowProgress.h"
+#include "progress/TerminalRowProgress.h"
 
 #include "platform/Terminal.h"
 #include "runtime/console/TerminalDisplay.h"

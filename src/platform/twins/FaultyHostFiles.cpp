@@ -1,4 +1,4 @@
-#include "platform/FaultyHostFiles.h"
+#include "platform/twins/FaultyHostFiles.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,4 +1,4 @@
-#include "platform/MemoryHostFiles.h"
+#include "platform/twins/MemoryHostFiles.h"
 
 #include <algorithm>
 #include <cstring>

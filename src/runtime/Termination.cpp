@@ -1,4 +1,4 @@
-#include "runtime/startup/Termination.h"
+#include "runtime/Termination.h"
 
 #include "platform/Clock.h"
 #include "platform/SignalSource.h"

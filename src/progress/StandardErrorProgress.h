@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/ProgressSink.h"
+#include "progress/ProgressSink.h"
 
 #include <cstddef>
 
