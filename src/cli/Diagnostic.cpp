@@ -1,5 +1,6 @@
 #include "cli/Diagnostic.h"
 
+#include "cli/QuoteName.h"
 #include "runtime/errors/MessageTable.h"
 
 namespace tidemark {
@@ -14,7 +15,7 @@ std::string Diagnostic::dataError(
     std::string_view input, const DataPosition& position, std::uint16_t code)
 {
     std::string out(Program);
-    out += input;
+    out += quoteName(input);
     out += ':';
     out += std::to_string(position.line);
     out += ": record ";
@@ -30,7 +31,7 @@ std::string Diagnostic::dataError(
 std::string Diagnostic::fileError(std::string_view operand, std::uint16_t code)
 {
     std::string out(Program);
-    out += operand;
+    out += quoteName(operand);
     out += ": ";
     out += MessageTable::errorText(code);
     out += '\n';

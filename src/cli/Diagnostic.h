@@ -17,7 +17,7 @@ struct DataPosition {
     std::uint64_t field = 1;
 };
 
-// "tidemark: INPUT:LINE: record R, field F: TEXT"
+// "tidemark: INPUT:LINE: record R, field F: TEXT"; names are quoted as quoteName quotes them.
 std::string dataError(std::string_view input, const DataPosition& position, std::uint16_t code);
 // "tidemark: OPERAND: TEXT", the operand as it was typed.
 std::string fileError(std::string_view operand, std::uint16_t code);

@@ -46,7 +46,7 @@ TEST(CommandLineProgram, HelpAndVersionGoToStandardOutputWithStatusZero)
     } cases[] = {
         {{"--help"}, true},
         {{"-h"}, true},
-        {{"--he"}, true},
+        {{"--hel"}, true},
         {{"in.csv", "out.dat", "--help"}, true},
         {{"--help", "--bogus"}, true},
         {{"--version"}, false},
@@ -89,9 +89,9 @@ TEST(CommandLineProgram, HelpThatCannotBeWrittenIsAnError)
 
 TEST(CommandLineProgram, UsageErrorsWriteTwoLinesAndExitWithTwo)
 {
-    std::string sixtyFive;
-    for (int i = 0; i < 65; ++i)
-        sixtyFive += i == 0 ? "1" : ",1";
+    std::string tooMany;
+    for (int i = 0; i < 10001; ++i)
+        tooMany += i == 0 ? "1" : ",1";
     const struct {
         std::vector<std::string> arguments;
         std::string what;
@@ -111,20 +111,29 @@ TEST(CommandLineProgram, UsageErrorsWriteTwoLinesAndExitWithTwo)
         {{"in.csv", "out.dat", "third"}, "extra operand 'third'"},
         {{"--", "in.csv", "out.dat", "-x"}, "extra operand '-x'"},
         {{"--widths=0", "in.csv", "out.dat"},
-            "invalid widths list '0' (1 to 64 widths of 1 to 32767, separated by commas)"},
+            "invalid widths list '0' (1 to 10000 widths of 1 to 32767, separated by commas)"},
         {{"-w", "10,,5", "in.csv", "out.dat"},
-            "invalid widths list '10,,5' (1 to 64 widths of 1 to 32767, separated by commas)"},
+            "invalid widths list '10,,5' (1 to 10000 widths of 1 to 32767, separated by commas)"},
         {{"-w32768", "in.csv", "out.dat"},
-            "invalid widths list '32768' (1 to 64 widths of 1 to 32767, separated by commas)"},
+            "invalid widths list '32768' (1 to 10000 widths of 1 to 32767, separated by commas)"},
         {{"--widths=10,", "in.csv", "out.dat"},
-            "invalid widths list '10,' (1 to 64 widths of 1 to 32767, separated by commas)"},
+            "invalid widths list '10,' (1 to 10000 widths of 1 to 32767, separated by commas)"},
         {{"--widths= 10", "in.csv", "out.dat"},
-            "invalid widths list ' 10' (1 to 64 widths of 1 to 32767, separated by commas)"},
+            "invalid widths list ' 10' (1 to 10000 widths of 1 to 32767, separated by commas)"},
         {{"--widths=+10", "in.csv", "out.dat"},
-            "invalid widths list '+10' (1 to 64 widths of 1 to 32767, separated by commas)"},
-        {{"--widths=" + sixtyFive, "in.csv", "out.dat"},
-            "invalid widths list '" + sixtyFive
-                + "' (1 to 64 widths of 1 to 32767, separated by commas)"},
+            "invalid widths list '+10' (1 to 10000 widths of 1 to 32767, separated by commas)"},
+        {{"-w", "3", "-l", "lay.csv", "in.csv", "out.dat"}, "cannot combine --widths and --layout"},
+        {{"--infer", "-r", "in.csv", "out.dat"}, "cannot combine --infer and --reverse"},
+        {{"--infer", "-w3", "in.csv", "out.dat"}, "cannot combine --infer and --widths"},
+        {{"--infer", "--layout=lay.csv", "in.csv", "out.dat"},
+            "cannot combine --infer and --layout"},
+        {{"--lines=fields", "in.csv", "out.dat"},
+            "invalid argument 'fields' for '--lines' (field, record)"},
+        {{"--line-end=cr", "in.csv", "out.dat"},
+            "invalid argument 'cr' for '--line-end' (crlf, lf, none)"},
+        {{"--widths=" + tooMany, "in.csv", "out.dat"},
+            "invalid widths list '" + tooMany
+                + "' (1 to 10000 widths of 1 to 32767, separated by commas)"},
     };
     for (const auto& c : cases) {
         if (c.what.empty())
@@ -476,6 +485,37 @@ TEST(CommandLineProgram, DataErrorsNameTheInputRecordAndField)
         EXPECT_EQ(run.output, "");
         EXPECT_EQ(run.errors, c.errors);
         EXPECT_EQ(dir.read("out.dat").size(), c.outputBytes);
+    }
+}
+
+// A name that holds a line end, an Esc or bytes that are not UTF-8 is shown quoted, so that the
+// diagnostic stays one line and nothing of the name acts on the terminal.
+TEST(CommandLineProgram, NamesWithControlBytesAreQuotedOnOneLine)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string errors;
+    } cases[] = {
+        {"a missing input with a line end", {"x\ny", "out.dat"}, 53,
+            "tidemark: 'x'$'\\n''y': File not found\n"},
+        {"an output in a missing directory with an Esc", {"in.csv", "no\x1B[2J/out.dat"}, 76,
+            "tidemark: 'no'$'\\033''[2J/out.dat': Path not found\n"},
+        {"a data error in an input that is not UTF-8", {"bad\xFF\n.csv", "out.dat"}, 62,
+            "tidemark: 'bad'$'\\377\\n''.csv':1: record 1, field 4: Input past end of file\n"},
+        {"a printable name stays as it is", {"caf\xC3\xA9 1.csv", "out.dat"}, 53,
+            "tidemark: caf\xC3\xA9 1.csv: File not found\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDirectory dir;
+        dir.write("in.csv", "a,b,c,d,e,f,g,h\r\n");
+        dir.write("bad\xFF\n.csv", "1,2,3");
+        CommandResult run = runIn(dir, c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, c.errors);
     }
 }
 

@@ -111,16 +111,16 @@ void ChannelTable::openChannel(std::string_view name, ChannelMode mode, int, int
     if (name.empty())
         raiseError(ErrBadFileNameOrNumber);
     DeviceCode code = deviceCodeOfName(name);
-    std::string path;
+    DosPath built;
     if (code == DeviceCode::File) {
-        DosPath built = buildPath(name);
+        built = buildPath(name);
         if (built.lastComponentIsWildcard)
             raiseError(ErrBadFileName);
-        path = std::move(built.path);
     }
     auto& slot = freeSlot(number);
-    std::unique_ptr<Channel> channel
-        = code == DeviceCode::File ? openFile(std::move(path), mode) : openDevice(code, name, mode);
+    std::unique_ptr<Channel> channel = code == DeviceCode::File
+        ? openFile(std::move(built.path), built.typedCase, mode)
+        : openDevice(code, name, mode);
     // A device; a channel on a host file joined already.
     channel->joinGathering(m_gathering, false);
     slot = std::move(channel);
@@ -203,13 +203,14 @@ std::unique_ptr<Channel> ChannelTable::openDevice(
     raiseError(ErrDeviceUnavailable);
 }
 
-std::unique_ptr<Channel> ChannelTable::openFile(std::string path, ChannelMode mode)
+std::unique_ptr<Channel> ChannelTable::openFile(
+    std::string path, std::string_view typedCase, ChannelMode mode)
 {
     bool input = mode == ChannelMode::Input;
     OpenStep step = input ? OpenStep::OpenForInput : OpenStep::OpenForOutput;
     if (!input)
         refuseOpenFile(m_channels, path, nullptr);
-    HostNames::Resolved resolved = m_hostNames->resolve(path, step);
+    HostNames::Resolved resolved = m_hostNames->resolve(typedCase, step);
 
     if (resolved.kind == HostNames::Resolved::Kind::Device) {
         switch (resolved.device) {
