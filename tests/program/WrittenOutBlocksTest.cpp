@@ -2,7 +2,7 @@
 // input, from a FIFO or from the terminal; a block in progress does not.
 
 #include "conversion/FieldLayout.h"
-#include "runtime/files/Channel.h"
+#include "runtime/files/FileChannel.h"
 #include "support/DriverRun.h"
 #include "support/ProgramProcess.h"
 #include "support/PtyRun.h"
@@ -21,7 +21,7 @@ namespace {
 
 using test::TempDirectory;
 
-constexpr std::size_t Block = Channel::BufferSize;
+constexpr std::size_t Block = FileChannel::BufferSize;
 constexpr std::size_t RecordBytes = FieldLayout::RecordBytes;
 constexpr std::string_view Answers = "IN.CSV\rOUT\r";
 
