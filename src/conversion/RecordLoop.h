@@ -52,9 +52,11 @@ public:
     std::span<const std::uint64_t> cuts() const { return m_cuts; }
     // Where the reading stands now; after an error raised by a read, the field that failed.
     RecordPosition position() const;
+    // Whether the call in progress writes the output; after an error, whether a write raised it.
+    bool writingOutput() const;
 
 private:
-    void at(DriverCall call) const;
+    void at(DriverCall call);
     bool fastRecord();
     void readRecord();
     void writeRecord();
@@ -77,6 +79,7 @@ private:
     std::string m_value;
     std::string m_aligned;
     std::vector<std::uint64_t> m_cuts;
+    DriverCall m_call = DriverCall::AtEnd;
     std::uint64_t m_recordsWritten = 0;
     std::uint64_t m_record = 0;
     std::size_t m_field = 0;
