@@ -46,4 +46,26 @@ std::string Diagnostic::plainError(std::uint16_t code)
     return out;
 }
 
+std::string Diagnostic::layoutProblem(std::string_view file, const LayoutFile::Problem& problem)
+{
+    std::string out(file);
+    if (problem.line != 0) {
+        out += ':';
+        out += std::to_string(problem.line);
+    }
+    out += ": ";
+    out += problem.what;
+    if (problem.value) {
+        out += " '";
+        out += *problem.value;
+        out += '\'';
+    }
+    if (!problem.detail.empty()) {
+        out += " (";
+        out += problem.detail;
+        out += ')';
+    }
+    return out;
+}
+
 } // namespace tidemark

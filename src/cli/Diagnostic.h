@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conversion/LayoutFile.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +25,9 @@ std::string dataError(std::string_view input, const DataPosition& position, std:
 std::string fileError(std::string_view operand, std::uint16_t code);
 // "tidemark: TEXT", for an error that belongs to no operand (memory).
 std::string plainError(std::uint16_t code);
+// What is wrong with a layout file, for the first line of its usage error:
+// "FILE:LINE: WHAT 'VALUE' (DETAIL)", or "FILE: WHAT" for the file as a whole.
+std::string layoutProblem(std::string_view file, const LayoutFile::Problem& problem);
 
 } // namespace Diagnostic
 
