@@ -1,7 +1,6 @@
 #include "cli/CommandLineConversion.h"
 
 #include "cli/Diagnostic.h"
-#include "conversion/StepLocation.h"
 #include "platform/ErrorStream.h"
 #include "platform/StopSignalled.h"
 #include "progress/ProgressMeter.h"
@@ -87,13 +86,6 @@ void CommandLineConversion::convert()
     channels.closeChannel(InputFile);
 }
 
-bool CommandLineConversion::writingOutput() const
-{
-    std::uint16_t location = m_runtime.errorState().location;
-    return location >= stepLocation(DriverCall::BeginWrite1)
-        && location <= stepLocation(DriverCall::PrintSlot8);
-}
-
 void CommandLineConversion::reportCurrentException()
 {
     report(codeOfCurrentException());
@@ -125,7 +117,8 @@ void CommandLineConversion::report(std::uint16_t code)
             } else {
                 // A read that may wait hands the written-out blocks over first: their failure is
                 // the output's.
-                bool output = writingOutput() || m_runtime.channels().gathering().writeOutFailed();
+                bool output = m_records.writingOutput()
+                    || m_runtime.channels().gathering().writeOutFailed();
                 line = Diagnostic::fileError(output ? m_line.output : m_line.input, code);
             }
             break;
