@@ -90,6 +90,25 @@ void LineWriter::printLine(std::string_view text)
     endPrint();
 }
 
+void LineWriter::printLine(std::string_view text, LineEnd end)
+{
+    if (end == LineEnd::CrLf) {
+        printLine(text);
+        return;
+    }
+    printItem(text);
+    if (end == LineEnd::Lf)
+        m_runtime.outputTarget().targetPutString("\n");
+    endPrint();
+}
+
+void LineWriter::printItem(std::string_view text)
+{
+    makeRoom(text.size());
+    if (!text.empty())
+        m_runtime.outputTarget().targetPutString(text);
+}
+
 std::size_t LineWriter::putFixedLines(Channel& channel, std::span<const std::uint16_t> widths,
     std::span<const std::string_view> values, std::size_t first)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conversion/RecordLayout.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -22,6 +24,11 @@ public:
 
     void beginWrite(int number);
     void printLine(std::string_view text);
+    // The print statement with another line end than CR LF: a lone LF, or none at all.
+    void printLine(std::string_view text, LineEnd end);
+    // One item of a print statement that goes on, as PRINT #n, A$; does: the text without a line
+    // end. A record line is its slots as items, the last one printed with its line end.
+    void printItem(std::string_view text);
 
     // The lines of slots `first` onwards, each value stored into its width (cut, or padded with
     // blanks) and followed by CR LF, straight into the output buffer of a channel that takes whole

@@ -38,6 +38,7 @@ RecordLoop::RecordLoop(
     for (std::uint16_t width : m_layout.widths())
         m_slots.emplace_back(width);
     m_values.resize(m_layout.slotCount());
+    m_cuts.resize(m_layout.slotCount());
 }
 
 void RecordLoop::at(DriverCall call) const
@@ -47,16 +48,19 @@ void RecordLoop::at(DriverCall call) const
 
 void RecordLoop::run()
 {
+    // FIXME: the fast path writes the dialogue's shape only; other layouts take the general path
+    // until it serves them.
+    const bool fast = m_path == ReadPath::Fast && m_layout.isDefault();
     for (;;) {
         // A stop asked for by a signal ends the program here, between two whole records.
         m_runtime.checkStopRequest();
         at(DriverCall::AtEnd);
-        if (m_path == ReadPath::Fast && fastRecord())
+        if (fast && fastRecord())
             continue;
         if (m_reader.atEnd(m_inputNumber))
             break;
         // The end test may have filled the read buffer.
-        if (m_path == ReadPath::Fast && fastRecord())
+        if (fast && fastRecord())
             continue;
         ++m_record;
         readRecord();
@@ -84,11 +88,14 @@ bool RecordLoop::fastRecord()
     if (buffered.empty() || buffered.front() == 0x1A || !m_reader.readRecord(*input, m_values))
         return false;
     ++m_record;
+    std::span<const std::uint16_t> widths = m_layout.widths();
+    for (std::size_t slot = 0; slot < widths.size(); ++slot)
+        if (m_values[slot].size() > widths[slot])
+            ++m_cuts[slot];
     // A line that does not fit into the output block is written as its print statement writes
     // it, which writes the block out where the byte-by-byte print would have; only that can
     // fail, so the line's print location is the one set. The lines after it go into the new
     // block.
-    std::span<const std::uint16_t> widths = m_layout.widths();
     std::size_t slot = m_writer.putFixedLines(*output, widths, m_values, 0);
     while (slot < widths.size()) {
         storeFixedField(m_slots[slot], m_values[slot]);
@@ -107,18 +114,57 @@ void RecordLoop::readRecord()
     for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
         at(readCall(slot));
         m_field = slot + 1;
-        m_reader.readField(m_slots[slot]);
+        m_reader.readField(m_value);
+        storeValue(slot, m_value);
     }
     m_field = 0;
     at(DriverCall::EndRead);
     m_reader.endRead();
 }
 
+void RecordLoop::storeValue(std::size_t slot, std::string_view value)
+{
+    const Slot& shape = m_layout.slot(slot);
+    std::size_t width = shape.width;
+    if (value.size() > width) {
+        ++m_cuts[slot];
+        value = value.substr(0, width);
+    }
+    if (shape.align == SlotAlign::Left && shape.pad == ' ') {
+        storeFixedField(m_slots[slot], value);
+        return;
+    }
+    m_aligned.assign(width, shape.pad);
+    std::size_t at = shape.align == SlotAlign::Left ? 0 : width - value.size();
+    m_aligned.replace(at, value.size(), value);
+    storeFixedField(m_slots[slot], m_aligned);
+}
+
 void RecordLoop::writeRecord()
 {
-    for (std::size_t slot = 0; slot < m_slots.size(); ++slot)
-        writeLine(slot);
+    if (m_layout.lines() == LineShape::Record) {
+        writeRecordLine();
+    } else {
+        for (std::size_t slot = 0; slot < m_slots.size(); ++slot)
+            writeLine(slot);
+    }
     ++m_recordsWritten;
+}
+
+void RecordLoop::writeRecordLine()
+{
+    at(writeCalls(0).beginWrite);
+    m_writer.beginWrite(m_outputNumber);
+    for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
+        const SlotWriteCalls& calls = writeCalls(slot);
+        at(calls.text);
+        std::string_view text = fixedFieldText(m_slots[slot]);
+        at(calls.print);
+        if (slot + 1 < m_slots.size())
+            m_writer.printItem(text);
+        else
+            m_writer.printLine(text, m_layout.lineEnd());
+    }
 }
 
 void RecordLoop::writeLine(std::size_t slot)
@@ -129,7 +175,7 @@ void RecordLoop::writeLine(std::size_t slot)
     at(calls.text);
     std::string_view text = fixedFieldText(m_slots[slot]);
     at(calls.print);
-    m_writer.printLine(text);
+    m_writer.printLine(text, m_layout.lineEnd());
 }
 
 } // namespace tidemark

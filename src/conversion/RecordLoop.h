@@ -7,6 +7,8 @@
 #include "conversion/StepLocation.h"
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +48,8 @@ public:
     void run();
 
     std::uint64_t recordsWritten() const { return m_recordsWritten; }
+    // For each slot, how many values were longer than it and were cut.
+    std::span<const std::uint64_t> cuts() const { return m_cuts; }
     // Where the reading stands now; after an error raised by a read, the field that failed.
     RecordPosition position() const;
 
@@ -55,6 +59,8 @@ private:
     void readRecord();
     void writeRecord();
     void writeLine(std::size_t slot);
+    void writeRecordLine();
+    void storeValue(std::size_t slot, std::string_view value);
 
     Runtime& m_runtime;
     RecordLayout m_layout;
@@ -66,6 +72,11 @@ private:
     std::vector<FixedField> m_slots;
     // The values of the record read by the fast path, views into the input buffer.
     std::vector<std::string_view> m_values;
+    // The value of the field being read by the general path, and a slot's bytes as they are
+    // built for a store that is not the plain one.
+    std::string m_value;
+    std::string m_aligned;
+    std::vector<std::uint64_t> m_cuts;
     std::uint64_t m_recordsWritten = 0;
     std::uint64_t m_record = 0;
     std::size_t m_field = 0;

@@ -46,7 +46,7 @@ TEST(CommandLineProgram, HelpAndVersionGoToStandardOutputWithStatusZero)
     } cases[] = {
         {{"--help"}, true},
         {{"-h"}, true},
-        {{"--he"}, true},
+        {{"--hel"}, true},
         {{"in.csv", "out.dat", "--help"}, true},
         {{"--help", "--bogus"}, true},
         {{"--version"}, false},
@@ -89,9 +89,9 @@ TEST(CommandLineProgram, HelpThatCannotBeWrittenIsAnError)
 
 TEST(CommandLineProgram, UsageErrorsWriteTwoLinesAndExitWithTwo)
 {
-    std::string sixtyFive;
-    for (int i = 0; i < 65; ++i)
-        sixtyFive += i == 0 ? "1" : ",1";
+    std::string tooMany;
+    for (int i = 0; i < 10001; ++i)
+        tooMany += i == 0 ? "1" : ",1";
     const struct {
         std::vector<std::string> arguments;
         std::string what;
@@ -111,20 +111,29 @@ TEST(CommandLineProgram, UsageErrorsWriteTwoLinesAndExitWithTwo)
         {{"in.csv", "out.dat", "third"}, "extra operand 'third'"},
         {{"--", "in.csv", "out.dat", "-x"}, "extra operand '-x'"},
         {{"--widths=0", "in.csv", "out.dat"},
-            "invalid widths list '0' (1 to 64 widths of 1 to 32767, separated by commas)"},
+            "invalid widths list '0' (1 to 10000 widths of 1 to 32767, separated by commas)"},
         {{"-w", "10,,5", "in.csv", "out.dat"},
-            "invalid widths list '10,,5' (1 to 64 widths of 1 to 32767, separated by commas)"},
+            "invalid widths list '10,,5' (1 to 10000 widths of 1 to 32767, separated by commas)"},
         {{"-w32768", "in.csv", "out.dat"},
-            "invalid widths list '32768' (1 to 64 widths of 1 to 32767, separated by commas)"},
+            "invalid widths list '32768' (1 to 10000 widths of 1 to 32767, separated by commas)"},
         {{"--widths=10,", "in.csv", "out.dat"},
-            "invalid widths list '10,' (1 to 64 widths of 1 to 32767, separated by commas)"},
+            "invalid widths list '10,' (1 to 10000 widths of 1 to 32767, separated by commas)"},
         {{"--widths= 10", "in.csv", "out.dat"},
-            "invalid widths list ' 10' (1 to 64 widths of 1 to 32767, separated by commas)"},
+            "invalid widths list ' 10' (1 to 10000 widths of 1 to 32767, separated by commas)"},
         {{"--widths=+10", "in.csv", "out.dat"},
-            "invalid widths list '+10' (1 to 64 widths of 1 to 32767, separated by commas)"},
-        {{"--widths=" + sixtyFive, "in.csv", "out.dat"},
-            "invalid widths list '" + sixtyFive
-                + "' (1 to 64 widths of 1 to 32767, separated by commas)"},
+            "invalid widths list '+10' (1 to 10000 widths of 1 to 32767, separated by commas)"},
+        {{"-w", "3", "-l", "lay.csv", "in.csv", "out.dat"}, "cannot combine --widths and --layout"},
+        {{"--infer", "-r", "in.csv", "out.dat"}, "cannot combine --infer and --reverse"},
+        {{"--infer", "-w3", "in.csv", "out.dat"}, "cannot combine --infer and --widths"},
+        {{"--infer", "--layout=lay.csv", "in.csv", "out.dat"},
+            "cannot combine --infer and --layout"},
+        {{"--lines=fields", "in.csv", "out.dat"},
+            "invalid argument 'fields' for '--lines' (field, record)"},
+        {{"--line-end=cr", "in.csv", "out.dat"},
+            "invalid argument 'cr' for '--line-end' (crlf, lf, none)"},
+        {{"--widths=" + tooMany, "in.csv", "out.dat"},
+            "invalid widths list '" + tooMany
+                + "' (1 to 10000 widths of 1 to 32767, separated by commas)"},
     };
     for (const auto& c : cases) {
         if (c.what.empty())
