@@ -3,12 +3,14 @@
 #include "cli/CommandLine.h"
 #include "cli/CommandLineConversion.h"
 #include "cli/Diagnostic.h"
+#include "cli/LayoutFileText.h"
 #include "cli/ProgressHostFiles.h"
 #include "cli/ProgressMeter.h"
 #include "cli/StandardErrorProgress.h"
 #include "cli/UsageText.h"
 #include "platform/ErrorStream.h"
 #include "platform/StandardStreams.h"
+#include "platform/StopSignalled.h"
 #include "runtime/Runtime.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/HostErrors.h"
@@ -105,6 +107,36 @@ std::unique_ptr<Transcoder> openEncoding(CommandLine& line, std::string& refusal
     return transcoder;
 }
 
+// Replaces the line's slots by those of its layout file; the exit status when that fails.
+std::optional<int> readLayout(const CommandLineFace::Platform& platform, CommandLine& line)
+{
+    LayoutFileText file;
+    try {
+        file = LayoutFileText::read(platform.files, line.layoutFile);
+    } catch (const StopSignalled& stop) {
+        // A layout file on a FIFO that never got a writer.
+        return 128 + stop.signalNumber();
+    }
+    if (file.error != 0) {
+        platform.errors.write(Diagnostic::fileError(line.layoutFile, file.error));
+        return file.error;
+    }
+    LayoutFile::Result parsed;
+    if (file.tooLarge) {
+        parsed.problem.what = "too large for a layout file";
+        parsed.problem.detail = "more than " + std::to_string(LayoutFile::MaxBytes >> 20) + " MiB";
+    } else {
+        parsed = LayoutFile::parse(file.text);
+    }
+    if (!parsed.layout) {
+        platform.errors.write(
+            UsageText::usageError(Diagnostic::layoutProblem(line.layoutFile, parsed.problem)));
+        return CommandLineFace::UsageStatus;
+    }
+    line.layout = parsed.layout->withShape(line.lines, line.lineEnd);
+    return std::nullopt;
+}
+
 } // namespace
 
 int CommandLineFace::run(const Platform& platform, std::span<const std::string_view> arguments)
@@ -120,6 +152,10 @@ int CommandLineFace::run(const Platform& platform, std::span<const std::string_v
         return writeText(platform, UsageText::version());
     case CommandLine::Action::Convert:
         break;
+    }
+    if (line.haveLayoutFile) {
+        if (std::optional<int> status = readLayout(platform, line))
+            return *status;
     }
 
     // The character set of the fixed-width side, and the pads as bytes of it.

@@ -1,5 +1,6 @@
 #include "cli/Diagnostic.h"
 
+#include "cli/QuoteName.h"
 #include "runtime/errors/MessageTable.h"
 
 namespace tidemark {
@@ -14,7 +15,7 @@ std::string Diagnostic::dataError(
     std::string_view input, const DataPosition& position, std::uint16_t code)
 {
     std::string out(Program);
-    out += input;
+    out += quoteName(input);
     out += ':';
     out += std::to_string(position.line);
     out += ": record ";
@@ -50,7 +51,7 @@ std::string Diagnostic::recordError(std::string_view input, std::uint64_t record
 std::string Diagnostic::fileError(std::string_view operand, std::uint16_t code)
 {
     std::string out(Program);
-    out += operand;
+    out += quoteName(operand);
     out += ": ";
     out += MessageTable::errorText(code);
     out += '\n';
@@ -62,6 +63,28 @@ std::string Diagnostic::plainError(std::uint16_t code)
     std::string out(Program);
     out += MessageTable::errorText(code);
     out += '\n';
+    return out;
+}
+
+std::string Diagnostic::layoutProblem(std::string_view file, const LayoutFile::Problem& problem)
+{
+    std::string out(file);
+    if (problem.line != 0) {
+        out += ':';
+        out += std::to_string(problem.line);
+    }
+    out += ": ";
+    out += problem.what;
+    if (problem.value) {
+        out += " '";
+        out += *problem.value;
+        out += '\'';
+    }
+    if (!problem.detail.empty()) {
+        out += " (";
+        out += problem.detail;
+        out += ')';
+    }
     return out;
 }
 

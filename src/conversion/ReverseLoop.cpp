@@ -70,7 +70,7 @@ void ReverseLoop::run()
         m_rowSize = 0;
         for (std::size_t i = 0; i < m_layout.slotCount(); ++i) {
             const std::string& name = m_layout.slot(i).name;
-            appendValue(name.empty() ? "field" + std::to_string(i + 1) : name);
+            appendValue(name.empty() ? "field" + std::to_string(i + 1) : name, i == 0);
         }
         writeRow();
     }
@@ -186,16 +186,16 @@ void ReverseLoop::buildRow(std::string_view record)
             }
             value = m_decoded;
         }
-        appendValue(value);
+        appendValue(value, i == 0);
     }
 }
 
-void ReverseLoop::appendValue(std::string_view value)
+void ReverseLoop::appendValue(std::string_view value, bool first)
 {
     std::size_t room = CsvWriter::maxFieldBytes(value.size()) + 1;
     if (m_row.size() < m_rowSize + room + 2)
         m_row.resize(std::max(m_row.size() * 2, m_rowSize + room + 2));
-    if (m_rowSize != 0)
+    if (!first)
         m_row[m_rowSize++] = ',';
     m_rowSize += CsvWriter::writeField(m_row.data() + m_rowSize, value);
 }

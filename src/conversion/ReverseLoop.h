@@ -55,7 +55,7 @@ private:
     [[noreturn]] void badRecordLength(std::size_t field);
     void checkLineEnds(std::string_view record);
     void buildRow(std::string_view record);
-    void appendValue(std::string_view value);
+    void appendValue(std::string_view value, bool first);
     void writeRow();
 
     Runtime& m_runtime;

@@ -488,5 +488,36 @@ TEST(CommandLineProgram, DataErrorsNameTheInputRecordAndField)
     }
 }
 
+// A name that holds a line end, an Esc or bytes that are not UTF-8 is shown quoted, so that the
+// diagnostic stays one line and nothing of the name acts on the terminal.
+TEST(CommandLineProgram, NamesWithControlBytesAreQuotedOnOneLine)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string errors;
+    } cases[] = {
+        {"a missing input with a line end", {"x\ny", "out.dat"}, 53,
+            "tidemark: 'x'$'\\n''y': File not found\n"},
+        {"an output in a missing directory with an Esc", {"in.csv", "no\x1B[2J/out.dat"}, 76,
+            "tidemark: 'no'$'\\033''[2J/out.dat': Path not found\n"},
+        {"a data error in an input that is not UTF-8", {"bad\xFF\n.csv", "out.dat"}, 62,
+            "tidemark: 'bad'$'\\377\\n''.csv':1: record 1, field 4: Input past end of file\n"},
+        {"a printable name stays as it is", {"caf\xC3\xA9 1.csv", "out.dat"}, 53,
+            "tidemark: caf\xC3\xA9 1.csv: File not found\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDirectory dir;
+        dir.write("in.csv", "a,b,c,d,e,f,g,h\r\n");
+        dir.write("bad\xFF\n.csv", "1,2,3");
+        CommandResult run = runIn(dir, c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, c.errors);
+    }
+}
+
 } // namespace
 } // namespace tidemark

@@ -49,6 +49,7 @@ TEST(ReverseProgram, FixedWidthFilesOfEveryShapeGiveExactCsv)
             "\"a,b\",\"\"\"q\"\"\",\" x\"\r\n\"  lead\",\"\ttab\",\"x,y\"\r\n"},
         {"line ends inside a slot stay data", {"-w", "4", "--line-end=none"}, "", "a\r\nb",
             "\"a\r\nb\"\r\n"},
+        {"a record of empty slots", {"-w", "2,2", "--lines=record"}, "", "    \r\n", ",\r\n"},
         {"one empty slot is written \"\"", {"-w", "3"}, "", "   \r\nab \r\n", "\"\"\r\nab\r\n"},
         {"a trailing end mark is ignored", {"-w", "2"}, "", "ab\r\ncd\r\n\x1a", "ab\r\ncd\r\n"},
         {"an end mark inside is data", {"-w", "3"}, "",

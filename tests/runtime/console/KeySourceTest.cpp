@@ -86,7 +86,8 @@ TEST_F(KeySourceTest, TopOfTheCharacterSetFromTheKeyboard)
     // and Alt-Enter vanish.
     terminal.type("\xc3\x87\xe2\x96\xa0\xc2\xa0\xc2\xb2\033\r\xe2\x82\xacq");
     KeySource source(&terminal, streams, clock, false);
-    EXPECT_EQ(readKeys(source, 5), "function 80h, edit 10h, edit FFh, refused 00h, character 71h");
+    EXPECT_EQ(readKeys(source, 5),
+        "character 80h, character FEh, character FFh, refused 00h, character 71h");
 }
 
 TEST_F(KeySourceTest, KeyWaitingAnswersFalseForADroppedKeyAndForgetsIt)
@@ -192,7 +193,7 @@ TEST_F(KeySourceTest, RedirectedInputBytes)
     KeySource source(&terminal, streams, clock, true);
     EXPECT_FALSE(source.keyWaiting());
     EXPECT_EQ(readKeys(source, 9),
-        "edit 10h, refused 00h, character FFh, character FDh, character 80h, edit 15h, "
+        "character FEh, refused 00h, character FFh, character FDh, character 80h, edit 15h, "
         "edit 0Ah, edit 0Dh, end of input");
     EXPECT_EQ(terminal.pendingInputCount(), 1u) << "the terminal is not read";
 }
