@@ -2,7 +2,6 @@
 
 #include "cli/Diagnostic.h"
 #include "cli/ProgressMeter.h"
-#include "conversion/StepLocation.h"
 #include "platform/ErrorStream.h"
 #include "platform/StopSignalled.h"
 #include "runtime/Runtime.h"
@@ -92,13 +91,6 @@ void CommandLineConversion::convert()
     channels.closeChannel(InputFile);
 }
 
-bool CommandLineConversion::writingOutput() const
-{
-    std::uint16_t location = m_runtime.errorState().location;
-    return location >= stepLocation(DriverCall::BeginWrite1)
-        && location <= stepLocation(DriverCall::PrintSlot8);
-}
-
 void CommandLineConversion::reportCurrentException()
 {
     report(codeOfCurrentException());
@@ -134,7 +126,8 @@ void CommandLineConversion::report(std::uint16_t code)
             } else {
                 // A read that may wait hands the written-out blocks over first: their failure is
                 // the output's.
-                bool output = writingOutput() || m_runtime.channels().gathering().writeOutFailed();
+                bool output = m_records.writingOutput()
+                    || m_runtime.channels().gathering().writeOutFailed();
                 line = Diagnostic::fileError(output ? m_line.output : m_line.input, code);
             }
             break;

@@ -31,8 +31,6 @@ private:
     void convert();
     void report(std::uint16_t code);
     void reportCurrentException();
-    // Whether the record loop's call in progress was one that writes the output.
-    bool writingOutput() const;
 
     Runtime& m_runtime;
     ErrorStream& m_errors;

@@ -88,7 +88,7 @@ void reportError(Runtime& runtime, std::uint16_t code) noexcept
     } catch (...) {
         // The statement is given up because of this error; nothing of it matters any more.
     }
-    ReportText report = ErrorReport::report(code, runtime.errorState().location);
+    ReportText report = ErrorReport::report(code, runtime.errorState().location());
     try {
         runtime.screen().consoleOut(report.view());
     } catch (...) {

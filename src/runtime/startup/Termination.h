@@ -6,7 +6,7 @@
 namespace tidemark {
 
 class Runtime;
-struct ErrorState;
+class ErrorState;
 
 // The one way out of the program. runProgram enters the main sequence once and catches what ends
 // it: the END step, the Break, a terminating signal, or a run-time error, which is reported here.
