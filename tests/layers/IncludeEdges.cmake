@@ -11,7 +11,7 @@ set(MAY_USE_text)
 set(MAY_USE_runtime platform text)
 set(MAY_USE_conversion runtime text)
 set(MAY_USE_progress conversion runtime platform)
-set(MAY_USE_cli conversion progress runtime platform)
+set(MAY_USE_cli conversion progress runtime platform text)
 set(MAY_USE_main cli progress conversion runtime platform text)
 set(LAYERS platform twins text runtime conversion progress cli main)
 
