@@ -77,45 +77,25 @@ std::size_t LineWriter::putFixedLines(Channel& channel, const RecordLayout& layo
     std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts)
 {
     std::span<std::uint8_t> room = channel.lineRoom();
+    std::span<const std::uint16_t> widths = layout.widths();
     std::uint8_t* out = room.data();
-    const bool wholeRecord = first == 0 && room.size() >= layout.recordBytes();
+    auto putLine = [&](std::size_t slot) {
+        std::size_t width = widths[slot];
+        cuts[slot] += FixedField::storeInto(out, width, values[slot]);
+        out[width] = '\r';
+        out[width + 1] = '\n';
+        out += width + 2;
+    };
     std::size_t slot = first;
-    if (layout.isDefault()) {
-        // The dialogue's shape: left-aligned, blanks, CR LF after every slot.
-        std::span<const std::uint16_t> widths = layout.widths();
-        auto putLine = [&](std::size_t i) {
-            std::size_t width = widths[i];
-            cuts[i] += FixedField::storeInto(out, width, values[i]);
-            out[width] = '\r';
-            out[width + 1] = '\n';
-            out += width + 2;
-        };
-        if (wholeRecord) {
-            // No line needs its own check.
-            for (; slot < widths.size(); ++slot)
-                putLine(slot);
-        } else {
-            for (; slot < widths.size(); ++slot) {
-                if (static_cast<std::size_t>(room.data() + room.size() - out) < widths[slot] + 2U)
-                    break;
-                putLine(slot);
-            }
-        }
+    if (first == 0 && room.size() >= layout.recordBytes()) {
+        // The whole record fits: no line needs its own check.
+        for (; slot < widths.size(); ++slot)
+            putLine(slot);
     } else {
-        const std::string_view lineEnd = lineEndBytes(layout.lineEnd());
-        const bool everySlot = layout.lines() == LineShape::Field;
-        const std::size_t last = layout.slotCount() - 1;
-        for (; slot <= last; ++slot) {
-            const Slot& shape = layout.slot(slot);
-            std::size_t tail = everySlot || slot == last ? lineEnd.size() : 0;
-            if (!wholeRecord
-                && static_cast<std::size_t>(room.data() + room.size() - out) < shape.width + tail)
+        for (; slot < widths.size(); ++slot) {
+            if (static_cast<std::size_t>(room.data() + room.size() - out) < widths[slot] + 2U)
                 break;
-            cuts[slot]
-                += FixedField::storeInto(out, shape.width, shape.align, shape.pad, values[slot]);
-            out += shape.width;
-            for (std::size_t i = 0; i < tail; ++i)
-                *out++ = static_cast<std::uint8_t>(lineEnd[i]);
+            putLine(slot);
         }
     }
     if (slot != first)
@@ -123,13 +103,35 @@ std::size_t LineWriter::putFixedLines(Channel& channel, const RecordLayout& layo
     return slot;
 }
 
-void LineWriter::putSlot(
+std::size_t LineWriter::putShapedSlots(Channel& channel, const RecordLayout& layout,
+    std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts)
+{
+    std::span<std::uint8_t> room = channel.lineRoom();
+    std::uint8_t* out = room.data();
+    const bool wholeRecord = first == 0 && room.size() >= layout.recordBytes();
+    const std::string_view lineEnd = lineEndBytes(layout.lineEnd());
+    const bool everySlot = layout.lines() == LineShape::Field;
+    const std::size_t last = layout.slotCount() - 1;
+    std::size_t slot = first;
+    for (; slot <= last; ++slot) {
+        const Slot& shape = layout.slot(slot);
+        std::size_t tail = everySlot || slot == last ? lineEnd.size() : 0;
+        if (!wholeRecord
+            && static_cast<std::size_t>(room.data() + room.size() - out) < shape.width + tail)
+            break;
+        cuts[slot] += FixedField::storeInto(out, shape.width, shape.align, shape.pad, values[slot]);
+        out += shape.width;
+        for (std::size_t i = 0; i < tail; ++i)
+            *out++ = static_cast<std::uint8_t>(lineEnd[i]);
+    }
+    if (slot != first)
+        channel.commit(static_cast<std::size_t>(out - room.data()));
+    return slot;
+}
+
+void LineWriter::putShapedSlot(
     Channel& channel, const RecordLayout& layout, std::size_t slot, std::string_view bytes)
 {
-    if (layout.isDefault()) {
-        channel.writeLine(bytes);
-        return;
-    }
     channel.writeBytes(bytes);
     if (layout.lines() == LineShape::Field || slot + 1 == layout.slotCount())
         channel.writeBytes(lineEndBytes(layout.lineEnd()));

@@ -89,22 +89,66 @@ bool RecordLoop::writingOutput() const
 
 bool RecordLoop::fastRecord(Channel& input, Channel& output)
 {
-    if (!output.takesWholeLines() || !m_reader.readRecord(input, m_values, m_scanned))
+    if (!output.takesWholeLines())
         return false;
-    ++m_record;
+    if (m_reader.readRecord(input, m_values, m_scanned)) {
+        ++m_record;
+    } else {
+        // Fields stand whole in the read buffer but the record does not: it runs past the
+        // buffer, or holds a field that the scanner leaves to the read statement.
+        if (m_scanned.fields == 0)
+            return false;
+        readRecordInRuns(input);
+    }
     // A slot that does not fit into the output block is written as its print statement writes
     // it, which writes the block out where the byte-by-byte print would have; only that can
     // fail, so the slot's print location is the one set. The slots after it go into the new
     // block.
-    std::size_t slot = m_writer.putFixedLines(output, m_layout, m_values, 0, m_cuts);
+    std::size_t slot = m_writer.putSlots(output, m_layout, m_values, 0, m_cuts);
     while (slot < m_layout.slotCount()) {
         storeValue(slot, m_values[slot]);
         at(writeCalls(slot).print);
         m_writer.putSlot(output, m_layout, slot, m_slots[slot].bytes());
-        slot = m_writer.putFixedLines(output, m_layout, m_values, slot + 1, m_cuts);
+        slot = m_writer.putSlots(output, m_layout, m_values, slot + 1, m_cuts);
     }
     ++m_recordsWritten;
     return true;
+}
+
+void RecordLoop::readRecordInRuns(Channel& input)
+{
+    ++m_record;
+    at(DriverCall::BeginRead);
+    m_reader.beginRead(m_inputNumber);
+    const std::size_t count = m_slots.size();
+    std::size_t slot = 0;
+    // Whether the run that m_scanned tells of was taken from the buffer already.
+    bool taken = false;
+    for (;;) {
+        // The scanner's values are views into the read buffer, which the read statement may
+        // refill: they are stored first.
+        for (std::size_t i = 0; i < m_scanned.fields; ++i)
+            storeValue(slot + i, m_values[slot + i]);
+        if (!taken && m_scanned.fields > 0)
+            m_reader.takeFields(input, m_scanned);
+        slot += m_scanned.fields;
+        if (slot == count)
+            break;
+        at(readCall(slot));
+        m_field = slot + 1;
+        m_reader.readField(m_value);
+        storeValue(slot, m_value);
+        if (++slot == count)
+            break;
+        taken = m_reader.readRecord(input, std::span(m_values).subspan(slot), m_scanned);
+    }
+    m_field = 0;
+    at(DriverCall::EndRead);
+    m_reader.endRead();
+    // The slots hold the record now; stored again from themselves, they stay as they are and
+    // count no cut.
+    for (std::size_t i = 0; i < count; ++i)
+        m_values[i] = m_slots[i].bytes();
 }
 
 void RecordLoop::readRecord()

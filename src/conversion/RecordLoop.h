@@ -59,6 +59,9 @@ public:
 private:
     void at(DriverCall call);
     bool fastRecord(Channel& input, Channel& output);
+    // The fields of a record by the scanner where it takes them and by the read statement
+    // where it does not, into the slots; the values are then the slots' bytes.
+    void readRecordInRuns(Channel& input);
     void readRecord();
     void writeRecord();
     void writeLine(std::size_t slot);
