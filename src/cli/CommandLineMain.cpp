@@ -6,6 +6,7 @@
 #include "platform/PosixHostFiles.h"
 #include "platform/PosixSignalSource.h"
 #include "platform/PosixStandardStreams.h"
+#include "platform/StandardDescriptors.h"
 #include "platform/SystemClock.h"
 #include "runtime/errors/RuntimeError.h"
 
@@ -14,7 +15,7 @@
 
 namespace tidemark {
 
-int runCommandLine(int argc, char** argv)
+int runCommandLine(int argc, char** argv, const StandardDescriptors& closed)
 {
     PosixErrorStream errors;
     try {
@@ -22,8 +23,8 @@ int runCommandLine(int argc, char** argv)
         // Ctrl-C stops a conversion as SIGTERM does, after the record in progress and with
         // 128 + its number; the dialogue's use of it as Ctrl-Break has no place here.
         PosixSignalSource signals(PosixSignalSource::Interrupt::Stops);
-        PosixStandardStreams streams(&signals);
-        PosixHostFiles files(&signals);
+        PosixStandardStreams streams(&signals, closed);
+        PosixHostFiles files(&signals, closed);
         SystemClock clock;
         return CommandLineFace::run({streams, files, clock, errors, &signals}, arguments);
     } catch (...) {

@@ -770,9 +770,10 @@ TEST(Reliability, ClosedAndDeadStandardStreams)
         // The data from standard input: the output file is the first file opened.
         {"stdout closed, data from CON", "", "CON\rOUT\r" + records(1) + "a,b\r", Stream::Pipe,
             Stream::Closed, 62},
-        {"stdin closed", two, "", Stream::Closed, Stream::Pipe, 62},
+        // A closed standard input cannot be read, the null device has no data.
+        {"stdin closed", two, "", Stream::Closed, Stream::Pipe, 57},
         {"stdin the null device", two, "", Stream::DevNull, Stream::Pipe, 62},
-        {"both closed", two, "", Stream::Closed, Stream::Closed, 62},
+        {"both closed", two, "", Stream::Closed, Stream::Closed, 57},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -801,7 +802,8 @@ TEST(Reliability, ClosedAndDeadStandardStreams)
         }
         if (row.out == Stream::Pipe) {
             constexpr std::string_view Prompt = "Enter DELIMITED file name including extension ? ";
-            expectReports(output, report(ErrInputPastEnd, DriverCall::InputPrompt1));
+            expectReports(
+                output, report(static_cast<std::uint16_t>(row.status), DriverCall::InputPrompt1));
             EXPECT_NE(output.find(Prompt), std::string::npos);
         }
     }

@@ -62,19 +62,19 @@ int startupFailure(std::uint16_t code)
 
 int main(int argc, char** argv)
 {
-    reserveStandardDescriptors();
+    const StandardDescriptors closed = reserveStandardDescriptors();
     allocationReserve = std::malloc(AllocationReserveBytes);
     if (!allocationReserve)
         return startupFailure(CodeStartupOutOfMemory);
     std::set_new_handler(&onAllocationFailure);
     // With arguments the program is the command-line face; without, the dialogue.
     if (argc > 1)
-        return runCommandLine(argc, argv);
+        return runCommandLine(argc, argv, closed);
 
     try {
         PosixSignalSource signals;
-        PosixStandardStreams streams(&signals);
-        PosixHostFiles hostFiles(&signals);
+        PosixStandardStreams streams(&signals, closed);
+        PosixHostFiles hostFiles(&signals, closed);
         SystemClock clock(&signals);
         // The display is the controlling terminal, also when standard output is redirected;
         // without one the screen lives only in memory.
