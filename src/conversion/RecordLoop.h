@@ -53,9 +53,11 @@ public:
     std::span<const std::uint64_t> cuts() const { return m_cuts; }
     // Where the reading stands now; after an error raised by a read, the field that failed.
     RecordPosition position() const;
+    // Whether the call in progress writes the output; after an error, whether a write raised it.
+    bool writingOutput() const;
 
 private:
-    void at(DriverCall call) const;
+    void at(DriverCall call);
     bool fastRecord(Channel& input, Channel& output);
     void readRecord();
     void writeRecord();
@@ -80,6 +82,7 @@ private:
     // The value of the field being read by the general path.
     std::string m_value;
     std::vector<std::uint64_t> m_cuts;
+    DriverCall m_call = DriverCall::AtEnd;
     std::uint64_t m_recordsWritten = 0;
     std::uint64_t m_record = 0;
     std::size_t m_field = 0;
