@@ -14,6 +14,7 @@
 
 namespace tidemark {
 
+class Channel;
 class Runtime;
 
 // Where the reading of the input stands, for a diagnostic that names the field of a data error.
@@ -52,15 +53,20 @@ public:
     std::span<const std::uint64_t> cuts() const { return m_cuts; }
     // Where the reading stands now; after an error raised by a read, the field that failed.
     RecordPosition position() const;
+    // Whether the call in progress writes the output; after an error, whether a write raised it.
+    bool writingOutput() const;
 
 private:
-    void at(DriverCall call) const;
-    bool fastRecord();
+    void at(DriverCall call);
+    bool fastRecord(Channel& input, Channel& output);
     void readRecord();
     void writeRecord();
     void writeLine(std::size_t slot);
     void writeRecordLine();
-    void storeValue(std::size_t slot, std::string_view value);
+    void storeValue(std::size_t slot, std::string_view value)
+    {
+        m_cuts[slot] += m_slots[slot].store(value);
+    }
 
     Runtime& m_runtime;
     RecordLayout m_layout;
@@ -72,11 +78,11 @@ private:
     std::vector<FixedField> m_slots;
     // The values of the record read by the fast path, views into the input buffer.
     std::vector<std::string_view> m_values;
-    // The value of the field being read by the general path, and a slot's bytes as they are
-    // built for a store that is not the plain one.
+    ScannedRecord m_scanned;
+    // The value of the field being read by the general path.
     std::string m_value;
-    std::string m_aligned;
     std::vector<std::uint64_t> m_cuts;
+    DriverCall m_call = DriverCall::AtEnd;
     std::uint64_t m_recordsWritten = 0;
     std::uint64_t m_record = 0;
     std::size_t m_field = 0;
