@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "conversion/RecordLoop.h"
+#include "runtime/startup/EndingReporter.h"
 
 #include <cstdint>
 
@@ -13,8 +14,9 @@ class Runtime;
 
 // The conversion of the command-line face: the dialogue's record loop on the files named by the
 // operands, without a screen, a question or a pause. It ends silently, or with one diagnostic
-// line for each error, and gives the exit status.
-class CommandLineConversion {
+// line for each error, and gives the exit status. It ends through the program's termination
+// sequence, as the dialogue does, with a diagnostic line for a report and no pause.
+class CommandLineConversion final : private EndingReporter {
 public:
     // `meter` may be nullptr: no progress line.
     CommandLineConversion(
@@ -27,8 +29,9 @@ private:
     enum class Phase { OpenInput, OpenOutput, Records, Close };
 
     void convert();
-    void report(std::uint16_t code);
-    void reportCurrentException();
+    void reportError(std::uint16_t code) override;
+    void closing() noexcept override;
+    void ended() noexcept override;
 
     Runtime& m_runtime;
     ErrorStream& m_errors;
