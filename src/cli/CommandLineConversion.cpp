@@ -1,11 +1,11 @@
 #include "cli/CommandLineConversion.h"
 
 #include "cli/Diagnostic.h"
-#include "cli/ProgressMeter.h"
 #include "platform/ErrorStream.h"
+#include "progress/ProgressMeter.h"
 #include "runtime/Runtime.h"
+#include "runtime/Termination.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/startup/Termination.h"
 
 namespace tidemark {
 
@@ -17,18 +17,20 @@ constexpr int OutputFile = 2;
 // The errors of the data itself, which name the place in the input; the others belong to a file.
 bool isDataError(std::uint16_t code)
 {
-    return code == ErrInputPastEnd || code == ErrIllegalFunctionCall || code == ErrOutOfStringSpace;
+    return code == ErrInputPastEnd || code == ErrIllegalFunctionCall || code == ErrOutOfStringSpace
+        || code == ErrFieldOverflow || code == ErrBadRecordLength;
 }
 
 } // namespace
 
-CommandLineConversion::CommandLineConversion(
-    Runtime& runtime, ErrorStream& errors, const CommandLine& line, ProgressMeter* meter)
+CommandLineConversion::CommandLineConversion(Runtime& runtime, ErrorStream& errors,
+    const CommandLine& line, ProgressMeter* meter, Transcoder* transcoder)
     : m_runtime(runtime)
     , m_errors(errors)
     , m_line(line)
     , m_meter(meter)
     , m_records(runtime, line.layout, InputFile, OutputFile)
+    , m_reverse(runtime, line.layout, transcoder, line.header, InputFile, OutputFile)
 {
 }
 
@@ -46,7 +48,10 @@ void CommandLineConversion::convert()
     m_phase = Phase::OpenOutput;
     channels.openHostChannel(m_line.output, ChannelMode::Output, OutputFile);
     m_phase = Phase::Records;
-    m_records.run();
+    if (m_line.reverse)
+        m_reverse.run();
+    else
+        m_records.run();
     // The output is closed first, so that its last write-out is reported as the output's.
     m_phase = Phase::Close;
     channels.closeChannel(OutputFile);
@@ -84,14 +89,19 @@ void CommandLineConversion::reportError(std::uint16_t code)
             line = Diagnostic::fileError(m_line.input, code);
             break;
         case Phase::Records:
-            if (isDataError(code) && m_records.position().field != 0) {
+            if (m_line.reverse && isDataError(code) && m_reverse.position().field != 0) {
+                const ReversePosition& at = m_reverse.position();
+                line = Diagnostic::recordError(m_line.input, at.record,
+                    m_line.layout.slotLabel(at.field - 1), code, at.detail);
+            } else if (isDataError(code) && m_records.position().field != 0) {
                 RecordPosition at = m_records.position();
                 line = Diagnostic::dataError(m_line.input, {at.line, at.record, at.field}, code);
             } else {
                 // A read that may wait hands the written-out blocks over first: their failure is
                 // the output's.
-                bool output = m_records.writingOutput()
-                    || m_runtime.channels().gathering().writeOutFailed();
+                bool writing
+                    = m_line.reverse ? m_reverse.writingOutput() : m_records.writingOutput();
+                bool output = writing || m_runtime.channels().gathering().writeOutFailed();
                 line = Diagnostic::fileError(output ? m_line.output : m_line.input, code);
             }
             break;

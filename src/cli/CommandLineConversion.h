@@ -2,7 +2,8 @@
 
 #include "cli/CommandLine.h"
 #include "conversion/RecordLoop.h"
-#include "runtime/startup/EndingReporter.h"
+#include "conversion/ReverseLoop.h"
+#include "runtime/EndingReporter.h"
 
 #include <cstdint>
 
@@ -11,6 +12,7 @@ namespace tidemark {
 class ErrorStream;
 class ProgressMeter;
 class Runtime;
+class Transcoder;
 
 // The conversion of the command-line face: the dialogue's record loop on the files named by the
 // operands, without a screen, a question or a pause. It ends silently, or with one diagnostic
@@ -18,9 +20,9 @@ class Runtime;
 // sequence, as the dialogue does, with a diagnostic line for a report and no pause.
 class CommandLineConversion final : private EndingReporter {
 public:
-    // `meter` may be nullptr: no progress line.
-    CommandLineConversion(
-        Runtime& runtime, ErrorStream& errors, const CommandLine& line, ProgressMeter* meter);
+    // `meter` may be nullptr: no progress line; `transcoder` too: no --encoding.
+    CommandLineConversion(Runtime& runtime, ErrorStream& errors, const CommandLine& line,
+        ProgressMeter* meter, Transcoder* transcoder = nullptr);
 
     int run();
 
@@ -38,6 +40,7 @@ private:
     const CommandLine& m_line;
     ProgressMeter* m_meter = nullptr;
     RecordLoop m_records;
+    ReverseLoop m_reverse;
     Phase m_phase = Phase::OpenInput;
 };
 
