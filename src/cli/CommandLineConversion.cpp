@@ -1,5 +1,7 @@
 #include "cli/CommandLineConversion.h"
 
+#include "cli/BrokenPipeWatch.h"
+#include "cli/CommandLineFace.h"
 #include "cli/Diagnostic.h"
 #include "platform/ErrorStream.h"
 #include "progress/ProgressMeter.h"
@@ -24,11 +26,13 @@ bool isDataError(std::uint16_t code)
 } // namespace
 
 CommandLineConversion::CommandLineConversion(Runtime& runtime, ErrorStream& errors,
-    const CommandLine& line, ProgressMeter* meter, Transcoder* transcoder)
+    const CommandLine& line, ProgressMeter* meter, Transcoder* transcoder,
+    const BrokenPipeWatch* pipe)
     : m_runtime(runtime)
     , m_errors(errors)
     , m_line(line)
     , m_meter(meter)
+    , m_pipe(pipe)
     , m_records(runtime, line.layout, InputFile, OutputFile)
     , m_reverse(runtime, line.layout, transcoder, line.header, InputFile, OutputFile)
 {
@@ -36,8 +40,17 @@ CommandLineConversion::CommandLineConversion(Runtime& runtime, ErrorStream& erro
 
 int CommandLineConversion::run()
 {
-    return runProgram(
+    const int status = runProgram(
         m_runtime, [this] { convert(); }, *this);
+    const ErrorState& state = m_runtime.errorState();
+    if (state.signalNumber == 0 && endsByBrokenPipe(state.pendingCode))
+        return CommandLineFace::BrokenPipeStatus;
+    return status;
+}
+
+bool CommandLineConversion::endsByBrokenPipe(std::uint16_t code) const
+{
+    return code == ErrDeviceIoError && m_pipe && m_pipe->pipeBroken();
 }
 
 void CommandLineConversion::convert()
@@ -80,6 +93,8 @@ void CommandLineConversion::reportError(std::uint16_t code)
     // The diagnostic takes the place of a progress line, never the other way round.
     if (m_meter)
         m_meter->finish();
+    if (endsByBrokenPipe(code))
+        return;
     std::string line;
     if (code == ErrOutOfMemory || code == ErrInternalError) {
         line = Diagnostic::plainError(code);
