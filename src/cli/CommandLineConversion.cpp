@@ -1,7 +1,9 @@
 #include "cli/CommandLineConversion.h"
 
+#include "cli/CommandLineFace.h"
 #include "cli/Diagnostic.h"
 #include "cli/ProgressMeter.h"
+#include "cli/UsageText.h"
 #include "conversion/StepLocation.h"
 #include "platform/ErrorStream.h"
 #include "platform/StopSignalled.h"
@@ -9,6 +11,10 @@
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/startup/Termination.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace tidemark {
 
@@ -20,7 +26,29 @@ constexpr int OutputFile = 2;
 // The errors of the data itself, which name the place in the input; the others belong to a file.
 bool isDataError(std::uint16_t code)
 {
-    return code == ErrInputPastEnd || code == ErrIllegalFunctionCall || code == ErrOutOfStringSpace;
+    return code == ErrInputPastEnd || code == ErrIllegalFunctionCall || code == ErrOutOfStringSpace
+        || code == ErrFieldOverflow || code == ErrBadRecordLength;
+}
+
+std::string_view trimmedName(std::string_view name)
+{
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
+        name.remove_prefix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+        name.remove_suffix(1);
+    return name;
+}
+
+// Two names are the same when they differ only in the case of ASCII letters and in blanks and
+// tabs around them.
+bool sameName(std::string_view a, std::string_view b)
+{
+    a = trimmedName(a);
+    b = trimmedName(b);
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+        return lower(x) == lower(y);
+    });
 }
 
 } // namespace
@@ -33,16 +61,18 @@ CommandLineConversion::CommandLineConversion(
     , m_meter(meter)
     , m_records(runtime, line.layout, InputFile, OutputFile)
 {
+    m_records.setStrict(line.strict);
 }
 
 int CommandLineConversion::run()
 {
     ErrorState& state = m_runtime.errorState();
+    bool usageError = false;
     try {
         // The blocks written out before the conversion stopped reach the host first, whatever
         // stopped it: a failure among them came before the stop, and is the one reported.
         try {
-            convert();
+            usageError = !convert();
         } catch (...) {
             m_runtime.channels().gathering().handOver();
             throw;
@@ -69,14 +99,46 @@ int CommandLineConversion::run()
     }
     if (m_meter)
         m_meter->finish();
-    return exitStatus(state);
+    if (usageError)
+        return CommandLineFace::UsageStatus;
+    int status = exitStatus(state);
+    if (status == 0 && !m_line.quiet) {
+        if (std::string warning = Diagnostic::cutWarning(m_line.layout, m_records.cuts());
+            !warning.empty())
+            m_errors.write(warning);
+    }
+    return status;
 }
 
-void CommandLineConversion::convert()
+bool CommandLineConversion::headerMatches()
+{
+    std::vector<std::string> names;
+    std::vector<std::uint64_t> lines;
+    if (!m_records.readHeader(names, lines))
+        return true;
+    const RecordLayout& layout = m_line.layout;
+    for (std::size_t i = 0; i < layout.slotCount(); ++i) {
+        const std::string& expected = layout.slot(i).name;
+        if (expected.empty() || sameName(names[i], expected))
+            continue;
+        m_errors.write(UsageText::usageError(
+            Diagnostic::headerMismatch(m_line.input, lines[i], i + 1, names[i], expected)));
+        return false;
+    }
+    return true;
+}
+
+bool CommandLineConversion::convert()
 {
     ChannelTable& channels = m_runtime.channels();
     m_phase = Phase::OpenInput;
     channels.openHostChannel(m_line.input, ChannelMode::Input, InputFile);
+    // The header is checked before the output is opened, so that a mismatch touches no file.
+    if (m_line.header) {
+        m_phase = Phase::Records;
+        if (!headerMatches())
+            return false;
+    }
     m_phase = Phase::OpenOutput;
     channels.openHostChannel(m_line.output, ChannelMode::Output, OutputFile);
     m_phase = Phase::Records;
@@ -85,6 +147,7 @@ void CommandLineConversion::convert()
     m_phase = Phase::Close;
     channels.closeChannel(OutputFile);
     channels.closeChannel(InputFile);
+    return true;
 }
 
 bool CommandLineConversion::writingOutput() const
@@ -121,7 +184,12 @@ void CommandLineConversion::report(std::uint16_t code)
         case Phase::Records:
             if (isDataError(code) && m_records.position().field != 0) {
                 RecordPosition at = m_records.position();
-                line = Diagnostic::dataError(m_line.input, {at.line, at.record, at.field}, code);
+                // One past the last slot (a line of too many fields) has no name.
+                std::string_view name = at.field <= m_line.layout.slotCount()
+                    ? std::string_view(m_line.layout.slot(at.field - 1).name)
+                    : std::string_view();
+                line = Diagnostic::dataError(
+                    m_line.input, {at.line, at.record, at.field, name, at.detail}, code);
             } else {
                 // A read that may wait hands the written-out blocks over first: their failure is
                 // the output's.

@@ -26,7 +26,9 @@ private:
     // What the conversion was doing when an error came: it decides what the diagnostic names.
     enum class Phase { OpenInput, OpenOutput, Records, Close };
 
-    void convert();
+    // False after a usage error (a header that does not match the layout), which it has written.
+    bool convert();
+    bool headerMatches();
     void report(std::uint16_t code);
     void reportCurrentException();
     // Whether the record loop's call in progress was one that writes the output.

@@ -22,6 +22,9 @@ struct RecordPosition {
     std::uint64_t line = 1; // the input line on which the field begins
     std::uint64_t record = 0; // the record being read, or the last one read between records
     std::size_t field = 0; // the field of that record being read
+    // What the error's message alone would not say, such as "23 bytes into 15"; set just before
+    // the loop raises, empty otherwise.
+    std::string detail;
 };
 
 // How the loop reads its records. The general path reads every field by the read statement, one
@@ -46,6 +49,13 @@ public:
     // Returns when the input has no more data, after the last whole record was written; raises
     // on any error, and throws ProgramEnd at a record boundary when a stop was asked for.
     void run();
+    // With strict rules a value longer than its slot is error 50 "FIELD overflow" instead of a
+    // cut; the record is not written.
+    void setStrict(bool strict) { m_strict = strict; }
+    // Reads the next record as the names of the columns, before run: it is counted as a record
+    // (the first) but not stored, cut or written. Gives false, reading nothing, when the input has
+    // no data. `lines` gets the line on which each name begins.
+    bool readHeader(std::vector<std::string>& names, std::vector<std::uint64_t>& lines);
 
     std::uint64_t recordsWritten() const { return m_recordsWritten; }
     // For each slot, how many values were longer than it and were cut.
@@ -77,6 +87,8 @@ private:
     std::string m_value;
     std::string m_aligned;
     std::vector<std::uint64_t> m_cuts;
+    std::string m_detail;
+    bool m_strict = false;
     std::uint64_t m_recordsWritten = 0;
     std::uint64_t m_record = 0;
     std::size_t m_field = 0;
