@@ -30,12 +30,13 @@ public:
     // end. A record line is its slots as items, the last one printed with its line end.
     void printItem(std::string_view text);
 
-    // The lines of slots `first` onwards, each value stored into its width (cut, or padded with
-    // blanks) and followed by CR LF, straight into the output buffer of a channel that takes whole
-    // lines, as far as they fit without a write-out: the same bytes as the print statements of
-    // those slots. Gives the slot of the first line that did not fit, or widths.size().
-    std::size_t putFixedLines(Channel& channel, std::span<const std::uint16_t> widths,
-        std::span<const std::string_view> values, std::size_t first);
+    // The lines of the layout's slots `first` onwards, each value stored into its slot (cut, or
+    // padded with blanks) and followed by CR LF, straight into the output buffer of a channel that
+    // takes whole lines, as far as they fit without a write-out: the same bytes as the print
+    // statements of those slots; a value that is cut counts in its slot's `cuts`. Gives the slot
+    // of the first line that did not fit, or the slot count.
+    std::size_t putFixedLines(Channel& channel, const RecordLayout& layout,
+        std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts);
 
 private:
     void makeRoom(std::size_t length);

@@ -36,8 +36,8 @@ RecordLoop::RecordLoop(
     , m_writer(runtime)
 {
     m_slots.reserve(m_layout.slotCount());
-    for (std::uint16_t width : m_layout.widths())
-        m_slots.emplace_back(width);
+    for (std::size_t slot = 0; slot < m_layout.slotCount(); ++slot)
+        m_slots.emplace_back(m_layout.slot(slot));
     m_values.resize(m_layout.slotCount());
     m_cuts.resize(m_layout.slotCount());
 }
@@ -49,19 +49,25 @@ void RecordLoop::at(DriverCall call) const
 
 void RecordLoop::run()
 {
+    // The channels stay open for the whole loop: closing one, or a write that gives one up,
+    // raises and ends it. The fast path serves an input channel and an output that takes whole
+    // lines.
+    Channel* input = m_runtime.channels().findChannel(m_inputNumber);
+    Channel* output = m_runtime.channels().findChannel(m_outputNumber);
     // FIXME: the fast path writes the dialogue's shape only; other layouts take the general path
     // until it serves them.
-    const bool fast = m_path == ReadPath::Fast && m_layout.isDefault() && !m_strict;
+    const bool fast = m_path == ReadPath::Fast && m_layout.isDefault() && !m_strict && input
+        && output && input->mode() == ChannelMode::Input;
     for (;;) {
         // A stop asked for by a signal ends the program here, between two whole records.
         m_runtime.checkStopRequest();
         at(DriverCall::AtEnd);
-        if (fast && fastRecord())
+        if (fast && fastRecord(*input, *output))
             continue;
         if (m_reader.atEnd(m_inputNumber))
             break;
         // The end test may have filled the read buffer.
-        if (fast && fastRecord())
+        if (fast && fastRecord(*input, *output))
             continue;
         ++m_record;
         readRecord();
@@ -79,31 +85,21 @@ RecordPosition RecordLoop::position() const
     return position;
 }
 
-bool RecordLoop::fastRecord()
+bool RecordLoop::fastRecord(Channel& input, Channel& output)
 {
-    // The end test without a host read: a byte waits in the buffer and is not 1Ah.
-    Channel* input = m_runtime.channels().findChannel(m_inputNumber);
-    Channel* output = m_runtime.channels().findChannel(m_outputNumber);
-    if (!input || !output || input->mode() != ChannelMode::Input || !output->takesWholeLines())
-        return false;
-    std::span<const std::uint8_t> buffered = input->bufferedInput();
-    if (buffered.empty() || buffered.front() == 0x1A || !m_reader.readRecord(*input, m_values))
+    if (!output.takesWholeLines() || !m_reader.readRecord(input, m_values, m_scanned))
         return false;
     ++m_record;
-    std::span<const std::uint16_t> widths = m_layout.widths();
-    for (std::size_t slot = 0; slot < widths.size(); ++slot)
-        if (m_values[slot].size() > widths[slot])
-            ++m_cuts[slot];
     // A line that does not fit into the output block is written as its print statement writes
     // it, which writes the block out where the byte-by-byte print would have; only that can
     // fail, so the line's print location is the one set. The lines after it go into the new
     // block.
-    std::size_t slot = m_writer.putFixedLines(*output, widths, m_values, 0);
-    while (slot < widths.size()) {
-        storeFixedField(m_slots[slot], m_values[slot]);
+    std::size_t slot = m_writer.putFixedLines(output, m_layout, m_values, 0, m_cuts);
+    while (slot < m_layout.slotCount()) {
+        storeValue(slot, m_values[slot]);
         at(writeCalls(slot).print);
-        output->writeLine(fixedFieldText(m_slots[slot]));
-        slot = m_writer.putFixedLines(*output, widths, m_values, slot + 1);
+        output.writeLine(m_slots[slot].bytes());
+        slot = m_writer.putFixedLines(output, m_layout, m_values, slot + 1, m_cuts);
     }
     ++m_recordsWritten;
     return true;
@@ -159,13 +155,13 @@ void RecordLoop::storeValue(std::size_t slot, std::string_view value)
         value = value.substr(0, width);
     }
     if (shape.align == SlotAlign::Left && shape.pad == ' ') {
-        storeFixedField(m_slots[slot], value);
+        m_slots[slot].store(value);
         return;
     }
     m_aligned.assign(width, shape.pad);
     std::size_t at = shape.align == SlotAlign::Left ? 0 : width - value.size();
     m_aligned.replace(at, value.size(), value);
-    storeFixedField(m_slots[slot], m_aligned);
+    m_slots[slot].store(m_aligned);
 }
 
 void RecordLoop::writeRecord()
@@ -186,7 +182,7 @@ void RecordLoop::writeRecordLine()
     for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
         const SlotWriteCalls& calls = writeCalls(slot);
         at(calls.text);
-        std::string_view text = fixedFieldText(m_slots[slot]);
+        std::string_view text = m_slots[slot].bytes();
         at(calls.print);
         if (slot + 1 < m_slots.size())
             m_writer.printItem(text);
@@ -201,7 +197,7 @@ void RecordLoop::writeLine(std::size_t slot)
     at(calls.beginWrite);
     m_writer.beginWrite(m_outputNumber);
     at(calls.text);
-    std::string_view text = fixedFieldText(m_slots[slot]);
+    std::string_view text = m_slots[slot].bytes();
     at(calls.print);
     m_writer.printLine(text, m_layout.lineEnd());
 }

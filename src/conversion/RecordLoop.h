@@ -14,6 +14,7 @@
 
 namespace tidemark {
 
+class Channel;
 class Runtime;
 
 // Where the reading of the input stands, for a diagnostic that names the field of a data error.
@@ -65,11 +66,13 @@ public:
 
 private:
     void at(DriverCall call) const;
-    bool fastRecord();
+    bool fastRecord(Channel& input, Channel& output);
     void readRecord();
     void writeRecord();
     void writeLine(std::size_t slot);
     void writeRecordLine();
+    // Stores a value into its slot by the slot's alignment and pad, counting a cut; with strict
+    // rules a cut raises 50 instead.
     void storeValue(std::size_t slot, std::string_view value);
 
     Runtime& m_runtime;
@@ -82,6 +85,7 @@ private:
     std::vector<FixedField> m_slots;
     // The values of the record read by the fast path, views into the input buffer.
     std::vector<std::string_view> m_values;
+    ScannedRecord m_scanned;
     // The value of the field being read by the general path, and a slot's bytes as they are
     // built for a store that is not the plain one.
     std::string m_value;

@@ -9,7 +9,7 @@
 #include "platform/PosixHostFiles.h"
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/files/Channel.h"
+#include "runtime/files/FileChannel.h"
 #include "support/DriverRun.h"
 #include "support/ForwardingHostFiles.h"
 #include "support/ProgramProcess.h"
@@ -46,7 +46,7 @@ using test::ProgramProcess;
 using test::runDriver;
 using test::TempDirectory;
 
-constexpr std::size_t Block = Channel::BufferSize;
+constexpr std::size_t Block = FileChannel::BufferSize;
 constexpr std::size_t RecordBytes = FieldLayout::RecordBytes;
 constexpr std::string_view InModule = " in module TIDEMARK at address ";
 // The write-outs as the host sees them, one host write per 512-byte block.
@@ -272,7 +272,7 @@ TEST(Reliability, ReadFaultAtEveryRead)
     const std::size_t count = 4000; // about 188,000 bytes: three full reads and a short one
     const std::string input = records(count);
     const std::string ref = reference(input);
-    const std::size_t readSize = Channel::InputBufferSize;
+    const std::size_t readSize = FileChannel::InputBufferSize;
     const int reads = static_cast<int>(input.size() / readSize) + 2; // the last one gives 0
     const struct {
         const char* name;
@@ -708,7 +708,7 @@ TEST(Reliability, GigabyteInputsEndEarlyOrInBoundedMemory)
             DriverRun run = runDriver(hooked, dir.path(), "IN.CSV\rOUT\r");
             EXPECT_EQ(run.exitStatus, row.code);
             expectReports(run.output, report(row.code, row.call));
-            EXPECT_LE(hooked.bytesRead, Channel::InputBufferSize);
+            EXPECT_LE(hooked.bytesRead, FileChannel::InputBufferSize);
             EXPECT_EQ(dir.read("OUT.DAT"), "");
             continue;
         }

@@ -7,6 +7,7 @@
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/ConsoleChannel.h"
 #include "runtime/files/DosPath.h"
+#include "runtime/files/FileChannel.h"
 #include "runtime/files/HostErrors.h"
 #include "runtime/files/HostNames.h"
 #include "runtime/files/KeyboardChannel.h"
@@ -159,16 +160,16 @@ std::unique_ptr<Channel> ChannelTable::openDevice(
         if (!input)
             raiseError(ErrBadFileMode);
         return std::make_unique<KeyboardChannel>(
-            m_files, std::move(path), KeyboardBytes(m_streams, m_terminal));
+            std::move(path), KeyboardBytes(m_streams, m_terminal));
     case DeviceCode::Screen:
         if (input)
             raiseError(ErrBadFileMode);
-        return std::make_unique<ScreenChannel>(m_files, std::move(path), m_screen);
+        return std::make_unique<ScreenChannel>(std::move(path), m_screen);
     case DeviceCode::Console:
         if (input)
             raiseError(ErrBadFileMode);
         return std::make_unique<ConsoleChannel>(
-            m_files, std::move(path), m_screen, standardOutputIsOnDisk());
+            std::move(path), m_screen, standardOutputIsOnDisk());
     case DeviceCode::Com1:
     case DeviceCode::Com2: {
         auto settings = SerialOptions::parse(options);
@@ -291,7 +292,7 @@ std::unique_ptr<Channel> ChannelTable::channelOnHostFile(
         if (replaces)
             flags |= ChannelFlags::TruncatePending;
     }
-    auto channel = std::make_unique<Channel>(
+    auto channel = std::make_unique<FileChannel>(
         m_files, fd, mode, std::move(path), flags, status.device, status.inode);
     descriptor.release();
     channel->joinGathering(m_gathering, status.isRegularFile);

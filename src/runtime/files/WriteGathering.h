@@ -6,7 +6,7 @@
 
 namespace tidemark {
 
-class Channel;
+class FileChannel;
 
 // How the 512-byte write-outs of output disk files reach the host: one host write per block, or
 // gathered into one host write of many blocks. A block still counts as written out when the next
@@ -43,8 +43,8 @@ public:
 
     // The channels whose blocks wait for a hand-over; a channel enrols at its open and leaves
     // when it is destroyed.
-    void enrol(Channel& channel);
-    void leave(Channel& channel);
+    void enrol(FileChannel& channel);
+    void leave(FileChannel& channel);
 
     // Hands every waiting block of every channel to the host, in the order of their opens; the
     // first failure is raised as its write-out would have raised it.
@@ -57,7 +57,7 @@ public:
 private:
     std::size_t m_blocksPerHostWrite = GatheredBlocks;
     std::uint16_t* m_location = nullptr;
-    std::vector<Channel*> m_channels;
+    std::vector<FileChannel*> m_channels;
     bool m_writeOutFailed = false;
 };
 

@@ -334,12 +334,12 @@ TEST(ChannelTable, OutputColumnAndItsCutAtTheFirstWriteOut)
         Channel& output = *table.findChannel(2);
         EXPECT_TRUE(output.hasFlag(ChannelFlags::TruncatePending));
         output.targetPutString("ab\tc");
-        EXPECT_EQ(output.column(), 3);
+        EXPECT_EQ(output.targetColumn(), 3);
         output.targetLineEnd();
-        EXPECT_EQ(output.column(), 0);
+        EXPECT_EQ(output.targetColumn(), 0);
         for (int i = 0; i < 300; ++i)
             output.writeByte(0x1A);
-        EXPECT_EQ(output.column(), 0);
+        EXPECT_EQ(output.targetColumn(), 0);
         // Nothing written out yet: the old content is whole, also after a hand-over.
         table.gathering().handOver();
         EXPECT_EQ(t.directory.read("OUT.DAT"), std::string(3000, 'o'));
@@ -397,7 +397,7 @@ TEST(ChannelTable, CharacterDeviceByFileNameMovesOneByteAtATimeWithout1Ah)
     EXPECT_TRUE(device.isDevice());
     EXPECT_FALSE(device.hasFlag(ChannelFlags::TruncatePending));
     device.writeByte(0x1A);
-    EXPECT_EQ(device.column(), 0);
+    EXPECT_EQ(device.targetColumn(), 0);
     table.closeAll();
 }
 

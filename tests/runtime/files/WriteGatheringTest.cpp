@@ -22,7 +22,7 @@
 #include "platform/MemoryStandardStreams.h"
 #include "platform/PosixHostFiles.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/files/Channel.h"
+#include "runtime/files/FileChannel.h"
 #include "support/DriverRun.h"
 #include "support/ForwardingHostFiles.h"
 #include "support/PrivateMounts.h"
@@ -58,7 +58,7 @@ using test::DriverRun;
 using test::runDriver;
 using test::TempDirectory;
 
-constexpr std::size_t Block = Channel::BufferSize;
+constexpr std::size_t Block = FileChannel::BufferSize;
 constexpr std::size_t RecordBytes = FieldLayout::RecordBytes;
 constexpr std::string_view Answers = "IN.CSV\rOUT\r";
 

@@ -1,4 +1,4 @@
-#include "runtime/files/Channel.h"
+#include "runtime/files/FileChannel.h"
 
 #include "platform/HostFiles.h"
 #include "runtime/errors/RuntimeError.h"
@@ -15,11 +15,11 @@ constexpr std::uint8_t EndOfFileMark = 0x1A;
 
 } // namespace
 
-Channel::Channel(HostFiles& files, int fd, ChannelMode mode, std::string path, std::uint8_t flags,
-    std::uint64_t device, std::uint64_t inode)
-    : m_files(files)
+FileChannel::FileChannel(HostFiles& files, int fd, ChannelMode mode, std::string path,
+    std::uint8_t flags, std::uint64_t device, std::uint64_t inode)
+    : Channel(mode, this)
+    , m_files(files)
     , m_fd(fd)
-    , m_mode(mode)
     , m_flags(static_cast<std::uint8_t>(flags | ChannelFlags::MoreData))
     , m_path(std::move(path))
     , m_hostDevice(device)
@@ -33,18 +33,7 @@ Channel::Channel(HostFiles& files, int fd, ChannelMode mode, std::string path, s
     m_blockEnd = m_buffer.size();
 }
 
-Channel::Channel(HostFiles& files, ChannelMode mode, DeviceCode code, std::string path,
-    unsigned width, std::uint8_t flags)
-    : m_files(files)
-    , m_mode(mode)
-    , m_deviceCode(code)
-    , m_width(width)
-    , m_flags(static_cast<std::uint8_t>(flags | ChannelFlags::MoreData))
-    , m_path(std::move(path))
-{
-}
-
-Channel::~Channel()
+FileChannel::~FileChannel()
 {
     if (m_gathers)
         m_gathering->leave(*this);
@@ -52,7 +41,7 @@ Channel::~Channel()
         m_files.close(m_fd);
 }
 
-void Channel::joinGathering(WriteGathering& gathering, bool regularFile)
+void FileChannel::joinGathering(WriteGathering& gathering, bool regularFile)
 {
     if (m_gathering)
         return;
@@ -67,11 +56,9 @@ void Channel::joinGathering(WriteGathering& gathering, bool regularFile)
     m_gathers = true;
 }
 
-int Channel::readByteSlow()
+int FileChannel::readByteSlow()
 {
-    if (m_deviceCode != DeviceCode::File)
-        raiseError(ErrIllegalFunctionCall);
-    if (m_mode != ChannelMode::Input)
+    if (mode() != ChannelMode::Input)
         raiseError(ErrBadFileMode);
     if (!hasFlag(ChannelFlags::MoreData) || !m_hostOpen)
         return EndOfData;
@@ -99,16 +86,9 @@ int Channel::readByteSlow()
     return byte;
 }
 
-void Channel::unreadByteSlow()
+void FileChannel::writeByteSlow(std::uint8_t byte)
 {
-    raiseError(ErrIllegalFunctionCall);
-}
-
-void Channel::writeByteSlow(std::uint8_t byte)
-{
-    if (m_deviceCode != DeviceCode::File)
-        raiseError(ErrIllegalFunctionCall);
-    if (m_mode != ChannelMode::Output)
+    if (mode() != ChannelMode::Output)
         raiseError(ErrBadFileMode);
     if (byte == EndOfFileMark && isDevice())
         return;
@@ -121,7 +101,7 @@ void Channel::writeByteSlow(std::uint8_t byte)
         ++m_column;
 }
 
-void Channel::flushBuffer()
+void FileChannel::flushBuffer()
 {
     if (!m_gathers) {
         flushUngathered();
@@ -130,13 +110,13 @@ void Channel::flushBuffer()
     writeGathered(m_gatheredBlocks, m_position);
 }
 
-void Channel::handOverBlocks()
+void FileChannel::handOverBlocks()
 {
     if (m_gathers && m_gatheredBlocks > 0)
         writeGathered(m_gatheredBlocks, m_gatheredBlocks * BufferSize);
 }
 
-void Channel::writeOutBlock()
+void FileChannel::writeOutBlock()
 {
     if (!m_gathers) {
         flushUngathered();
@@ -150,13 +130,13 @@ void Channel::writeOutBlock()
     handOverBlocks();
 }
 
-void Channel::beforeWaitingRead()
+void FileChannel::beforeWaitingRead()
 {
     if (m_readsMayWait && m_gathering)
         m_gathering->handOver();
 }
 
-void Channel::writeGathered(std::size_t blocks, std::size_t end)
+void FileChannel::writeGathered(std::size_t blocks, std::size_t end)
 {
     if (!m_hostOpen) {
         dropWaitingBytes();
@@ -203,7 +183,7 @@ void Channel::writeGathered(std::size_t blocks, std::size_t end)
             raiseIoError(result.error);
         m_hostOpen = false;
         hostClose();
-        markRemoved();
+        giveUp();
         raiseError(failsAsCharacterDevice() ? ErrDeviceIoError : ErrDiskFull);
     }
     if (kept > 0)
@@ -213,7 +193,7 @@ void Channel::writeGathered(std::size_t blocks, std::size_t end)
     m_blockEnd = BufferSize;
 }
 
-HostError Channel::cutPendingFile()
+HostError FileChannel::cutPendingFile()
 {
     m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::TruncatePending);
     // Cutting an empty file changes nothing, while some file systems write a file that was cut
@@ -225,7 +205,7 @@ HostError Channel::cutPendingFile()
     return error;
 }
 
-void Channel::cutIfPending(std::uint16_t step)
+void FileChannel::cutIfPending(std::uint16_t step)
 {
     if (!hasFlag(ChannelFlags::TruncatePending))
         return;
@@ -238,14 +218,14 @@ void Channel::cutIfPending(std::uint16_t step)
     }
 }
 
-void Channel::dropWaitingBytes()
+void FileChannel::dropWaitingBytes()
 {
     m_position = 0;
     m_gatheredBlocks = 0;
     m_blockEnd = m_gathers ? BufferSize : m_buffer.size();
 }
 
-void Channel::flushUngathered()
+void FileChannel::flushUngathered()
 {
     if (!m_hostOpen) {
         m_position = 0;
@@ -272,70 +252,70 @@ void Channel::flushUngathered()
         // neither writes to it again nor closes it a second time.
         m_hostOpen = false;
         hostClose();
-        markRemoved();
+        giveUp();
         raiseError(failsAsCharacterDevice() ? ErrDeviceIoError : ErrDiskFull);
     }
 }
 
-bool Channel::deviceAtEnd()
+bool FileChannel::deviceAtEnd()
 {
     raiseError(ErrIllegalFunctionCall);
 }
 
-void Channel::close()
+void FileChannel::close()
 {
-    if (m_removed)
+    if (isRemoved())
         return;
-    if (m_hostOpen && m_mode == ChannelMode::Output && !isDevice())
+    if (m_hostOpen && mode() == ChannelMode::Output && !isDevice())
         flushBuffer();
-    if (m_removed)
+    if (isRemoved())
         return;
     bool hostOpen = m_hostOpen;
     m_hostOpen = false;
-    markRemoved();
+    giveUp();
     if (!hostOpen)
         return;
     if (const HostError error = hostClose(); error != HostError::None)
         raiseIoError(error);
 }
 
-void Channel::targetPutString(std::string_view text)
+void FileChannel::targetPutString(std::string_view text)
 {
     for (char c : text)
         writeByte(static_cast<std::uint8_t>(c));
 }
 
-void Channel::targetLineEnd()
+void FileChannel::targetLineEnd()
 {
     writeByte(CarriageReturn);
     writeByte(LineFeed);
 }
 
-HostResult<std::size_t> Channel::hostRead(std::span<std::uint8_t> buffer)
+HostResult<std::size_t> FileChannel::hostRead(std::span<std::uint8_t> buffer)
 {
     return m_files.read(m_fd, buffer);
 }
 
-HostResult<std::size_t> Channel::hostWrite(std::span<const std::uint8_t> bytes)
+HostResult<std::size_t> FileChannel::hostWrite(std::span<const std::uint8_t> bytes)
 {
     return m_files.write(m_fd, bytes);
 }
 
-HostError Channel::hostTruncate()
+HostError FileChannel::hostTruncate()
 {
     return m_files.truncateHere(m_fd);
 }
 
-HostError Channel::hostClose()
+HostError FileChannel::hostClose()
 {
     int fd = m_fd;
     m_fd = -1;
     return fd >= 0 ? m_files.close(fd) : HostError::None;
 }
 
-void Channel::markRemoved()
+void FileChannel::giveUp()
 {
-    m_removed = true;
+    markRemoved();
     m_fastRead = false;
     m_fastWrite = false;
     m_position = 0;
@@ -343,7 +323,7 @@ void Channel::markRemoved()
     m_gatheredBlocks = 0;
 }
 
-void Channel::raiseIoError(HostError error)
+void FileChannel::raiseIoError(HostError error)
 {
     raiseError(errorForIo(error, failsAsCharacterDevice()));
 }
