@@ -2,15 +2,14 @@
 
 #include "cli/CommandLineFace.h"
 #include "cli/Diagnostic.h"
-#include "cli/ProgressMeter.h"
 #include "cli/UsageText.h"
-#include "conversion/StepLocation.h"
 #include "platform/ErrorStream.h"
 #include "platform/StopSignalled.h"
+#include "progress/ProgressMeter.h"
 #include "runtime/Runtime.h"
+#include "runtime/Termination.h"
 #include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/startup/Termination.h"
 
 #include <algorithm>
 #include <string>
@@ -53,13 +52,14 @@ bool sameName(std::string_view a, std::string_view b)
 
 } // namespace
 
-CommandLineConversion::CommandLineConversion(
-    Runtime& runtime, ErrorStream& errors, const CommandLine& line, ProgressMeter* meter)
+CommandLineConversion::CommandLineConversion(Runtime& runtime, ErrorStream& errors,
+    const CommandLine& line, ProgressMeter* meter, Transcoder* transcoder)
     : m_runtime(runtime)
     , m_errors(errors)
     , m_line(line)
     , m_meter(meter)
     , m_records(runtime, line.layout, InputFile, OutputFile)
+    , m_reverse(runtime, line.layout, transcoder, line.header, InputFile, OutputFile)
 {
     m_records.setStrict(line.strict);
 }
@@ -102,7 +102,7 @@ int CommandLineConversion::run()
     if (usageError)
         return CommandLineFace::UsageStatus;
     int status = exitStatus(state);
-    if (status == 0 && !m_line.quiet) {
+    if (status == 0 && !m_line.quiet && !m_line.reverse) {
         if (std::string warning = Diagnostic::cutWarning(m_line.layout, m_records.cuts());
             !warning.empty())
             m_errors.write(warning);
@@ -134,7 +134,7 @@ bool CommandLineConversion::convert()
     m_phase = Phase::OpenInput;
     channels.openHostChannel(m_line.input, ChannelMode::Input, InputFile);
     // The header is checked before the output is opened, so that a mismatch touches no file.
-    if (m_line.header) {
+    if (m_line.header && !m_line.reverse) {
         m_phase = Phase::Records;
         if (!headerMatches())
             return false;
@@ -142,19 +142,15 @@ bool CommandLineConversion::convert()
     m_phase = Phase::OpenOutput;
     channels.openHostChannel(m_line.output, ChannelMode::Output, OutputFile);
     m_phase = Phase::Records;
-    m_records.run();
+    if (m_line.reverse)
+        m_reverse.run();
+    else
+        m_records.run();
     // The output is closed first, so that its last write-out is reported as the output's.
     m_phase = Phase::Close;
     channels.closeChannel(OutputFile);
     channels.closeChannel(InputFile);
     return true;
-}
-
-bool CommandLineConversion::writingOutput() const
-{
-    std::uint16_t location = m_runtime.errorState().location;
-    return location >= stepLocation(DriverCall::BeginWrite1)
-        && location <= stepLocation(DriverCall::PrintSlot8);
 }
 
 void CommandLineConversion::reportCurrentException()
@@ -182,7 +178,11 @@ void CommandLineConversion::report(std::uint16_t code)
             line = Diagnostic::fileError(m_line.input, code);
             break;
         case Phase::Records:
-            if (isDataError(code) && m_records.position().field != 0) {
+            if (m_line.reverse && isDataError(code) && m_reverse.position().field != 0) {
+                const ReversePosition& at = m_reverse.position();
+                line = Diagnostic::recordError(m_line.input, at.record,
+                    m_line.layout.slotLabel(at.field - 1), code, at.detail);
+            } else if (isDataError(code) && m_records.position().field != 0) {
                 RecordPosition at = m_records.position();
                 // One past the last slot (a line of too many fields) has no name.
                 std::string_view name = at.field <= m_line.layout.slotCount()
@@ -193,7 +193,8 @@ void CommandLineConversion::report(std::uint16_t code)
             } else {
                 // A read that may wait hands the written-out blocks over first: their failure is
                 // the output's.
-                bool output = writingOutput() || m_runtime.channels().gathering().writeOutFailed();
+                bool output = m_records.writingOutput()
+                    || m_runtime.channels().gathering().writeOutFailed();
                 line = Diagnostic::fileError(output ? m_line.output : m_line.input, code);
             }
             break;

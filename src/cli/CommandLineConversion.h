@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "conversion/RecordLoop.h"
+#include "conversion/ReverseLoop.h"
 
 #include <cstdint>
 
@@ -10,15 +11,16 @@ namespace tidemark {
 class ErrorStream;
 class ProgressMeter;
 class Runtime;
+class Transcoder;
 
 // The conversion of the command-line face: the dialogue's record loop on the files named by the
 // operands, without a screen, a question or a pause. It ends silently, or with one diagnostic
 // line for each error, and gives the exit status.
 class CommandLineConversion {
 public:
-    // `meter` may be nullptr: no progress line.
-    CommandLineConversion(
-        Runtime& runtime, ErrorStream& errors, const CommandLine& line, ProgressMeter* meter);
+    // `meter` may be nullptr: no progress line; `transcoder` too: no --encoding.
+    CommandLineConversion(Runtime& runtime, ErrorStream& errors, const CommandLine& line,
+        ProgressMeter* meter, Transcoder* transcoder = nullptr);
 
     int run();
 
@@ -31,14 +33,13 @@ private:
     bool headerMatches();
     void report(std::uint16_t code);
     void reportCurrentException();
-    // Whether the record loop's call in progress was one that writes the output.
-    bool writingOutput() const;
 
     Runtime& m_runtime;
     ErrorStream& m_errors;
     const CommandLine& m_line;
     ProgressMeter* m_meter = nullptr;
     RecordLoop m_records;
+    ReverseLoop m_reverse;
     Phase m_phase = Phase::OpenInput;
 };
 

@@ -4,18 +4,21 @@
 #include "cli/CommandLineConversion.h"
 #include "cli/Diagnostic.h"
 #include "cli/LayoutFileText.h"
-#include "cli/ProgressHostFiles.h"
-#include "cli/ProgressMeter.h"
-#include "cli/StandardErrorProgress.h"
 #include "cli/UsageText.h"
 #include "platform/ErrorStream.h"
 #include "platform/StandardStreams.h"
 #include "platform/StopSignalled.h"
+#include "progress/ProgressHostFiles.h"
+#include "progress/ProgressMeter.h"
+#include "progress/StandardErrorProgress.h"
 #include "runtime/Runtime.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/HostErrors.h"
+#include "text/Transcoder.h"
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace tidemark {
 
@@ -70,6 +73,40 @@ bool wantsProgress(const CommandLine& line, const ErrorStream& errors)
     return errors.isTerminal();
 }
 
+std::string quotedName(std::string_view name)
+{
+    return "'" + std::string(name) + "'";
+}
+
+// The transcoder of --encoding, with the layout's pads turned into its bytes; nothing, and the
+// usage error in `refusal`, for a name that iconv does not know or a pad that is not one byte
+// in it.
+std::unique_ptr<Transcoder> openEncoding(CommandLine& line, std::string& refusal)
+{
+    std::unique_ptr<Transcoder> transcoder = Transcoder::open(line.encoding);
+    if (!transcoder) {
+        refusal = "unknown encoding " + quotedName(line.encoding);
+        return nullptr;
+    }
+    std::vector<Slot> slots;
+    for (std::size_t i = 0; i < line.layout.slotCount(); ++i) {
+        Slot slot = line.layout.slot(i);
+        if (static_cast<unsigned char>(slot.pad) < 0x80) {
+            std::optional<char> pad = transcoder->asciiByte(slot.pad);
+            if (!pad) {
+                refusal = "the pad " + quotedName(std::string(1, slot.pad)) + " of "
+                    + line.layout.slotLabel(i) + " is not one byte in " + quotedName(line.encoding);
+                return nullptr;
+            }
+            slot.pad = *pad;
+        }
+        slots.push_back(std::move(slot));
+    }
+    line.layout = RecordLayout::fromSlots(std::move(slots))
+                      ->withShape(line.layout.lines(), line.layout.lineEnd());
+    return transcoder;
+}
+
 // Replaces the line's slots by those of its layout file; the exit status when that fails.
 std::optional<int> readLayout(const CommandLineFace::Platform& platform, CommandLine& line)
 {
@@ -121,6 +158,17 @@ int CommandLineFace::run(const Platform& platform, std::span<const std::string_v
             return *status;
     }
 
+    // The character set of the fixed-width side, and the pads as bytes of it.
+    std::unique_ptr<Transcoder> transcoder;
+    if (!line.encoding.empty()) {
+        std::string refusal;
+        transcoder = openEncoding(line, refusal);
+        if (!transcoder) {
+            platform.errors.write(UsageText::usageError(refusal));
+            return UsageStatus;
+        }
+    }
+
     StandardErrorProgress progressLine(platform.errors);
     std::optional<ProgressMeter> meter;
     std::optional<ProgressHostFiles> meteredFiles;
@@ -133,7 +181,8 @@ int CommandLineFace::run(const Platform& platform, std::span<const std::string_v
     // No terminal: the screen, the keys and the pause have nothing to reach.
     Runtime runtime(Runtime::Platform{
         nullptr, platform.streams, *files, platform.clock, ".", platform.signals});
-    CommandLineConversion conversion(runtime, platform.errors, line, meter ? &*meter : nullptr);
+    CommandLineConversion conversion(
+        runtime, platform.errors, line, meter ? &*meter : nullptr, transcoder.get());
     return conversion.run();
 }
 

@@ -50,6 +50,26 @@ std::string Diagnostic::dataError(
     return out;
 }
 
+std::string Diagnostic::recordError(std::string_view input, std::uint64_t record,
+    std::string_view field, std::uint16_t code, std::string_view detail)
+{
+    std::string out(Program);
+    out += input;
+    out += ": record ";
+    out += std::to_string(record);
+    out += ", ";
+    out += field;
+    out += ": ";
+    out += MessageTable::errorText(code);
+    if (!detail.empty()) {
+        out += " (";
+        out += detail;
+        out += ')';
+    }
+    out += '\n';
+    return out;
+}
+
 std::string Diagnostic::fileError(std::string_view operand, std::uint16_t code)
 {
     std::string out(Program);

@@ -26,6 +26,10 @@ struct DataPosition {
 // "tidemark: INPUT:LINE: record R, field F (NAME): TEXT (DETAIL)", the name and the detail only
 // where there are any; names are quoted as quoteName quotes them.
 std::string dataError(std::string_view input, const DataPosition& position, std::uint16_t code);
+// "tidemark: INPUT: record R, FIELD: TEXT (DETAIL)", for a fixed-width input, whose lines mean
+// nothing; `field` is the slot's label ("field 3 (city)"), and the detail is left out when empty.
+std::string recordError(std::string_view input, std::uint64_t record, std::string_view field,
+    std::uint16_t code, std::string_view detail);
 // "tidemark: OPERAND: TEXT", the operand as it was typed.
 std::string fileError(std::string_view operand, std::uint16_t code);
 // "tidemark: TEXT", for an error that belongs to no operand (memory).

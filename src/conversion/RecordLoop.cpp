@@ -42,8 +42,9 @@ RecordLoop::RecordLoop(
     m_cuts.resize(m_layout.slotCount());
 }
 
-void RecordLoop::at(DriverCall call) const
+void RecordLoop::at(DriverCall call)
 {
+    m_call = call;
     m_runtime.setLocation(stepLocation(call));
 }
 
@@ -83,6 +84,11 @@ RecordPosition RecordLoop::position() const
     position.line = m_field != 0 ? m_reader.fieldLine() : m_reader.nextLine();
     position.detail = m_detail;
     return position;
+}
+
+bool RecordLoop::writingOutput() const
+{
+    return m_call >= DriverCall::BeginWrite1 && m_call <= DriverCall::PrintSlot8;
 }
 
 bool RecordLoop::fastRecord(Channel& input, Channel& output)

@@ -63,9 +63,11 @@ public:
     std::span<const std::uint64_t> cuts() const { return m_cuts; }
     // Where the reading stands now; after an error raised by a read, the field that failed.
     RecordPosition position() const;
+    // Whether the call in progress writes the output; after an error, whether a write raised it.
+    bool writingOutput() const;
 
 private:
-    void at(DriverCall call) const;
+    void at(DriverCall call);
     bool fastRecord(Channel& input, Channel& output);
     void readRecord();
     void writeRecord();
@@ -93,6 +95,7 @@ private:
     std::vector<std::uint64_t> m_cuts;
     std::string m_detail;
     bool m_strict = false;
+    DriverCall m_call = DriverCall::AtEnd;
     std::uint64_t m_recordsWritten = 0;
     std::uint64_t m_record = 0;
     std::size_t m_field = 0;

@@ -38,7 +38,7 @@ Runtime::Runtime(const Platform& platform, Screen::Geometry geometry)
           platform.files, m_screen, platform.streams, platform.terminal, platform.startDirectory)
 {
     // A gathered block whose host write fails is reported at the step that wrote it out.
-    m_channels.gathering().setStepLocation(&m_errorState.location);
+    m_channels.gathering().setErrorState(&m_errorState);
     m_lineInput.setSignals(m_signals);
 }
 

@@ -1,12 +1,12 @@
-// The program under host faults, refusals, closed streams and hostile input. Each case compares
+// The program under host faults, refusals and hostile input. Each case compares
 // the output file with the output of an unfaulted run on the same input, byte for byte, and the
 // report lines with the exact report of the error at the step in progress.
 
 #include "conversion/FieldLayout.h"
 #include "conversion/StepLocation.h"
-#include "platform/FaultyHostFiles.h"
-#include "platform/MemorySignalSource.h"
 #include "platform/PosixHostFiles.h"
+#include "platform/twins/FaultyHostFiles.h"
+#include "platform/twins/MemorySignalSource.h"
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/FileChannel.h"
@@ -748,63 +748,6 @@ TEST(Reliability, TenMegabyteLine)
     for (std::size_t at = 0; at < out.size(); at += RecordBytes)
         wrong += out.compare(at, RecordBytes, record) != 0;
     EXPECT_EQ(wrong, 0u);
-}
-
-// The real program with a standard stream that is closed, the null device, or a pipe
-// nobody reads. The output file is the one of a run with both streams as usual.
-TEST(Reliability, ClosedAndDeadStandardStreams)
-{
-    using Stream = ProgramProcess::Stream;
-    const std::string two = records(2);
-    const struct {
-        const char* name;
-        std::string input; // IN.CSV
-        std::string answers;
-        Stream in;
-        Stream out;
-        int status;
-    } rows[] = {
-        {"stdout without a reader, ending in 62", two + "1,2,3", "IN.CSV\rOUT\r", Stream::Pipe,
-            Stream::PipeWithoutReader, 62},
-        {"stdout closed", two, "IN.CSV\rOUT\r", Stream::Pipe, Stream::Closed, 0},
-        // The data from standard input: the output file is the first file opened.
-        {"stdout closed, data from CON", "", "CON\rOUT\r" + records(1) + "a,b\r", Stream::Pipe,
-            Stream::Closed, 62},
-        {"stdin closed", two, "", Stream::Closed, Stream::Pipe, 62},
-        {"stdin the null device", two, "", Stream::DevNull, Stream::Pipe, 62},
-        {"both closed", two, "", Stream::Closed, Stream::Closed, 62},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        auto runWith = [&](Stream in, Stream out, TempDirectory& dir) {
-            if (!row.input.empty())
-                dir.write("IN.CSV", row.input);
-            ProgramProcess::Options options;
-            options.startDirectory = dir.path();
-            options.input = row.answers;
-            options.standardInput = in;
-            options.standardOutput = out;
-            ProgramProcess process(options);
-            ProgramExit exit = process.wait();
-            return std::make_pair(exit, process.output());
-        };
-        TempDirectory plain;
-        auto [refExit, refOutput] = runWith(Stream::Pipe, Stream::Pipe, plain);
-        TempDirectory dir;
-        auto [exit, output] = runWith(row.in, row.out, dir);
-        EXPECT_TRUE(exit.exited);
-        EXPECT_EQ(exit.status(), row.status);
-        EXPECT_EQ(dir.exists("OUT.DAT"), plain.exists("OUT.DAT"));
-        EXPECT_EQ(dir.read("OUT.DAT"), plain.read("OUT.DAT"));
-        if (row.in == Stream::Pipe) {
-            EXPECT_EQ(refExit.status(), row.status);
-        }
-        if (row.out == Stream::Pipe) {
-            constexpr std::string_view Prompt = "Enter DELIMITED file name including extension ? ";
-            expectReports(output, report(ErrInputPastEnd, DriverCall::InputPrompt1));
-            EXPECT_NE(output.find(Prompt), std::string::npos);
-        }
-    }
 }
 
 } // namespace

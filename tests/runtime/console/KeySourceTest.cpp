@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "platform/ManualClock.h"
-#include "platform/MemoryStandardStreams.h"
-#include "platform/MemoryTerminal.h"
 #include "platform/Terminal.h"
+#include "platform/twins/ManualClock.h"
+#include "platform/twins/MemoryStandardStreams.h"
+#include "platform/twins/MemoryTerminal.h"
 #include "support/EditorKeyText.h"
 
 namespace tidemark {
