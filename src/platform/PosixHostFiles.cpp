@@ -195,6 +195,15 @@ HostError PosixHostFiles::truncateHere(int fd)
                                                                            : HostError::None;
 }
 
+HostError PosixHostFiles::cutBack(int fd, std::uint64_t bytes)
+{
+    const off_t position = ::lseek(fd, -static_cast<off_t>(bytes), SEEK_CUR);
+    if (position < 0)
+        return lastError();
+    return retryOnInterrupt([&] { return ::ftruncate(fd, position); }) < 0 ? lastError()
+                                                                           : HostError::None;
+}
+
 HostError PosixHostFiles::close(int fd)
 {
     if (const auto index = static_cast<std::size_t>(fd); index < KnownDescriptors)
