@@ -4,11 +4,9 @@
 #include "cli/Diagnostic.h"
 #include "cli/UsageText.h"
 #include "platform/ErrorStream.h"
-#include "platform/StopSignalled.h"
 #include "progress/ProgressMeter.h"
 #include "runtime/Runtime.h"
 #include "runtime/Termination.h"
-#include "runtime/errors/ProgramEnd.h"
 #include "runtime/errors/RuntimeError.h"
 
 #include <algorithm>
@@ -66,42 +64,12 @@ CommandLineConversion::CommandLineConversion(Runtime& runtime, ErrorStream& erro
 
 int CommandLineConversion::run()
 {
-    ErrorState& state = m_runtime.errorState();
     bool usageError = false;
-    try {
-        // The blocks written out before the conversion stopped reach the host first, whatever
-        // stopped it: a failure among them came before the stop, and is the one reported.
-        try {
-            usageError = !convert();
-        } catch (...) {
-            m_runtime.channels().gathering().handOver();
-            throw;
-        }
-    } catch (const ProgramEnd& end) {
-        state.pendingCode = end.pendingCode();
-        state.signalNumber = end.signalNumber();
-    } catch (const StopSignalled& stop) {
-        // A wait for input that SIGTERM or SIGHUP cut short: no record was in writing.
-        state.signalNumber = stop.signalNumber();
-    } catch (...) {
-        reportCurrentException();
-    }
-    // Every record read before an error reaches the output; a failed close removed its channel,
-    // so each turn has fewer left.
-    m_phase = Phase::Close;
-    for (;;) {
-        try {
-            m_runtime.channels().closeAll();
-            break;
-        } catch (...) {
-            reportCurrentException();
-        }
-    }
-    if (m_meter)
-        m_meter->finish();
+    int status = runProgram(
+        m_runtime, [this, &usageError] { usageError = !convert(); }, *this);
     if (usageError)
         return CommandLineFace::UsageStatus;
-    int status = exitStatus(state);
+    // The warning ends a run that succeeded, after the progress line is gone.
     if (status == 0 && !m_line.quiet && !m_line.reverse) {
         if (std::string warning = Diagnostic::cutWarning(m_line.layout, m_records.cuts());
             !warning.empty())
@@ -153,19 +121,25 @@ bool CommandLineConversion::convert()
     return true;
 }
 
-void CommandLineConversion::reportCurrentException()
+void CommandLineConversion::closing() noexcept
 {
-    report(codeOfCurrentException());
+    // Every record read before an error reaches the output; an error of the closing is the
+    // output's.
+    m_phase = Phase::Close;
 }
 
-void CommandLineConversion::report(std::uint16_t code)
+void CommandLineConversion::ended() noexcept
 {
-    m_runtime.errorState().pendingCode = code;
     try {
-        m_runtime.abandonStatement();
+        if (m_meter)
+            m_meter->finish();
     } catch (...) {
-        // The statement is given up because of this error; nothing of it matters any more.
+        // Standard error that cannot take the erasing of the line: nothing is left to tell.
     }
+}
+
+void CommandLineConversion::reportError(std::uint16_t code)
+{
     // The diagnostic takes the place of a progress line, never the other way round.
     if (m_meter)
         m_meter->finish();
@@ -193,8 +167,9 @@ void CommandLineConversion::report(std::uint16_t code)
             } else {
                 // A read that may wait hands the written-out blocks over first: their failure is
                 // the output's.
-                bool output = m_records.writingOutput()
-                    || m_runtime.channels().gathering().writeOutFailed();
+                bool writing
+                    = m_line.reverse ? m_reverse.writingOutput() : m_records.writingOutput();
+                bool output = writing || m_runtime.channels().gathering().writeOutFailed();
                 line = Diagnostic::fileError(output ? m_line.output : m_line.input, code);
             }
             break;
