@@ -34,7 +34,9 @@ private:
     // What the conversion was doing when an error came: it decides what the diagnostic names.
     enum class Phase { OpenInput, OpenOutput, Records, Close };
 
-    void convert();
+    // False after a usage error (a header that does not match the layout), which it has written.
+    bool convert();
+    bool headerMatches();
     // The output's reader has gone: the device error that the write met says no more than that.
     bool endsByBrokenPipe(std::uint16_t code) const;
     void reportError(std::uint16_t code) override;
