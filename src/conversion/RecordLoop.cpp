@@ -1,6 +1,7 @@
 #include "conversion/RecordLoop.h"
 
 #include "runtime/Runtime.h"
+#include "runtime/errors/RuntimeError.h"
 
 #include <algorithm>
 
@@ -54,8 +55,10 @@ void RecordLoop::run()
     // lines.
     Channel* input = m_runtime.channels().findChannel(m_inputNumber);
     Channel* output = m_runtime.channels().findChannel(m_outputNumber);
-    const bool fast
-        = m_path == ReadPath::Fast && input && output && input->mode() == ChannelMode::Input;
+    // With strict rules a cut or a line that does not hold one record is an error, which the
+    // read statement raises at its field.
+    const bool fast = m_path == ReadPath::Fast && !m_strict && input && output
+        && input->mode() == ChannelMode::Input;
     for (;;) {
         // A stop asked for by a signal ends the program here, between two whole records.
         m_runtime.checkStopRequest();
@@ -79,6 +82,7 @@ RecordPosition RecordLoop::position() const
     position.record = m_record;
     position.field = m_field;
     position.line = m_field != 0 ? m_reader.fieldLine() : m_reader.nextLine();
+    position.detail = m_detail;
     return position;
 }
 
@@ -164,6 +168,38 @@ void RecordLoop::readRecord()
     m_field = 0;
     at(DriverCall::EndRead);
     m_reader.endRead();
+}
+
+bool RecordLoop::readHeader(std::vector<std::string>& names, std::vector<std::uint64_t>& lines)
+{
+    names.assign(m_slots.size(), {});
+    lines.assign(m_slots.size(), 0);
+    at(DriverCall::AtEnd);
+    if (m_reader.atEnd(m_inputNumber))
+        return false;
+    ++m_record;
+    at(DriverCall::BeginRead);
+    m_reader.beginRead(m_inputNumber);
+    for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
+        at(readCall(slot));
+        m_field = slot + 1;
+        m_reader.readField(names[slot]);
+        lines[slot] = m_reader.fieldLine();
+    }
+    m_field = 0;
+    at(DriverCall::EndRead);
+    m_reader.endRead();
+    return true;
+}
+
+void RecordLoop::storeValue(std::size_t slot, std::string_view value)
+{
+    if (m_strict && value.size() > m_layout.width(slot)) {
+        m_detail
+            = std::to_string(value.size()) + " bytes into " + std::to_string(m_layout.width(slot));
+        raiseError(ErrFieldOverflow);
+    }
+    m_cuts[slot] += m_slots[slot].store(value);
 }
 
 void RecordLoop::writeRecord()

@@ -27,6 +27,7 @@ public:
     HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override;
     HostResult<std::size_t> write(int fd, std::span<const std::uint8_t> bytes) override;
     HostError truncateHere(int fd) override { return m_host.truncateHere(fd); }
+    HostError cutBack(int fd, std::uint64_t bytes) override { return m_host.cutBack(fd, bytes); }
     HostError close(int fd) override;
     HostError status(int fd, Status& status) override;
     HostError statusOfPath(const std::string& path, Status& status) override

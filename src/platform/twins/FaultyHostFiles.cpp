@@ -102,6 +102,13 @@ HostError FaultyHostFiles::truncateHere(int fd)
     return m_host.truncateHere(fd);
 }
 
+HostError FaultyHostFiles::cutBack(int fd, std::uint64_t bytes)
+{
+    if (const Fault* fault = countCall(Call::Truncate))
+        return fault->error;
+    return m_host.cutBack(fd, bytes);
+}
+
 HostError FaultyHostFiles::close(int fd)
 {
     if (const Fault* fault = countCall(Call::Close)) {

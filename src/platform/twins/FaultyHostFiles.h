@@ -48,6 +48,8 @@ public:
     HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override;
     HostResult<std::size_t> write(int fd, std::span<const std::uint8_t> bytes) override;
     HostError truncateHere(int fd) override;
+    // Counted as a Truncate.
+    HostError cutBack(int fd, std::uint64_t bytes) override;
     HostError close(int fd) override;
     HostError status(int fd, Status& status) override;
     HostError statusOfPath(const std::string& path, Status& status) override;

@@ -113,6 +113,16 @@ HostError MemoryHostFiles::truncateHere(int fd)
     return HostError::None;
 }
 
+HostError MemoryHostFiles::cutBack(int fd, std::uint64_t bytes)
+{
+    OpenFile* file = openFile(fd);
+    if (!file || bytes > file->position)
+        return HostError::Other;
+    file->position -= static_cast<std::size_t>(bytes);
+    m_files[file->path].resize(file->position);
+    return HostError::None;
+}
+
 HostError MemoryHostFiles::close(int fd)
 {
     return m_open.erase(fd) == 1 ? HostError::None : HostError::Other;
