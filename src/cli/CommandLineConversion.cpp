@@ -1,5 +1,6 @@
 #include "cli/CommandLineConversion.h"
 
+#include "cli/BrokenPipeWatch.h"
 #include "cli/CommandLineFace.h"
 #include "cli/Diagnostic.h"
 #include "cli/UsageText.h"
@@ -51,11 +52,13 @@ bool sameName(std::string_view a, std::string_view b)
 } // namespace
 
 CommandLineConversion::CommandLineConversion(Runtime& runtime, ErrorStream& errors,
-    const CommandLine& line, ProgressMeter* meter, Transcoder* transcoder)
+    const CommandLine& line, ProgressMeter* meter, Transcoder* transcoder,
+    const BrokenPipeWatch* pipe)
     : m_runtime(runtime)
     , m_errors(errors)
     , m_line(line)
     , m_meter(meter)
+    , m_pipe(pipe)
     , m_records(runtime, line.layout, InputFile, OutputFile)
     , m_reverse(runtime, line.layout, transcoder, line.header, InputFile, OutputFile)
 {
@@ -69,6 +72,9 @@ int CommandLineConversion::run()
         m_runtime, [this, &usageError] { usageError = !convert(); }, *this);
     if (usageError)
         return CommandLineFace::UsageStatus;
+    const ErrorState& state = m_runtime.errorState();
+    if (state.signalNumber == 0 && endsByBrokenPipe(state.pendingCode))
+        return CommandLineFace::BrokenPipeStatus;
     // The warning ends a run that succeeded, after the progress line is gone.
     if (status == 0 && !m_line.quiet && !m_line.reverse) {
         if (std::string warning = Diagnostic::cutWarning(m_line.layout, m_records.cuts());
@@ -76,6 +82,11 @@ int CommandLineConversion::run()
             m_errors.write(warning);
     }
     return status;
+}
+
+bool CommandLineConversion::endsByBrokenPipe(std::uint16_t code) const
+{
+    return code == ErrDeviceIoError && m_pipe && m_pipe->pipeBroken();
 }
 
 bool CommandLineConversion::headerMatches()
@@ -143,6 +154,8 @@ void CommandLineConversion::reportError(std::uint16_t code)
     // The diagnostic takes the place of a progress line, never the other way round.
     if (m_meter)
         m_meter->finish();
+    if (endsByBrokenPipe(code))
+        return;
     std::string line;
     if (code == ErrOutOfMemory || code == ErrInternalError) {
         line = Diagnostic::plainError(code);

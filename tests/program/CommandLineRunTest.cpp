@@ -385,17 +385,44 @@ TEST(CommandLineProgram, AStandardStreamOnTheOtherOperandsFileIsRefused)
     }
 }
 
-TEST(CommandLineProgram, AClosedStandardOutputIsAnErrorAndNotSuccess)
+// A closed pipe on the output ends the run as it ends the other tools of a pipeline: silently,
+// with 128 + SIGPIPE. Other refused writes keep their errors (/dev/full above).
+TEST(CommandLineProgram, AClosedOutputPipeEndsSilentlyWith141)
 {
+    const std::vector<std::string> runs[] = {
+        {"in.csv", "-"},
+        {"--progress", "in.csv", "-"},
+        {"--help"},
+        {"--version"},
+    };
+    for (const auto& arguments : runs) {
+        SCOPED_TRACE(arguments.front());
+        test::TempDirectory dir;
+        dir.write("in.csv", test::sourceFile("examples/CUSTOMER.CSV"));
+        CommandRun::Options options;
+        options.arguments = arguments;
+        options.directory = dir.path();
+        options.stdoutWithoutReader = true;
+        CommandResult run = runCommand(options);
+        EXPECT_EQ(run.status, 141);
+        EXPECT_EQ(run.errors, "");
+    }
+
+    // The reader quits in the middle of a large conversion.
     test::TempDirectory dir;
-    dir.write("in.csv", test::sourceFile("examples/CUSTOMER.CSV"));
-    CommandRun::Options options;
-    options.arguments = {"in.csv", "-"};
-    options.directory = dir.path();
-    options.stdoutWithoutReader = true;
-    CommandResult run = runCommand(options);
-    EXPECT_EQ(run.status, 57);
-    EXPECT_EQ(run.errors, "tidemark: -: Device I/O error\n");
+    std::string input;
+    for (int i = 0; i < 40000; ++i)
+        input += "Name " + std::to_string(i) + ",555-0101,10023,12 Elm Street,Springfield,IL,"
+            + "Teacher,a note\r\n";
+    dir.write("big.csv", input);
+    dir.write("pipeline.sh",
+        "cd \"$(dirname \"$0\")\" && \"$1\" big.csv - 2>err.txt | head -c 100 >head.txt\n"
+        "echo \"${PIPESTATUS[0]}\" >status.txt\n");
+    const std::string command = "bash '" + dir.file("pipeline.sh") + "' '" + TIDEMARK_EXE + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(dir.read("status.txt"), "141\n");
+    EXPECT_EQ(dir.read("err.txt"), "");
+    EXPECT_EQ(dir.read("head.txt").size(), 100u);
 }
 
 // An output operand on a character device (here /dev/null) takes the records in 512-byte blocks
