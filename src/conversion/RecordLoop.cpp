@@ -82,6 +82,8 @@ RecordPosition RecordLoop::position() const
     position.record = m_record;
     position.field = m_field;
     position.line = m_field != 0 ? m_reader.fieldLine() : m_reader.nextLine();
+    if (m_errorLine != 0)
+        position.line = m_errorLine;
     position.detail = m_detail;
     return position;
 }
@@ -163,11 +165,35 @@ void RecordLoop::readRecord()
         at(readCall(slot));
         m_field = slot + 1;
         m_reader.readField(m_value);
+        if (slot == 0)
+            m_recordLine = m_reader.fieldLine();
         storeValue(slot, m_value);
+        if (m_strict)
+            checkLineEnd(slot);
     }
     m_field = 0;
     at(DriverCall::EndRead);
     m_reader.endRead();
+}
+
+void RecordLoop::checkLineEnd(std::size_t slot)
+{
+    // A record is one line: only its last field ends at a line end. The error names the line on
+    // which the record begins and its first missing field, or one past its last slot.
+    std::size_t count = m_slots.size();
+    bool last = slot + 1 == count;
+    if (m_reader.fieldEndsLine() == last)
+        return;
+    m_errorLine = m_recordLine;
+    if (last) {
+        m_field = count + 1;
+        m_detail = "more than " + std::to_string(count) + " fields on the line";
+    } else {
+        m_field = slot + 2;
+        m_detail
+            = std::to_string(slot + 1) + " of " + std::to_string(count) + " fields on the line";
+    }
+    raiseError(ErrBadRecordLength);
 }
 
 bool RecordLoop::readHeader(std::vector<std::string>& names, std::vector<std::uint64_t>& lines)
