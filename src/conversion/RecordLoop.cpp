@@ -1,6 +1,7 @@
 #include "conversion/RecordLoop.h"
 
 #include "runtime/Runtime.h"
+#include "runtime/errors/RuntimeError.h"
 
 #include <algorithm>
 
@@ -56,8 +57,8 @@ void RecordLoop::run()
     Channel* output = m_runtime.channels().findChannel(m_outputNumber);
     // FIXME: the fast path writes the dialogue's shape only; other layouts take the general path
     // until it serves them.
-    const bool fast = m_path == ReadPath::Fast && m_layout.isDefault() && input && output
-        && input->mode() == ChannelMode::Input;
+    const bool fast = m_path == ReadPath::Fast && m_layout.isDefault() && !m_strict && input
+        && output && input->mode() == ChannelMode::Input;
     for (;;) {
         // A stop asked for by a signal ends the program here, between two whole records.
         m_runtime.checkStopRequest();
@@ -81,6 +82,7 @@ RecordPosition RecordLoop::position() const
     position.record = m_record;
     position.field = m_field;
     position.line = m_field != 0 ? m_reader.fieldLine() : m_reader.nextLine();
+    position.detail = m_detail;
     return position;
 }
 
@@ -122,6 +124,50 @@ void RecordLoop::readRecord()
     m_field = 0;
     at(DriverCall::EndRead);
     m_reader.endRead();
+}
+
+bool RecordLoop::readHeader(std::vector<std::string>& names, std::vector<std::uint64_t>& lines)
+{
+    names.assign(m_slots.size(), {});
+    lines.assign(m_slots.size(), 0);
+    at(DriverCall::AtEnd);
+    if (m_reader.atEnd(m_inputNumber))
+        return false;
+    ++m_record;
+    at(DriverCall::BeginRead);
+    m_reader.beginRead(m_inputNumber);
+    for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
+        at(readCall(slot));
+        m_field = slot + 1;
+        m_reader.readField(names[slot]);
+        lines[slot] = m_reader.fieldLine();
+    }
+    m_field = 0;
+    at(DriverCall::EndRead);
+    m_reader.endRead();
+    return true;
+}
+
+void RecordLoop::storeValue(std::size_t slot, std::string_view value)
+{
+    const Slot& shape = m_layout.slot(slot);
+    std::size_t width = shape.width;
+    if (value.size() > width) {
+        if (m_strict) {
+            m_detail = std::to_string(value.size()) + " bytes into " + std::to_string(width);
+            raiseError(ErrFieldOverflow);
+        }
+        ++m_cuts[slot];
+        value = value.substr(0, width);
+    }
+    if (shape.align == SlotAlign::Left && shape.pad == ' ') {
+        m_slots[slot].store(value);
+        return;
+    }
+    m_aligned.assign(width, shape.pad);
+    std::size_t at = shape.align == SlotAlign::Left ? 0 : width - value.size();
+    m_aligned.replace(at, value.size(), value);
+    m_slots[slot].store(m_aligned);
 }
 
 void RecordLoop::writeRecord()

@@ -1,5 +1,7 @@
 #include "runtime/Termination.h"
 
+#include "runtime/EndingReporter.h"
+
 #include "platform/Clock.h"
 #include "platform/SignalSource.h"
 #include "platform/StopSignalled.h"
@@ -37,17 +39,54 @@ bool discardTypedKeys(Runtime& runtime, KeySource& keys)
     }
 }
 
-// Reports the exception in flight: a run-time error by its number, a failed allocation as "Out of
-// memory", anything unforeseen as an internal error. A wait that a stop request ended is no
+// The dialogue's reporter: the report line at the place of the step in progress, through the
+// console output, and the pause.
+class ScreenReporter final : public EndingReporter {
+public:
+    explicit ScreenReporter(Runtime& runtime)
+        : m_runtime(runtime)
+    {
+    }
+
+    void reportError(std::uint16_t code) override
+    {
+        ReportText report = ErrorReport::report(code, m_runtime.errorState().location());
+        m_runtime.screen().consoleOut(report.view());
+    }
+    int pause() override { return returnPause(m_runtime); }
+
+private:
+    Runtime& m_runtime;
+};
+
+// The error ending: the pending code set, the statement in progress given up, the error told.
+void endWithError(Runtime& runtime, EndingReporter& reporter, std::uint16_t code) noexcept
+{
+    runtime.errorState().pendingCode = code;
+    try {
+        runtime.abandonStatement();
+    } catch (...) {
+        // The statement is given up because of this error; nothing of it matters any more.
+    }
+    try {
+        reporter.reportError(code);
+    } catch (...) {
+        // A report that cannot be written (standard output in memory that cannot grow): the
+        // ending goes on without it.
+    }
+}
+
+// Ends with the exception in flight: a run-time error by its number, a failed allocation as "Out
+// of memory", anything unforeseen as an internal error. A wait that a stop request ended is no
 // error: the program ends as the signal asked.
-void reportCurrentException(Runtime& runtime) noexcept
+void endWithCurrentException(Runtime& runtime, EndingReporter& reporter) noexcept
 {
     try {
         throw;
     } catch (const StopSignalled& stop) {
         runtime.errorState().signalNumber = stop.signalNumber();
     } catch (...) {
-        reportError(runtime, codeOfCurrentException());
+        endWithError(runtime, reporter, codeOfCurrentException());
     }
 }
 
@@ -56,62 +95,24 @@ void awaitKey(Runtime& runtime, KeySource& keys)
     while (keys.awaitAnyKey() == KeyRead::Status::Interrupted && stopSignal(runtime) == 0) { }
 }
 
-} // namespace
-
-int runProgram(Runtime& runtime, const std::function<void()>& mainSequence) noexcept
-{
-    try {
-        // The blocks written out before the program stopped reach the host first, whatever
-        // stopped it: a failure among them came before the stop, and ends the program instead.
-        try {
-            mainSequence();
-        } catch (...) {
-            runtime.channels().gathering().handOver();
-            throw;
-        }
-        runtime.channels().gathering().handOver();
-        runtime.errorState().pendingCode = 0;
-    } catch (const ProgramEnd& end) {
-        runtime.errorState().pendingCode = end.pendingCode();
-        runtime.errorState().signalNumber = end.signalNumber();
-    } catch (...) {
-        reportCurrentException(runtime);
-    }
-    return terminateProgram(runtime);
-}
-
-void reportError(Runtime& runtime, std::uint16_t code) noexcept
-{
-    runtime.errorState().pendingCode = code;
-    try {
-        runtime.abandonStatement();
-    } catch (...) {
-        // The statement is given up because of this error; nothing of it matters any more.
-    }
-    ReportText report = ErrorReport::report(code, runtime.errorState().location());
-    try {
-        runtime.screen().consoleOut(report.view());
-    } catch (...) {
-        // Standard output in memory that cannot grow: only a test meets this.
-    }
-}
-
-int terminateProgram(Runtime& runtime) noexcept
+// The termination sequence from the closing on; gives the exit status.
+int terminateProgram(Runtime& runtime, EndingReporter& reporter) noexcept
 {
     ErrorState& state = runtime.errorState();
+    reporter.closing();
     // Every failed close removed its channel, so each turn has fewer channels left.
     for (;;) {
         try {
             runtime.channels().closeAll();
             break;
         } catch (...) {
-            reportCurrentException(runtime);
+            endWithCurrentException(runtime, reporter);
         }
     }
     if (state.pendingCode < CodeStartupFirst) {
         if (state.pendingCode != 0) {
             try {
-                if (int signalNumber = returnPause(runtime); signalNumber != 0)
+                if (int signalNumber = reporter.pause(); signalNumber != 0)
                     state.signalNumber = signalNumber;
             } catch (...) {
                 // The pause is a courtesy to the user; the ending goes on without it, also when
@@ -130,7 +131,39 @@ int terminateProgram(Runtime& runtime) noexcept
     }
     if (Terminal* terminal = runtime.terminal())
         terminal->restoreMode();
+    reporter.ended();
     return exitStatus(state);
+}
+
+} // namespace
+
+int runProgram(
+    Runtime& runtime, const std::function<void()>& mainSequence, EndingReporter& reporter) noexcept
+{
+    try {
+        // The blocks written out before the program stopped reach the host first, whatever
+        // stopped it: a failure among them came before the stop, and ends the program instead.
+        try {
+            mainSequence();
+        } catch (...) {
+            runtime.channels().gathering().handOver();
+            throw;
+        }
+        runtime.channels().gathering().handOver();
+        runtime.errorState().pendingCode = 0;
+    } catch (const ProgramEnd& end) {
+        runtime.errorState().pendingCode = end.pendingCode();
+        runtime.errorState().signalNumber = end.signalNumber();
+    } catch (...) {
+        endWithCurrentException(runtime, reporter);
+    }
+    return terminateProgram(runtime, reporter);
+}
+
+int runProgram(Runtime& runtime, const std::function<void()>& mainSequence) noexcept
+{
+    ScreenReporter reporter(runtime);
+    return runProgram(runtime, mainSequence, reporter);
 }
 
 int returnPause(Runtime& runtime)

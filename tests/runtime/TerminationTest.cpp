@@ -1,5 +1,7 @@
 #include "runtime/Termination.h"
 
+#include "runtime/EndingReporter.h"
+
 #include "conversion/FieldLayout.h"
 #include "conversion/StepLocation.h"
 #include "platform/PosixHostFiles.h"
@@ -282,6 +284,87 @@ TEST_F(TerminationTest, ExitStatuses)
         state.pendingCode = c.pendingCode;
         state.signalNumber = c.signalNumber;
         EXPECT_EQ(exitStatus(state), c.status);
+    }
+}
+
+// A reporter that logs what the termination tells it, beside the terminal's and the display's
+// calls, and what stood when it was told of an error.
+class LoggingReporter final : public EndingReporter {
+public:
+    LoggingReporter(Runtime& runtime, std::vector<std::string>& log, int pauseSignal = -1)
+        : m_runtime(runtime)
+        , m_log(log)
+        , m_pauseSignal(pauseSignal)
+    {
+    }
+
+    void reportError(std::uint16_t code) override
+    {
+        const bool pending = m_runtime.errorState().pendingCode == code;
+        const bool abandoned = m_runtime.statement().printChannel == nullptr;
+        m_log.push_back("report " + std::to_string(code) + (pending ? "" : " not pending")
+            + (abandoned ? "" : " in a statement"));
+    }
+    void closing() noexcept override { m_log.push_back("closing"); }
+    int pause() override
+    {
+        if (m_pauseSignal < 0)
+            return EndingReporter::pause();
+        m_log.push_back("pause");
+        return m_pauseSignal;
+    }
+    void ended() noexcept override { m_log.push_back("ended"); }
+
+private:
+    Runtime& m_runtime;
+    std::vector<std::string>& m_log;
+    int m_pauseSignal = -1;
+};
+
+TEST_F(TerminationTest, TheReporterIsToldEveryErrorAndDecidesThePause)
+{
+    struct Case {
+        const char* name;
+        int pauseSignal; // -1: the reporter does not pause
+        std::vector<std::string> log;
+        int status;
+    };
+    const Case cases[] = {
+        // No pause although both streams are the console: the dialogue's would wait for a key.
+        {"without a pause", -1,
+            {"begin", "report 62", "closing", "report 61", "display restored", "mode restored",
+                "ended"},
+            ErrDiskFull},
+        {"with a pause that a stop cut short", SIGTERM,
+            {"begin", "report 62", "closing", "report 61", "pause", "display restored",
+                "mode restored", "ended"},
+            128 + SIGTERM},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Harness h(true, true);
+        test::RecordingDisplay display(h.log);
+        h.runtime.screen().setDisplay(&display);
+        h.files.failCall(FaultyHostFiles::Call::Write, 1, HostError::DiskFull);
+        LoggingReporter reporter(h.runtime, h.log, row.pauseSignal);
+
+        int status = runProgram(
+            h.runtime,
+            [&] {
+                h.runtime.screen().clearScreen();
+                h.openOutput(2, "some bytes");
+                h.runtime.statement().printChannel = h.runtime.channels().findChannel(2);
+                raiseError(ErrInputPastEnd);
+            },
+            reporter);
+
+        EXPECT_EQ(status, row.status);
+        EXPECT_EQ(h.log, row.log);
+        // The report is the reporter's: the dialogue's report line and pause text appear nowhere.
+        EXPECT_EQ(h.streams.output(), "");
+        const ScreenFrame& frame = h.runtime.screen().frame();
+        for (int screenRow = 1; screenRow <= frame.rows; ++screenRow)
+            EXPECT_EQ(rowText(frame, screenRow), "") << "row " << screenRow;
     }
 }
 
