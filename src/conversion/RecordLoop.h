@@ -51,7 +51,8 @@ public:
     // on any error, and throws ProgramEnd at a record boundary when a stop was asked for.
     void run();
     // With strict rules a value longer than its slot is error 50 "FIELD overflow" instead of a
-    // cut; the record is not written.
+    // cut, and a line of the input that does not hold exactly one record is error 59 "Bad record
+    // length"; the record is not written. Strict runs take the general path.
     void setStrict(bool strict) { m_strict = strict; }
     // Reads the next record as the names of the columns, before run: it is counted as a record
     // (the first) but not stored, cut or written. Gives false, reading nothing, when the input has
@@ -69,6 +70,9 @@ public:
 private:
     void at(DriverCall call);
     bool fastRecord(Channel& input, Channel& output);
+    // The fields of a record by the scanner where it takes them and by the read statement
+    // where it does not, into the slots; the values are then the slots' bytes.
+    void readRecordInRuns(Channel& input);
     void readRecord();
     void writeRecord();
     void writeLine(std::size_t slot);
@@ -76,6 +80,9 @@ private:
     // Stores a value into its slot by the slot's alignment and pad, counting a cut; with strict
     // rules a cut raises 50 instead.
     void storeValue(std::size_t slot, std::string_view value);
+    // With strict rules: raises 59 unless the field just read ends its line exactly when it is
+    // the record's last.
+    void checkLineEnd(std::size_t slot);
 
     Runtime& m_runtime;
     RecordLayout m_layout;
@@ -88,13 +95,15 @@ private:
     // The values of the record read by the fast path, views into the input buffer.
     std::vector<std::string_view> m_values;
     ScannedRecord m_scanned;
-    // The value of the field being read by the general path, and a slot's bytes as they are
-    // built for a store that is not the plain one.
+    // The value of the field being read by the general path.
     std::string m_value;
-    std::string m_aligned;
     std::vector<std::uint64_t> m_cuts;
     std::string m_detail;
     bool m_strict = false;
+    // The line on which the record being read begins, and the line a 59 names instead of the
+    // field's own.
+    std::uint64_t m_recordLine = 1;
+    std::uint64_t m_errorLine = 0;
     DriverCall m_call = DriverCall::AtEnd;
     std::uint64_t m_recordsWritten = 0;
     std::uint64_t m_record = 0;
