@@ -33,6 +33,7 @@ public:
     HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override;
     HostResult<std::size_t> write(int fd, std::span<const std::uint8_t> bytes) override;
     HostError truncateHere(int fd) override;
+    bool allowsBackgroundWrites() const override { return m_processors > 1; }
     HostError cutBack(int fd, std::uint64_t bytes) override;
     HostError close(int fd) override;
     HostError status(int fd, Status& status) override;
@@ -55,6 +56,8 @@ private:
     // By descriptor: whether it is a regular file, whose reads never wait.
     std::bitset<KnownDescriptors> m_regular;
     int m_startFd = -1; // -1: the process's current directory
+    // The processors the program may run on (taskset narrows them).
+    int m_processors = 1;
     HostError m_startError = HostError::None;
 };
 

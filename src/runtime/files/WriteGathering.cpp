@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/BackgroundThread.h"
 #include "runtime/files/FileChannel.h"
 
 namespace tidemark {
@@ -9,6 +10,25 @@ namespace tidemark {
 WriteGathering::WriteGathering(std::size_t blocksPerHostWrite)
 {
     setBlocksPerHostWrite(blocksPerHostWrite);
+}
+
+WriteGathering::~WriteGathering() = default;
+
+void WriteGathering::startWrite(FileChannel& channel, std::function<void()> write)
+{
+    if (m_writing && m_writing != &channel)
+        m_writing->handOverBlocks();
+    if (!m_writer)
+        m_writer = std::make_unique<BackgroundThread>();
+    m_writing = &channel;
+    m_writer->start(std::move(write));
+}
+
+void WriteGathering::awaitWriter()
+{
+    if (m_writer)
+        m_writer->wait();
+    m_writing = nullptr;
 }
 
 void WriteGathering::setBlocksPerHostWrite(std::size_t blocks)
@@ -23,6 +43,8 @@ void WriteGathering::enrol(FileChannel& channel)
 
 void WriteGathering::leave(FileChannel& channel)
 {
+    if (m_writing == &channel)
+        awaitWriter();
     std::erase(m_channels, &channel);
 }
 
