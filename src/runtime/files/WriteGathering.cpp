@@ -1,6 +1,7 @@
 #include "runtime/files/WriteGathering.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/BackgroundThread.h"
 #include "runtime/files/FileChannel.h"
@@ -18,9 +19,19 @@ void WriteGathering::startWrite(FileChannel& channel, std::function<void()> writ
 {
     if (m_writing && m_writing != &channel)
         m_writing->handOverBlocks();
-    if (!m_writer)
-        m_writer = std::make_unique<BackgroundThread>();
+    if (!m_writer && m_threaded) {
+        // A host that cannot start a thread (or has no room for it) writes on this one.
+        try {
+            m_writer = std::make_unique<BackgroundThread>();
+        } catch (const std::exception&) {
+            m_threaded = false;
+        }
+    }
     m_writing = &channel;
+    if (!m_writer) {
+        write();
+        return;
+    }
     m_writer->start(std::move(write));
 }
 

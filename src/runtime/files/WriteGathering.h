@@ -46,8 +46,9 @@ public:
     // makes their gathered host writes.
     void setWriterThread(bool threaded) { m_threaded = threaded; }
     bool usesWriterThread() const { return m_threaded; }
-    // Runs `write` for `channel` on the writer thread, which is started at the first write;
-    // another channel's write still in progress is taken up first.
+    // Runs `write` for `channel` on the writer thread, which is started at the first write (or
+    // here and now when no thread can be started); another channel's write still in progress is
+    // taken up first.
     void startWrite(FileChannel& channel, std::function<void()> write);
     // Returns when the writer thread has no write in progress.
     void awaitWriter();
