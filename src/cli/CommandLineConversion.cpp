@@ -1,13 +1,11 @@
 #include "cli/CommandLineConversion.h"
 
 #include "cli/Diagnostic.h"
-#include "cli/ProgressMeter.h"
 #include "platform/ErrorStream.h"
-#include "platform/StopSignalled.h"
+#include "progress/ProgressMeter.h"
 #include "runtime/Runtime.h"
-#include "runtime/errors/ProgramEnd.h"
+#include "runtime/Termination.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/startup/Termination.h"
 
 namespace tidemark {
 
@@ -38,39 +36,8 @@ CommandLineConversion::CommandLineConversion(Runtime& runtime, ErrorStream& erro
 
 int CommandLineConversion::run()
 {
-    ErrorState& state = m_runtime.errorState();
-    try {
-        // The blocks written out before the conversion stopped reach the host first, whatever
-        // stopped it: a failure among them came before the stop, and is the one reported.
-        try {
-            convert();
-        } catch (...) {
-            m_runtime.channels().gathering().handOver();
-            throw;
-        }
-    } catch (const ProgramEnd& end) {
-        state.pendingCode = end.pendingCode();
-        state.signalNumber = end.signalNumber();
-    } catch (const StopSignalled& stop) {
-        // A wait for input that SIGTERM or SIGHUP cut short: no record was in writing.
-        state.signalNumber = stop.signalNumber();
-    } catch (...) {
-        reportCurrentException();
-    }
-    // Every record read before an error reaches the output; a failed close removed its channel,
-    // so each turn has fewer left.
-    m_phase = Phase::Close;
-    for (;;) {
-        try {
-            m_runtime.channels().closeAll();
-            break;
-        } catch (...) {
-            reportCurrentException();
-        }
-    }
-    if (m_meter)
-        m_meter->finish();
-    return exitStatus(state);
+    return runProgram(
+        m_runtime, [this] { convert(); }, *this);
 }
 
 void CommandLineConversion::convert()
@@ -91,19 +58,25 @@ void CommandLineConversion::convert()
     channels.closeChannel(InputFile);
 }
 
-void CommandLineConversion::reportCurrentException()
+void CommandLineConversion::closing() noexcept
 {
-    report(codeOfCurrentException());
+    // Every record read before an error reaches the output; an error of the closing is the
+    // output's.
+    m_phase = Phase::Close;
 }
 
-void CommandLineConversion::report(std::uint16_t code)
+void CommandLineConversion::ended() noexcept
 {
-    m_runtime.errorState().pendingCode = code;
     try {
-        m_runtime.abandonStatement();
+        if (m_meter)
+            m_meter->finish();
     } catch (...) {
-        // The statement is given up because of this error; nothing of it matters any more.
+        // Standard error that cannot take the erasing of the line: nothing is left to tell.
     }
+}
+
+void CommandLineConversion::reportError(std::uint16_t code)
+{
     // The diagnostic takes the place of a progress line, never the other way round.
     if (m_meter)
         m_meter->finish();
@@ -126,8 +99,9 @@ void CommandLineConversion::report(std::uint16_t code)
             } else {
                 // A read that may wait hands the written-out blocks over first: their failure is
                 // the output's.
-                bool output = m_records.writingOutput()
-                    || m_runtime.channels().gathering().writeOutFailed();
+                bool writing
+                    = m_line.reverse ? m_reverse.writingOutput() : m_records.writingOutput();
+                bool output = writing || m_runtime.channels().gathering().writeOutFailed();
                 line = Diagnostic::fileError(output ? m_line.output : m_line.input, code);
             }
             break;

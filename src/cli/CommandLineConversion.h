@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "conversion/RecordLoop.h"
 #include "conversion/ReverseLoop.h"
+#include "runtime/EndingReporter.h"
 
 #include <cstdint>
 
@@ -15,8 +16,9 @@ class Transcoder;
 
 // The conversion of the command-line face: the dialogue's record loop on the files named by the
 // operands, without a screen, a question or a pause. It ends silently, or with one diagnostic
-// line for each error, and gives the exit status.
-class CommandLineConversion {
+// line for each error, and gives the exit status. It ends through the program's termination
+// sequence, as the dialogue does, with a diagnostic line for a report and no pause.
+class CommandLineConversion final : private EndingReporter {
 public:
     // `meter` may be nullptr: no progress line; `transcoder` too: no --encoding.
     CommandLineConversion(Runtime& runtime, ErrorStream& errors, const CommandLine& line,
@@ -29,8 +31,9 @@ private:
     enum class Phase { OpenInput, OpenOutput, Records, Close };
 
     void convert();
-    void report(std::uint16_t code);
-    void reportCurrentException();
+    void reportError(std::uint16_t code) override;
+    void closing() noexcept override;
+    void ended() noexcept override;
 
     Runtime& m_runtime;
     ErrorStream& m_errors;

@@ -6,15 +6,15 @@
 
 #include "conversion/ConversionDriver.h"
 #include "conversion/FieldLayout.h"
-#include "platform/ManualClock.h"
-#include "platform/MemoryStandardStreams.h"
 #include "platform/PosixHostFiles.h"
+#include "platform/twins/ManualClock.h"
+#include "platform/twins/MemoryStandardStreams.h"
 #include "runtime/Runtime.h"
+#include "runtime/Termination.h"
 #include "runtime/console/KeySource.h"
 #include "runtime/console/LineInput.h"
 #include "runtime/console/Screen.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/startup/Termination.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>

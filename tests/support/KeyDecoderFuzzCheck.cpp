@@ -1,6 +1,6 @@
 #include "support/ConsoleFuzzChecks.h"
 
-#include "platform/MemoryTerminal.h"
+#include "platform/twins/MemoryTerminal.h"
 #include "runtime/console/KeyDecoder.h"
 #include "runtime/console/KeyTranslation.h"
 #include "support/EditorKeyText.h"

@@ -63,10 +63,14 @@ int FileChannel::readByteSlow()
     if (!hasFlag(ChannelFlags::MoreData) || !m_hostOpen)
         return EndOfData;
     if (m_position == m_fillCount) {
+        if (const HostError error = m_badBlock; error != HostError::None) {
+            m_badBlock = HostError::None;
+            raiseIoError(error);
+        }
         beforeWaitingRead();
-        const HostResult<std::size_t> read = hostRead(std::span(m_buffer));
+        HostResult<std::size_t> read = hostRead(std::span(m_buffer));
         if (read.failed())
-            raiseIoError(read.error);
+            read.value = readBlockByBlock(read.error);
         if (read.value == 0) {
             m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::MoreData);
             m_fastRead = false;
@@ -85,6 +89,33 @@ int FileChannel::readByteSlow()
         return EndOfData;
     }
     return byte;
+}
+
+std::size_t FileChannel::readBlockByBlock(HostError failure)
+{
+    // The records before a bad block are read as 512-byte reads would have read them: the read
+    // is tried again one block a read from where it started, and the error of the first block
+    // that fails comes when the reader needs that block. When every block reads, the host's
+    // first answer still stands and ends the run here, at the read of the failed read's first
+    // block.
+    if (m_buffer.size() <= BufferSize)
+        raiseIoError(failure);
+    std::size_t filled = 0;
+    while (filled < m_buffer.size()) {
+        const std::size_t count = std::min(BufferSize, m_buffer.size() - filled);
+        const HostResult<std::size_t> block
+            = hostRead(std::span<std::uint8_t>(m_buffer.data() + filled, count));
+        if (block.failed()) {
+            if (filled == 0)
+                raiseIoError(block.error);
+            m_badBlock = block.error;
+            return filled;
+        }
+        if (block.value == 0)
+            break;
+        filled += block.value;
+    }
+    raiseIoError(failure);
 }
 
 void FileChannel::writeByteSlow(std::uint8_t byte)
@@ -152,9 +183,13 @@ void FileChannel::writeGathered(std::size_t blocks, std::size_t end)
     // One host write for all the blocks. When the host takes fewer bytes than asked, the blocks
     // after the ones it took go one host write each, as their own write-outs would have gone:
     // a write that the host refuses or cuts short is then the write-out of a single block, and
-    // it fails as that write-out would have failed.
+    // it fails as that write-out would have failed. A host error is never dropped: when the
+    // blocks of a refused write all pass one at a time, the refusal still ends the run, at the
+    // step of its first block, and the file loses the blocks written since.
     std::size_t done = 0;
     bool singly = false;
+    HostError refused = HostError::None;
+    std::size_t refusedAt = 0;
     while (done < end) {
         const std::size_t block = done / BufferSize;
         const std::size_t blockEnd = std::min(end, (block + 1) * BufferSize);
@@ -167,6 +202,11 @@ void FileChannel::writeGathered(std::size_t blocks, std::size_t end)
             continue;
         }
         if (chunkEnd > blockEnd && written == 0) {
+            if (refused == HostError::None) {
+                // A write of nothing is the host's "disk full".
+                refused = result.failed() ? result.error : HostError::DiskFull;
+                refusedAt = done;
+            }
             singly = true;
             continue;
         }
@@ -176,22 +216,32 @@ void FileChannel::writeGathered(std::size_t blocks, std::size_t end)
             continue;
         }
         // The write-out of one block failed, or the host took only a part of it.
-        m_gathering->reportAt(stepOf((done + written) / BufferSize));
-        m_gathering->noteWriteOutFailed();
-        dropWaitingBytes();
-        // The host says that the disk is full where DOS writes fewer bytes than asked.
-        if (result.failed() && result.error != HostError::DiskFull)
-            raiseIoError(result.error);
-        m_hostOpen = false;
-        hostClose();
-        giveUp();
-        raiseError(failsAsCharacterDevice() ? ErrDeviceIoError : ErrDiskFull);
+        failWriteOut(stepOf((done + written) / BufferSize), result.error);
+    }
+    if (refused != HostError::None) {
+        // Where the file has no positions (a pipe, a device) the blocks are gone to the reader.
+        hostCutBack(end - refusedAt);
+        failWriteOut(stepOf(refusedAt / BufferSize), refused);
     }
     if (kept > 0)
         std::memmove(m_buffer.data(), m_buffer.data() + end, kept);
     m_position = kept;
     m_gatheredBlocks = 0;
     m_blockEnd = BufferSize;
+}
+
+void FileChannel::failWriteOut(std::uint16_t step, HostError error)
+{
+    m_gathering->reportAt(step);
+    m_gathering->noteWriteOutFailed();
+    dropWaitingBytes();
+    // The host says that the disk is full where DOS writes fewer bytes than asked.
+    if (error != HostError::None && error != HostError::DiskFull)
+        raiseIoError(error);
+    m_hostOpen = false;
+    hostClose();
+    giveUp();
+    raiseError(failsAsCharacterDevice() ? ErrDeviceIoError : ErrDiskFull);
 }
 
 HostError FileChannel::cutPendingFile()
@@ -305,6 +355,11 @@ HostResult<std::size_t> FileChannel::hostWrite(std::span<const std::uint8_t> byt
 HostError FileChannel::hostTruncate()
 {
     return m_files.truncateHere(m_fd);
+}
+
+HostError FileChannel::hostCutBack(std::size_t bytes)
+{
+    return m_files.cutBack(m_fd, bytes);
 }
 
 HostError FileChannel::hostClose()

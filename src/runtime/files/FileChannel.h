@@ -144,6 +144,7 @@ protected:
     virtual HostResult<std::size_t> hostRead(std::span<std::uint8_t> buffer);
     virtual HostResult<std::size_t> hostWrite(std::span<const std::uint8_t> bytes);
     virtual HostError hostTruncate();
+    virtual HostError hostCutBack(std::size_t bytes);
     virtual HostError hostClose();
     // Whether the host's failures are those of a character device (a full one gives "Device I/O
     // error", not "Disk full"): the channel's own kind, unless the bytes go elsewhere.
@@ -154,6 +155,9 @@ protected:
 
 private:
     int readByteSlow();
+    // After a host read that failed: the blocks before the first bad one, read one a host read;
+    // their size, never 0. Raises the error when there are none, or when none is bad.
+    std::size_t readBlockByBlock(HostError failure);
     void writeByteSlow(std::uint8_t byte);
     void appendToBuffer(std::string_view bytes)
     {
@@ -178,6 +182,9 @@ private:
     // Writes the first `end` bytes of the buffer: `blocks` whole written-out blocks and then the
     // block in progress, if `end` reaches into it.
     void writeGathered(std::size_t blocks, std::size_t end);
+    // A write-out failed with `error` (None: the host took fewer bytes than asked): reported at
+    // `step`; a full disk or a short write gives the channel up.
+    [[noreturn]] void failWriteOut(std::uint16_t step, HostError error);
     // Forgets every byte waiting in the buffer.
     void dropWaitingBytes();
     // Cuts a file with content to zero length before its first write-out.
@@ -194,6 +201,9 @@ private:
     std::size_t m_position = 0;
     std::uint8_t m_column = 0;
     std::vector<std::uint8_t> m_buffer;
+    // Input: the error of a bad block met by a read one block at a time, which the read of that
+    // block raises.
+    HostError m_badBlock{};
     std::string m_path;
     std::uint64_t m_hostDevice = 0;
     std::uint64_t m_hostInode = 0;

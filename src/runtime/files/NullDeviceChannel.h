@@ -19,6 +19,7 @@ protected:
         return {.value = bytes.size()};
     }
     HostError hostTruncate() override { return HostError::None; }
+    HostError hostCutBack(std::size_t) override { return HostError::None; }
     HostError hostClose() override { return HostError::None; }
 };
 

@@ -23,6 +23,7 @@ protected:
     HostResult<std::size_t> hostRead(std::span<std::uint8_t> buffer) override;
     HostResult<std::size_t> hostWrite(std::span<const std::uint8_t> bytes) override;
     HostError hostTruncate() override { return HostError::None; }
+    HostError hostCutBack(std::size_t) override { return HostError::Other; }
     HostError hostClose() override { return HostError::None; }
     bool failsAsCharacterDevice() const override { return !m_outputOnDisk; }
 

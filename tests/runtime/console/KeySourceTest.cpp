@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "platform/ManualClock.h"
-#include "platform/MemoryStandardStreams.h"
-#include "platform/MemoryTerminal.h"
 #include "platform/Terminal.h"
+#include "platform/twins/ManualClock.h"
+#include "platform/twins/MemoryStandardStreams.h"
+#include "platform/twins/MemoryTerminal.h"
 #include "support/EditorKeyText.h"
 
 namespace tidemark {
@@ -18,6 +18,8 @@ std::string describe(const KeyRead& read)
     switch (read.status) {
     case KeyRead::Status::EndOfInput:
         return "end of input";
+    case KeyRead::Status::InputFailed:
+        return "input failed";
     case KeyRead::Status::Interrupted:
         return "interrupted";
     case KeyRead::Status::HangUp:

@@ -1,6 +1,6 @@
 #include "runtime/console/LineEditor.h"
 
-#include "platform/MemoryStandardStreams.h"
+#include "platform/twins/MemoryStandardStreams.h"
 #include "runtime/console/Screen.h"
 #include "support/RecordingDisplay.h"
 

@@ -1,9 +1,9 @@
 #include "runtime/console/LineInput.h"
 
-#include "platform/ManualClock.h"
-#include "platform/MemorySignalSource.h"
-#include "platform/MemoryStandardStreams.h"
-#include "platform/MemoryTerminal.h"
+#include "platform/twins/ManualClock.h"
+#include "platform/twins/MemorySignalSource.h"
+#include "platform/twins/MemoryStandardStreams.h"
+#include "platform/twins/MemoryTerminal.h"
 #include "runtime/console/KeySource.h"
 #include "runtime/console/Screen.h"
 #include "runtime/errors/ProgramEnd.h"

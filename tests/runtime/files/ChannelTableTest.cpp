@@ -3,7 +3,7 @@
 
 #include "runtime/files/ChannelTable.h"
 
-#include "platform/MemoryStandardStreams.h"
+#include "platform/twins/MemoryStandardStreams.h"
 #include "runtime/files/SerialChannel.h"
 #include "support/RaisesError.h"
 #include "support/TestRuntime.h"

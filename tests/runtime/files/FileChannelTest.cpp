@@ -4,8 +4,8 @@
 
 #include "runtime/files/FileChannel.h"
 
-#include "platform/FaultyHostFiles.h"
-#include "platform/MemoryHostFiles.h"
+#include "platform/twins/FaultyHostFiles.h"
+#include "platform/twins/MemoryHostFiles.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/WriteGathering.h"
 #include "support/ForwardingHostFiles.h"

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FaultyHostFiles.h"
 #include "platform/PosixHostFiles.h"
+#include "platform/twins/FaultyHostFiles.h"
 #include "support/RaisesError.h"
 #include "support/TempDirectory.h"
 
