@@ -32,6 +32,8 @@ CommandLineConversion::CommandLineConversion(Runtime& runtime, ErrorStream& erro
     , m_records(runtime, line.layout, InputFile, OutputFile)
     , m_reverse(runtime, line.layout, transcoder, line.header, InputFile, OutputFile)
 {
+    m_records.setCsv(line.csv);
+    m_records.setTranscoder(transcoder);
 }
 
 int CommandLineConversion::run()
@@ -45,6 +47,9 @@ void CommandLineConversion::convert()
     ChannelTable& channels = m_runtime.channels();
     m_phase = Phase::OpenInput;
     channels.openHostChannel(m_line.input, ChannelMode::Input, InputFile);
+    // A CSV file and a fixed-width file know no end mark: 1Ah is data there.
+    if (m_line.csv || m_line.reverse)
+        channels.findChannel(InputFile)->readEveryByte();
     m_phase = Phase::OpenOutput;
     channels.openHostChannel(m_line.output, ChannelMode::Output, OutputFile);
     m_phase = Phase::Records;

@@ -1,6 +1,8 @@
 #include "conversion/RecordLoop.h"
 
 #include "runtime/Runtime.h"
+#include "runtime/errors/RuntimeError.h"
+#include "text/Transcoder.h"
 
 #include <algorithm>
 
@@ -56,8 +58,14 @@ void RecordLoop::run()
     Channel* output = m_runtime.channels().findChannel(m_outputNumber);
     // FIXME: the fast path writes the dialogue's shape only; other layouts take the general path
     // until it serves them.
-    const bool fast = m_path == ReadPath::Fast && m_layout.isDefault() && input && output
-        && input->mode() == ChannelMode::Input;
+    const bool fast = m_path == ReadPath::Fast && m_layout.isDefault() && !m_transcoder && input
+        && output && input->mode() == ChannelMode::Input;
+    if (m_csv) {
+        if (!input)
+            raiseError(ErrBadFileNameOrNumber);
+        runCsv(*input, output, fast);
+        return;
+    }
     for (;;) {
         // A stop asked for by a signal ends the program here, between two whole records.
         m_runtime.checkStopRequest();
@@ -80,7 +88,12 @@ RecordPosition RecordLoop::position() const
     RecordPosition position;
     position.record = m_record;
     position.field = m_field;
-    position.line = m_field != 0 ? m_reader.fieldLine() : m_reader.nextLine();
+    if (m_csv)
+        position.line = m_rowError ? m_csvReader.rowLine()
+            : m_field != 0         ? m_csvReader.fieldLine()
+                                   : m_csvReader.nextLine();
+    else
+        position.line = m_field != 0 ? m_reader.fieldLine() : m_reader.nextLine();
     return position;
 }
 
@@ -94,6 +107,12 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
     if (!output.takesWholeLines() || !m_reader.readRecord(input, m_values, m_scanned))
         return false;
     ++m_record;
+    writeFastRecord(output);
+    return true;
+}
+
+void RecordLoop::writeFastRecord(Channel& output)
+{
     // A line that does not fit into the output block is written as its print statement writes
     // it, which writes the block out where the byte-by-byte print would have; only that can
     // fail, so the line's print location is the one set. The lines after it go into the new
@@ -106,7 +125,6 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
         slot = m_writer.putFixedLines(output, m_layout, m_values, slot + 1, m_cuts);
     }
     ++m_recordsWritten;
-    return true;
 }
 
 void RecordLoop::readRecord()
@@ -122,6 +140,73 @@ void RecordLoop::readRecord()
     m_field = 0;
     at(DriverCall::EndRead);
     m_reader.endRead();
+}
+
+void RecordLoop::runCsv(Channel& input, Channel* output, bool fast)
+{
+    for (;;) {
+        // A stop asked for by a signal ends the program here, between two whole records.
+        m_runtime.checkStopRequest();
+        at(DriverCall::AtEnd);
+        if (m_csvReader.atEnd(input))
+            break;
+        ++m_record;
+        if (fast && output->takesWholeLines() && m_csvReader.readRecord(input, m_values)) {
+            writeFastRecord(*output);
+            continue;
+        }
+        readCsvRecord(input);
+        writeRecord();
+    }
+}
+
+void RecordLoop::readCsvRecord(Channel& input)
+{
+    at(DriverCall::BeginRead);
+    const std::size_t slots = m_slots.size();
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        at(readCall(slot));
+        m_field = slot + 1;
+        m_slotValue.begin(m_layout.width(slot), m_transcoder);
+        CsvReader::ValueEnd end = m_csvReader.readValue(input, m_slotValue);
+        if (end == CsvReader::ValueEnd::Fault || !m_slotValue.end())
+            refuseValue();
+        // A row shorter than the slots names its first missing field, a longer one the field
+        // after the last slot.
+        bool rowEnds = end == CsvReader::ValueEnd::Row;
+        if (rowEnds != (slot + 1 == slots)) {
+            m_rowError = true;
+            m_field = rowEnds ? slot + 2 : slots + 1;
+            raiseError(ErrBadRecordLength);
+        }
+        storeKept(slot, m_slotValue.kept(), m_slotValue.length());
+    }
+    m_field = 0;
+    at(DriverCall::EndRead);
+}
+
+void RecordLoop::storeValue(std::size_t slot, std::string_view value)
+{
+    if (!m_transcoder) {
+        storeKept(slot, value, value.size());
+        return;
+    }
+    if (!m_transcoder->encode(value, m_layout.width(slot)))
+        refuseValue();
+    storeKept(slot, m_transcoder->kept(), m_transcoder->encodedBytes());
+}
+
+void RecordLoop::storeKept(std::size_t slot, std::string_view kept, std::size_t length)
+{
+    m_slots[slot].store(kept);
+    if (length > m_layout.width(slot))
+        ++m_cuts[slot];
+}
+
+void RecordLoop::refuseValue()
+{
+    m_detail = m_transcoder->describeFault();
+    raiseError(ErrIllegalFunctionCall);
 }
 
 void RecordLoop::writeRecord()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "conversion/CsvReader.h"
 #include "conversion/DelimitedReader.h"
 #include "conversion/FixedField.h"
 #include "conversion/LineWriter.h"
 #include "conversion/RecordLayout.h"
+#include "conversion/SlotValue.h"
 #include "conversion/StepLocation.h"
 
 #include <cstdint>
@@ -16,6 +18,7 @@ namespace tidemark {
 
 class Channel;
 class Runtime;
+class Transcoder;
 
 // Where the reading of the input stands, for a diagnostic that names the field of a data error.
 // All three are 1-based; field is 0 between two records.
@@ -47,6 +50,12 @@ public:
     // Returns when the input has no more data, after the last whole record was written; raises
     // on any error, and throws ProgramEnd at a record boundary when a stop was asked for.
     void run();
+    // Reads the input as RFC 4180 CSV, a row a record (CsvReader), instead of by the BASIC rules:
+    // a row of another length than the slots is "Bad record length".
+    void setCsv(bool csv) { m_csv = csv; }
+    // Converts each value (UTF-8) into the transcoder's character set before it is stored, the
+    // widths counting its bytes; a value that it refuses is "Illegal function call".
+    void setTranscoder(Transcoder* transcoder) { m_transcoder = transcoder; }
 
     std::uint64_t recordsWritten() const { return m_recordsWritten; }
     // For each slot, how many values were longer than it and were cut.
@@ -59,14 +68,17 @@ public:
 private:
     void at(DriverCall call);
     bool fastRecord(Channel& input, Channel& output);
+    void writeFastRecord(Channel& output);
+    void runCsv(Channel& input, Channel* output, bool fast);
+    void readCsvRecord(Channel& input);
+    // Stores the bytes of a value that fit into its slot, the value being `length` bytes long.
+    void storeKept(std::size_t slot, std::string_view kept, std::size_t length);
+    [[noreturn]] void refuseValue();
     void readRecord();
     void writeRecord();
     void writeLine(std::size_t slot);
     void writeRecordLine();
-    void storeValue(std::size_t slot, std::string_view value)
-    {
-        m_cuts[slot] += m_slots[slot].store(value);
-    }
+    void storeValue(std::size_t slot, std::string_view value);
 
     Runtime& m_runtime;
     RecordLayout m_layout;
@@ -82,6 +94,13 @@ private:
     // The value of the field being read by the general path.
     std::string m_value;
     std::vector<std::uint64_t> m_cuts;
+    bool m_csv = false;
+    CsvReader m_csvReader;
+    SlotValue m_slotValue;
+    // A CSV row of the wrong length is placed at its first line, not at the field's.
+    bool m_rowError = false;
+    Transcoder* m_transcoder = nullptr;
+    std::string m_detail;
     DriverCall m_call = DriverCall::AtEnd;
     std::uint64_t m_recordsWritten = 0;
     std::uint64_t m_record = 0;

@@ -3,9 +3,9 @@
 #include "conversion/RecordLayout.h"
 #include "conversion/RecordLoop.h"
 #include "conversion/ReverseLoop.h"
-#include "platform/ManualClock.h"
-#include "platform/MemoryHostFiles.h"
-#include "platform/MemoryStandardStreams.h"
+#include "platform/twins/ManualClock.h"
+#include "platform/twins/MemoryHostFiles.h"
+#include "platform/twins/MemoryStandardStreams.h"
 #include "runtime/Runtime.h"
 #include "runtime/errors/RuntimeError.h"
 
