@@ -58,8 +58,8 @@ void RecordLoop::run()
     Channel* output = m_runtime.channels().findChannel(m_outputNumber);
     // FIXME: the fast path writes the dialogue's shape only; other layouts take the general path
     // until it serves them.
-    const bool fast = m_path == ReadPath::Fast && m_layout.isDefault() && !m_transcoder && input
-        && output && input->mode() == ChannelMode::Input;
+    const bool fast = m_path == ReadPath::Fast && m_layout.isDefault() && !m_strict && !m_transcoder
+        && input && output && input->mode() == ChannelMode::Input;
     if (m_csv) {
         if (!input)
             raiseError(ErrBadFileNameOrNumber);
@@ -94,6 +94,7 @@ RecordPosition RecordLoop::position() const
                                    : m_csvReader.nextLine();
     else
         position.line = m_field != 0 ? m_reader.fieldLine() : m_reader.nextLine();
+    position.detail = m_detail;
     return position;
 }
 
@@ -185,6 +186,63 @@ void RecordLoop::readCsvRecord(Channel& input)
     at(DriverCall::EndRead);
 }
 
+bool RecordLoop::readCsvHeader(std::vector<std::string>& names, std::vector<std::uint64_t>& lines)
+{
+    at(DriverCall::AtEnd);
+    Channel* input = m_runtime.channels().findChannel(m_inputNumber);
+    if (!input)
+        raiseError(ErrBadFileNameOrNumber);
+    if (m_csvReader.atEnd(*input))
+        return false;
+    ++m_record;
+    at(DriverCall::BeginRead);
+    const std::size_t slots = m_slots.size();
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        at(readCall(slot));
+        m_field = slot + 1;
+        // A name is kept whole, whatever the slot's width.
+        m_slotValue.begin(std::string::npos, nullptr);
+        bool rowEnds = m_csvReader.readValue(*input, m_slotValue) == CsvReader::ValueEnd::Row;
+        names[slot] = m_slotValue.kept();
+        lines[slot] = m_csvReader.fieldLine();
+        if (rowEnds != (slot + 1 == slots)) {
+            m_rowError = true;
+            m_field = rowEnds ? slot + 2 : slots + 1;
+            raiseError(ErrBadRecordLength);
+        }
+    }
+    m_field = 0;
+    at(DriverCall::EndRead);
+    return true;
+}
+
+bool RecordLoop::readHeader(std::vector<std::string>& names, std::vector<std::uint64_t>& lines)
+{
+    if (m_csv) {
+        names.assign(m_slots.size(), {});
+        lines.assign(m_slots.size(), 0);
+        return readCsvHeader(names, lines);
+    }
+    names.assign(m_slots.size(), {});
+    lines.assign(m_slots.size(), 0);
+    at(DriverCall::AtEnd);
+    if (m_reader.atEnd(m_inputNumber))
+        return false;
+    ++m_record;
+    at(DriverCall::BeginRead);
+    m_reader.beginRead(m_inputNumber);
+    for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
+        at(readCall(slot));
+        m_field = slot + 1;
+        m_reader.readField(names[slot]);
+        lines[slot] = m_reader.fieldLine();
+    }
+    m_field = 0;
+    at(DriverCall::EndRead);
+    m_reader.endRead();
+    return true;
+}
+
 void RecordLoop::storeValue(std::size_t slot, std::string_view value)
 {
     if (!m_transcoder) {
@@ -196,11 +254,26 @@ void RecordLoop::storeValue(std::size_t slot, std::string_view value)
     storeKept(slot, m_transcoder->kept(), m_transcoder->encodedBytes());
 }
 
-void RecordLoop::storeKept(std::size_t slot, std::string_view kept, std::size_t length)
+void RecordLoop::storeKept(std::size_t slot, std::string_view value, std::size_t length)
 {
-    m_slots[slot].store(kept);
-    if (length > m_layout.width(slot))
+    const Slot& shape = m_layout.slot(slot);
+    std::size_t width = shape.width;
+    if (length > width) {
+        if (m_strict) {
+            m_detail = std::to_string(length) + " bytes into " + std::to_string(width);
+            raiseError(ErrFieldOverflow);
+        }
         ++m_cuts[slot];
+        value = value.substr(0, std::min(value.size(), width));
+    }
+    if (shape.align == SlotAlign::Left && shape.pad == ' ') {
+        m_slots[slot].store(value);
+        return;
+    }
+    m_aligned.assign(width, shape.pad);
+    std::size_t at = shape.align == SlotAlign::Left ? 0 : width - value.size();
+    m_aligned.replace(at, value.size(), value);
+    m_slots[slot].store(m_aligned);
 }
 
 void RecordLoop::refuseValue()

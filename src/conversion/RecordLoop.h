@@ -26,6 +26,9 @@ struct RecordPosition {
     std::uint64_t line = 1; // the input line on which the field begins
     std::uint64_t record = 0; // the record being read, or the last one read between records
     std::size_t field = 0; // the field of that record being read
+    // What the error's message alone would not say, such as "23 bytes into 15"; set just before
+    // the loop raises, empty otherwise.
+    std::string detail;
 };
 
 // How the loop reads its records. The general path reads every field by the read statement, one
@@ -56,6 +59,13 @@ public:
     // Converts each value (UTF-8) into the transcoder's character set before it is stored, the
     // widths counting its bytes; a value that it refuses is "Illegal function call".
     void setTranscoder(Transcoder* transcoder) { m_transcoder = transcoder; }
+    // With strict rules a value longer than its slot is error 50 "FIELD overflow" instead of a
+    // cut; the record is not written.
+    void setStrict(bool strict) { m_strict = strict; }
+    // Reads the next record as the names of the columns, before run: it is counted as a record
+    // (the first) but not stored, cut or written. Gives false, reading nothing, when the input has
+    // no data. `lines` gets the line on which each name begins.
+    bool readHeader(std::vector<std::string>& names, std::vector<std::uint64_t>& lines);
 
     std::uint64_t recordsWritten() const { return m_recordsWritten; }
     // For each slot, how many values were longer than it and were cut.
@@ -71,6 +81,7 @@ private:
     void writeFastRecord(Channel& output);
     void runCsv(Channel& input, Channel* output, bool fast);
     void readCsvRecord(Channel& input);
+    bool readCsvHeader(std::vector<std::string>& names, std::vector<std::uint64_t>& lines);
     // Stores the bytes of a value that fit into its slot, the value being `length` bytes long.
     void storeKept(std::size_t slot, std::string_view kept, std::size_t length);
     [[noreturn]] void refuseValue();
@@ -78,6 +89,8 @@ private:
     void writeRecord();
     void writeLine(std::size_t slot);
     void writeRecordLine();
+    // Stores a value into its slot by the slot's alignment and pad, counting a cut; with strict
+    // rules a cut raises 50 instead.
     void storeValue(std::size_t slot, std::string_view value);
 
     Runtime& m_runtime;
@@ -91,8 +104,10 @@ private:
     // The values of the record read by the fast path, views into the input buffer.
     std::vector<std::string_view> m_values;
     ScannedRecord m_scanned;
-    // The value of the field being read by the general path.
+    // The value of the field being read by the general path, and a slot's bytes as they are
+    // built for a store that is not the plain one.
     std::string m_value;
+    std::string m_aligned;
     std::vector<std::uint64_t> m_cuts;
     bool m_csv = false;
     CsvReader m_csvReader;
@@ -101,6 +116,7 @@ private:
     bool m_rowError = false;
     Transcoder* m_transcoder = nullptr;
     std::string m_detail;
+    bool m_strict = false;
     DriverCall m_call = DriverCall::AtEnd;
     std::uint64_t m_recordsWritten = 0;
     std::uint64_t m_record = 0;

@@ -163,7 +163,7 @@ TEST(StandardStreams, AClosedStreamFailsWith57WhereTheNullDeviceSucceeds)
         {"\"$T\" --help >&-", 57, DeviceError},
         {"\"$T\" --version >&-", 57, DeviceError},
         {"\"$T\" CUSTOMER.CSV - >&- 2>&-", 57, ""},
-        {"\"$T\" CUSTOMER.CSV - >/dev/null", 0, ""},
+        {"\"$T\" -q CUSTOMER.CSV - >/dev/null", 0, ""},
         {"\"$T\" - o.dat </dev/null", 0, "", "o.dat"},
         {"\"$T\" --help >/dev/null", 0, ""},
         // The dialogue: CON and CONS: as the output, the answers on a closed standard input.
