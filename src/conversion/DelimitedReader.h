@@ -57,23 +57,34 @@ public:
     // loop calls it for every record.
     bool readRecord(Channel& channel, std::span<std::string_view> values, ScannedRecord& record)
     {
+        record.fields = 0;
         if (!channel.holdsDiskFile())
             return false;
         if (&channel != m_stream)
             followStream(channel);
-        std::span<const std::uint8_t> buffered = channel.bufferedInput();
+        std::span<const std::uint8_t> buffered = channel.readWindow();
         std::span<const char> window(
             reinterpret_cast<const char*>(buffered.data()), buffered.size());
         if (m_scanner->scan(window, m_lineEndStyle, values, record) != ScanResult::Record)
             return false;
-        channel.consumeInput(record.consumed);
+        takeFields(channel, record);
+        return true;
+    }
+    // After readRecord gave false: takes the record.fields fields that the scanner took whole
+    // before it gave up (at least one) from the read buffer, as the read statement would have
+    // read them.
+    void takeFields(Channel& channel, const ScannedRecord& record)
+    {
+        channel.consume(record.consumed);
         m_lineEndStyle = record.convention;
         m_lineEnds += record.lineEnds;
-        return true;
     }
 
     // The 1-based line on which the field read last, or being read, begins.
     std::uint64_t fieldLine() const { return m_fieldLine; }
+    // Whether the field read last by the read statement ended its line: at a line end outside
+    // quotes, or at the end of the data (a last line without a line end).
+    bool fieldEndsLine() const { return m_fieldEndsLine; }
     // The 1-based line of the next byte of the input.
     std::uint64_t nextLine() const { return m_lineEnds + 1; }
     // How the line ends of the input are read, as far as decided.
@@ -105,6 +116,7 @@ private:
     LineEnds m_lineEndStyle = LineEnds::Undecided;
     std::uint64_t m_lineEnds = 0;
     std::uint64_t m_fieldLine = 1;
+    bool m_fieldEndsLine = false;
 };
 
 } // namespace tidemark

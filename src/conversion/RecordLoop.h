@@ -60,7 +60,8 @@ public:
     // widths counting its bytes; a value that it refuses is "Illegal function call".
     void setTranscoder(Transcoder* transcoder) { m_transcoder = transcoder; }
     // With strict rules a value longer than its slot is error 50 "FIELD overflow" instead of a
-    // cut; the record is not written.
+    // cut, and a line of the input that does not hold exactly one record is error 59 "Bad record
+    // length"; the record is not written. Strict runs take the general path.
     void setStrict(bool strict) { m_strict = strict; }
     // Reads the next record as the names of the columns, before run: it is counted as a record
     // (the first) but not stored, cut or written. Gives false, reading nothing, when the input has
@@ -78,13 +79,19 @@ public:
 private:
     void at(DriverCall call);
     bool fastRecord(Channel& input, Channel& output);
+    // The fields of a record by the scanner where it takes them and by the read statement
+    // where it does not, into the slots; the values are then the slots' bytes.
+    void readRecordInRuns(Channel& input);
+    // The slots' lines of the record in m_values, as the fast path writes them.
     void writeFastRecord(Channel& output);
     void runCsv(Channel& input, Channel* output, bool fast);
-    void readCsvRecord(Channel& input);
+    // The next row into the slots, or with `names` into the names, kept whole, and the line on
+    // which each begins into `lines`.
+    void readCsvRecord(
+        Channel& input, std::vector<std::string>* names, std::vector<std::uint64_t>* lines);
     bool readCsvHeader(std::vector<std::string>& names, std::vector<std::uint64_t>& lines);
-    // Stores the bytes of a value that fit into its slot, the value being `length` bytes long.
-    void storeKept(std::size_t slot, std::string_view kept, std::size_t length);
-    [[noreturn]] void refuseValue();
+    // Raises 59 unless the value just read ends its row exactly when it is the last slot's.
+    void checkRowLength(std::size_t slot, bool rowEnds);
     void readRecord();
     void writeRecord();
     void writeLine(std::size_t slot);
@@ -92,6 +99,13 @@ private:
     // Stores a value into its slot by the slot's alignment and pad, counting a cut; with strict
     // rules a cut raises 50 instead.
     void storeValue(std::size_t slot, std::string_view value);
+    // Stores the bytes of a value that fit into its slot, the whole value being `length` bytes.
+    void storeKept(std::size_t slot, std::string_view kept, std::size_t length);
+    // Raises 5 with the transcoder's fault as the detail.
+    [[noreturn]] void refuseValue();
+    // With strict rules: raises 59 unless the field just read ends its line exactly when it is
+    // the record's last.
+    void checkLineEnd(std::size_t slot);
 
     Runtime& m_runtime;
     RecordLayout m_layout;
@@ -104,19 +118,19 @@ private:
     // The values of the record read by the fast path, views into the input buffer.
     std::vector<std::string_view> m_values;
     ScannedRecord m_scanned;
-    // The value of the field being read by the general path, and a slot's bytes as they are
-    // built for a store that is not the plain one.
+    // The value of the field being read by the general path.
     std::string m_value;
-    std::string m_aligned;
     std::vector<std::uint64_t> m_cuts;
     bool m_csv = false;
     CsvReader m_csvReader;
     SlotValue m_slotValue;
-    // A CSV row of the wrong length is placed at its first line, not at the field's.
-    bool m_rowError = false;
     Transcoder* m_transcoder = nullptr;
     std::string m_detail;
     bool m_strict = false;
+    // The line on which the record being read begins, and the line a 59 names instead of the
+    // field's own.
+    std::uint64_t m_recordLine = 1;
+    std::uint64_t m_errorLine = 0;
     DriverCall m_call = DriverCall::AtEnd;
     std::uint64_t m_recordsWritten = 0;
     std::uint64_t m_record = 0;

@@ -35,7 +35,7 @@ std::optional<std::pair<char32_t, std::size_t>> firstCharacter(std::string_view 
                                      : 0;
     if (length == 0 || bytes.size() < length)
         return std::nullopt;
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    char32_t code = length == 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
     for (std::size_t i = 1; i < length; ++i) {
         if ((byte(i) & 0xC0) != 0x80)
             return std::nullopt;

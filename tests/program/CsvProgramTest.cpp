@@ -27,7 +27,8 @@ CommandResult runIn(const test::TempDirectory& dir, std::vector<std::string> arg
 // The conversion that the rows of Python's csv.reader call for: each value cut or padded with
 // blanks to its slot, a line and CR LF a field; at the first row of another length than the
 // slots, the output so far and the diagnostic that names the row's first line and its first
-// missing field (one past the last slot for a long row). Python counts a row's lines as the
+// missing field (one past the last slot for a long row), with the row's length in words. Python
+// counts a row's lines as the
 // program does: at every LF, and at every CR that no LF follows.
 constexpr const char* Oracle = R"(
 import csv, sys
@@ -47,7 +48,10 @@ with open(source, newline='', encoding='latin-1') as f:
         record += 1
         if len(row) != len(widths):
             field = len(row) + 1 if len(row) < len(widths) else len(widths) + 1
-            error = 'tidemark: %s:%d: record %d, field %d: Bad record length\n' % (name, first_line, record, field)
+            detail = ('%d of %d fields in the row' % (len(row), len(widths)) if len(row) < len(widths)
+                      else 'more than %d fields in the row' % len(widths))
+            error = 'tidemark: %s:%d: record %d, field %d: Bad record length (%s)\n' % (
+                name, first_line, record, field, detail)
             break
         for value, width in zip(row, widths):
             out += value.encode('latin-1')[:width].ljust(width, b' ') + b'\r\n'

@@ -117,6 +117,55 @@ TEST(CutsAndHeaderProgram, StrictMakesTheFirstCutError50AndKeepsTheRecordsBefore
     }
 }
 
+TEST(CutsAndHeaderProgram, StrictMakesALineThatIsNotOneRecordError59)
+{
+    // Two slots of one byte named a and b, a record a line.
+    const struct {
+        const char* name;
+        std::string input;
+        int status;
+        std::string errors;
+        std::string output;
+    } cases[] = {
+        {"every line one record", "1,2\n3,4\n", 0, "", "12\r\n34\r\n"},
+        {"CR LF line ends, and no line end after the last", "1,2\r\n3,4", 0, "", "12\r\n34\r\n"},
+        {"line ends inside quotes are data", "\"\n\",\"\r\"\n", 0, "", "\n\r\r\n"},
+        {"a short line", "1,2\n3\n4\n", 59,
+            "tidemark: in.csv:2: record 2, field 2 (b): Bad record length (1 of 2 fields on the "
+            "line)\n",
+            "12\r\n"},
+        {"a long line", "1,2\n3,4,5\n6,7\n", 59,
+            "tidemark: in.csv:2: record 2, field 3: Bad record length (more than 2 fields on the "
+            "line)\n",
+            "12\r\n"},
+        {"a long first line", "1,2,3,4\n", 59,
+            "tidemark: in.csv:1: record 1, field 3: Bad record length (more than 2 fields on the "
+            "line)\n",
+            ""},
+        {"an empty line", "1,2\n\n3,4\n", 59,
+            "tidemark: in.csv:2: record 2, field 2 (b): Bad record length (1 of 2 fields on the "
+            "line)\n",
+            "12\r\n"},
+        {"the record's first line, where a quoted value spans lines", "1,2\n\"\n\"\n", 59,
+            "tidemark: in.csv:2: record 2, field 2 (b): Bad record length (1 of 2 fields on the "
+            "line)\n",
+            "12\r\n"},
+        {"a cut before the line is checked", "123,4\n", 50,
+            "tidemark: in.csv:1: record 1, field 1 (a): FIELD overflow (3 bytes into 1)\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDirectory dir;
+        dir.write("in.csv", c.input);
+        dir.write("lay.csv", "column,length\na,1\nb,1\n");
+        CommandResult run
+            = runIn(dir, {"--strict", "-l", "lay.csv", "--lines=record", "in.csv", "out"});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(dir.read("out"), c.output);
+    }
+}
+
 TEST(CutsAndHeaderProgram, AHeaderIsCheckedAgainstTheLayoutBeforeTheOutputIsOpened)
 {
     const std::string layout = "column,length\nname,4\nCity,4\n,4\n";
