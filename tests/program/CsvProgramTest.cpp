@@ -28,8 +28,7 @@ CommandResult runIn(const test::TempDirectory& dir, std::vector<std::string> arg
 // blanks to its slot, a line and CR LF a field; at the first row of another length than the
 // slots, the output so far and the diagnostic that names the row's first line and its first
 // missing field (one past the last slot for a long row), with the row's length in words. Python
-// counts a row's lines as the
-// program does: at every LF, and at every CR that no LF follows.
+// counts a row's lines as the program does: at every LF, and at every CR that no LF follows.
 constexpr const char* Oracle = R"(
 import csv, sys
 csv.field_size_limit(sys.maxsize)
