@@ -63,8 +63,8 @@ int startupFailure(std::uint16_t code)
 }
 
 // The command-line face on the host: its standard streams, files and clock; gives the exit
-// status.
-int runCommandLine(int argc, char** argv)
+// status. `closed`: the standard descriptors that were closed at the start.
+int runCommandLine(int argc, char** argv, const StandardDescriptors& closed)
 {
     PosixErrorStream errors;
     try {
@@ -72,8 +72,8 @@ int runCommandLine(int argc, char** argv)
         // Ctrl-C stops a conversion as SIGTERM does, after the record in progress and with
         // 128 + its number; the dialogue's use of it as Ctrl-Break has no place here.
         PosixSignalSource signals(PosixSignalSource::Interrupt::Stops);
-        PosixStandardStreams streams(&signals);
-        PosixHostFiles files(&signals);
+        PosixStandardStreams streams(&signals, closed);
+        PosixHostFiles files(&signals, closed);
         SystemClock clock;
         return CommandLineFace::run({streams, files, clock, errors, &signals}, arguments);
     } catch (...) {
@@ -87,19 +87,19 @@ int runCommandLine(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    reserveStandardDescriptors();
+    const StandardDescriptors closed = reserveStandardDescriptors();
     allocationReserve = std::malloc(AllocationReserveBytes);
     if (!allocationReserve)
         return startupFailure(CodeStartupOutOfMemory);
     std::set_new_handler(&onAllocationFailure);
     // With arguments the program is the command-line face; without, the dialogue.
     if (argc > 1)
-        return runCommandLine(argc, argv);
+        return runCommandLine(argc, argv, closed);
 
     try {
         PosixSignalSource signals;
-        PosixStandardStreams streams(&signals);
-        PosixHostFiles hostFiles(&signals);
+        PosixStandardStreams streams(&signals, closed);
+        PosixHostFiles hostFiles(&signals, closed);
         SystemClock clock(&signals);
         // The display is the controlling terminal, also when standard output is redirected;
         // without one the screen lives only in memory.

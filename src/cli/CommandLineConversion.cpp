@@ -1,11 +1,18 @@
 #include "cli/CommandLineConversion.h"
 
+#include "cli/BrokenPipeWatch.h"
+#include "cli/CommandLineFace.h"
 #include "cli/Diagnostic.h"
+#include "cli/UsageText.h"
 #include "platform/ErrorStream.h"
 #include "progress/ProgressMeter.h"
 #include "runtime/Runtime.h"
 #include "runtime/Termination.h"
 #include "runtime/errors/RuntimeError.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace tidemark {
 
@@ -21,30 +28,96 @@ bool isDataError(std::uint16_t code)
         || code == ErrFieldOverflow || code == ErrBadRecordLength;
 }
 
+std::string_view trimmedName(std::string_view name)
+{
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
+        name.remove_prefix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+        name.remove_suffix(1);
+    return name;
+}
+
+// Two names are the same when they differ only in the case of ASCII letters and in blanks and
+// tabs around them.
+bool sameName(std::string_view a, std::string_view b)
+{
+    a = trimmedName(a);
+    b = trimmedName(b);
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+        return lower(x) == lower(y);
+    });
+}
+
 } // namespace
 
 CommandLineConversion::CommandLineConversion(Runtime& runtime, ErrorStream& errors,
-    const CommandLine& line, ProgressMeter* meter, Transcoder* transcoder)
+    const CommandLine& line, ProgressMeter* meter, Transcoder* transcoder,
+    const BrokenPipeWatch* pipe)
     : m_runtime(runtime)
     , m_errors(errors)
     , m_line(line)
     , m_meter(meter)
+    , m_pipe(pipe)
     , m_records(runtime, line.layout, InputFile, OutputFile)
     , m_reverse(runtime, line.layout, transcoder, line.header, InputFile, OutputFile)
 {
+    m_records.setStrict(line.strict);
 }
 
 int CommandLineConversion::run()
 {
-    return runProgram(
-        m_runtime, [this] { convert(); }, *this);
+    bool usageError = false;
+    int status = runProgram(
+        m_runtime, [this, &usageError] { usageError = !convert(); }, *this);
+    if (usageError)
+        return CommandLineFace::UsageStatus;
+    const ErrorState& state = m_runtime.errorState();
+    if (state.signalNumber == 0 && endsByBrokenPipe(state.pendingCode))
+        return CommandLineFace::BrokenPipeStatus;
+    // The warning ends a run that succeeded, after the progress line is gone.
+    if (status == 0 && !m_line.quiet && !m_line.reverse) {
+        if (std::string warning = Diagnostic::cutWarning(m_line.layout, m_records.cuts());
+            !warning.empty())
+            m_errors.write(warning);
+    }
+    return status;
 }
 
-void CommandLineConversion::convert()
+bool CommandLineConversion::endsByBrokenPipe(std::uint16_t code) const
+{
+    return code == ErrDeviceIoError && m_pipe && m_pipe->pipeBroken();
+}
+
+bool CommandLineConversion::headerMatches()
+{
+    std::vector<std::string> names;
+    std::vector<std::uint64_t> lines;
+    if (!m_records.readHeader(names, lines))
+        return true;
+    const RecordLayout& layout = m_line.layout;
+    for (std::size_t i = 0; i < layout.slotCount(); ++i) {
+        const std::string& expected = layout.slot(i).name;
+        if (expected.empty() || sameName(names[i], expected))
+            continue;
+        m_errors.write(UsageText::usageError(
+            Diagnostic::headerMismatch(m_line.input, lines[i], i + 1, names[i], expected)));
+        return false;
+    }
+    return true;
+}
+
+bool CommandLineConversion::convert()
 {
     ChannelTable& channels = m_runtime.channels();
     m_phase = Phase::OpenInput;
     channels.openHostChannel(m_line.input, ChannelMode::Input, InputFile);
+    // The header is checked before the output is opened, so that a mismatch touches no file.
+    if (m_line.header && !m_line.reverse) {
+        m_phase = Phase::Records;
+        if (!headerMatches())
+            return false;
+    }
     m_phase = Phase::OpenOutput;
     channels.openHostChannel(m_line.output, ChannelMode::Output, OutputFile);
     m_phase = Phase::Records;
@@ -56,6 +129,7 @@ void CommandLineConversion::convert()
     m_phase = Phase::Close;
     channels.closeChannel(OutputFile);
     channels.closeChannel(InputFile);
+    return true;
 }
 
 void CommandLineConversion::closing() noexcept
@@ -80,6 +154,8 @@ void CommandLineConversion::reportError(std::uint16_t code)
     // The diagnostic takes the place of a progress line, never the other way round.
     if (m_meter)
         m_meter->finish();
+    if (endsByBrokenPipe(code))
+        return;
     std::string line;
     if (code == ErrOutOfMemory || code == ErrInternalError) {
         line = Diagnostic::plainError(code);
@@ -95,7 +171,12 @@ void CommandLineConversion::reportError(std::uint16_t code)
                     m_line.layout.slotLabel(at.field - 1), code, at.detail);
             } else if (isDataError(code) && m_records.position().field != 0) {
                 RecordPosition at = m_records.position();
-                line = Diagnostic::dataError(m_line.input, {at.line, at.record, at.field}, code);
+                // One past the last slot (a line of too many fields) has no name.
+                std::string_view name = at.field <= m_line.layout.slotCount()
+                    ? std::string_view(m_line.layout.slot(at.field - 1).name)
+                    : std::string_view();
+                line = Diagnostic::dataError(
+                    m_line.input, {at.line, at.record, at.field, name, at.detail}, code);
             } else {
                 // A read that may wait hands the written-out blocks over first: their failure is
                 // the output's.

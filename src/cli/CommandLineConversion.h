@@ -9,6 +9,7 @@
 
 namespace tidemark {
 
+class BrokenPipeWatch;
 class ErrorStream;
 class ProgressMeter;
 class Runtime;
@@ -20,9 +21,12 @@ class Transcoder;
 // sequence, as the dialogue does, with a diagnostic line for a report and no pause.
 class CommandLineConversion final : private EndingReporter {
 public:
-    // `meter` may be nullptr: no progress line; `transcoder` too: no --encoding.
+    // `meter` may be nullptr: no progress line; `transcoder` too: no --encoding. `pipe`, when
+    // given, watches the run-time's host files: a write that met a closed pipe ends the run with
+    // CommandLineFace::BrokenPipeStatus and no diagnostic.
     CommandLineConversion(Runtime& runtime, ErrorStream& errors, const CommandLine& line,
-        ProgressMeter* meter, Transcoder* transcoder = nullptr);
+        ProgressMeter* meter, Transcoder* transcoder = nullptr,
+        const BrokenPipeWatch* pipe = nullptr);
 
     int run();
 
@@ -30,7 +34,11 @@ private:
     // What the conversion was doing when an error came: it decides what the diagnostic names.
     enum class Phase { OpenInput, OpenOutput, Records, Close };
 
-    void convert();
+    // False after a usage error (a header that does not match the layout), which it has written.
+    bool convert();
+    bool headerMatches();
+    // The output's reader has gone: the device error that the write met says no more than that.
+    bool endsByBrokenPipe(std::uint16_t code) const;
     void reportError(std::uint16_t code) override;
     void closing() noexcept override;
     void ended() noexcept override;
@@ -39,6 +47,7 @@ private:
     ErrorStream& m_errors;
     const CommandLine& m_line;
     ProgressMeter* m_meter = nullptr;
+    const BrokenPipeWatch* m_pipe = nullptr;
     RecordLoop m_records;
     ReverseLoop m_reverse;
     Phase m_phase = Phase::OpenInput;

@@ -1,5 +1,6 @@
 #include "cli/CommandLineFace.h"
 
+#include "cli/BrokenPipeWatch.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandLineConversion.h"
 #include "cli/Diagnostic.h"
@@ -55,6 +56,8 @@ int writeText(const CommandLineFace::Platform& platform, std::string_view text)
     }
     if (error == HostError::None)
         return 0;
+    if (error == HostError::BrokenPipe)
+        return CommandLineFace::BrokenPipeStatus;
     std::uint16_t code = errorForIo(error, isDevice);
     platform.errors.write(Diagnostic::fileError("-", code));
     return code;
@@ -172,17 +175,18 @@ int CommandLineFace::run(const Platform& platform, std::span<const std::string_v
     StandardErrorProgress progressLine(platform.errors);
     std::optional<ProgressMeter> meter;
     std::optional<ProgressHostFiles> meteredFiles;
-    HostFiles* files = &platform.files;
+    BrokenPipeWatch watchedFiles(platform.files);
+    HostFiles* files = &watchedFiles;
     if (wantsProgress(line, platform.errors)) {
         meter.emplace(platform.clock, progressLine, ProgressDelayMs, line.layout.recordBytes());
-        meteredFiles.emplace(platform.files, *meter);
+        meteredFiles.emplace(watchedFiles, *meter);
         files = &*meteredFiles;
     }
     // No terminal: the screen, the keys and the pause have nothing to reach.
     Runtime runtime(Runtime::Platform{
         nullptr, platform.streams, *files, platform.clock, ".", platform.signals});
     CommandLineConversion conversion(
-        runtime, platform.errors, line, meter ? &*meter : nullptr, transcoder.get());
+        runtime, platform.errors, line, meter ? &*meter : nullptr, transcoder.get(), &watchedFiles);
     return conversion.run();
 }
 

@@ -118,6 +118,7 @@ std::string_view DelimitedReader::scanField(Channel& channel)
     if (&channel != m_stream)
         followStream(channel);
     m_fieldLine = m_lineEnds + 1;
+    m_fieldEndsLine = false;
     m_fieldText.clear();
     m_workFill = 0;
 
@@ -179,8 +180,10 @@ std::string_view DelimitedReader::scanField(Channel& channel)
                 break;
             if (byte == LineFeed) {
                 // A Linux text: the LF is a line end as CR LF would be.
-                if (lineFeedEnds())
+                if (lineFeedEnds()) {
+                    m_fieldEndsLine = true;
                     return fieldText();
+                }
                 // A DOS text: a line feed does not end a field; a carriage return right after a
                 // run of them is dropped with them.
                 do {
@@ -203,8 +206,10 @@ std::string_view DelimitedReader::scanField(Channel& channel)
             if (byte == EndOfData)
                 break;
         }
-        if (byte == Comma || byte == EndOfData)
+        if (byte == Comma || byte == EndOfData) {
+            m_fieldEndsLine = byte == EndOfData;
             return fieldText();
+        }
     }
 
     if (!carriageReturn) {
@@ -216,11 +221,13 @@ std::string_view DelimitedReader::scanField(Channel& channel)
             carriageReturnEnds();
             carriageReturn = true;
         } else if (byte == LineFeed && lineFeedEnds()) {
+            m_fieldEndsLine = true;
             return fieldText();
         } else if (byte != Comma && byte != EndOfData) {
             channel.unreadByte();
         }
     }
+    m_fieldEndsLine = carriageReturn || byte == EndOfData;
     if (carriageReturn && channel.deviceCode() == DeviceCode::File) {
         // A line feed right after the carriage return belongs to the same line end.
         byte = channel.readByte();

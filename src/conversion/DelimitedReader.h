@@ -74,6 +74,9 @@ public:
 
     // The 1-based line on which the field read last, or being read, begins.
     std::uint64_t fieldLine() const { return m_fieldLine; }
+    // Whether the field read last by the read statement ended its line: at a line end outside
+    // quotes, or at the end of the data (a last line without a line end).
+    bool fieldEndsLine() const { return m_fieldEndsLine; }
     // The 1-based line of the next byte of the input.
     std::uint64_t nextLine() const { return m_lineEnds + 1; }
     // How the line ends of the input are read, as far as decided.
@@ -105,6 +108,7 @@ private:
     LineEnds m_lineEndStyle = LineEnds::Undecided;
     std::uint64_t m_lineEnds = 0;
     std::uint64_t m_fieldLine = 1;
+    bool m_fieldEndsLine = false;
 };
 
 } // namespace tidemark

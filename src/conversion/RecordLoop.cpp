@@ -1,6 +1,7 @@
 #include "conversion/RecordLoop.h"
 
 #include "runtime/Runtime.h"
+#include "runtime/errors/RuntimeError.h"
 
 #include <algorithm>
 
@@ -56,8 +57,8 @@ void RecordLoop::run()
     Channel* output = m_runtime.channels().findChannel(m_outputNumber);
     // FIXME: the fast path writes the dialogue's shape only; other layouts take the general path
     // until it serves them.
-    const bool fast = m_path == ReadPath::Fast && m_layout.isDefault() && input && output
-        && input->mode() == ChannelMode::Input;
+    const bool fast = m_path == ReadPath::Fast && m_layout.isDefault() && !m_strict && input
+        && output && input->mode() == ChannelMode::Input;
     for (;;) {
         // A stop asked for by a signal ends the program here, between two whole records.
         m_runtime.checkStopRequest();
@@ -81,6 +82,9 @@ RecordPosition RecordLoop::position() const
     position.record = m_record;
     position.field = m_field;
     position.line = m_field != 0 ? m_reader.fieldLine() : m_reader.nextLine();
+    if (m_errorLine != 0)
+        position.line = m_errorLine;
+    position.detail = m_detail;
     return position;
 }
 
@@ -117,11 +121,79 @@ void RecordLoop::readRecord()
         at(readCall(slot));
         m_field = slot + 1;
         m_reader.readField(m_value);
+        if (slot == 0)
+            m_recordLine = m_reader.fieldLine();
         storeValue(slot, m_value);
+        if (m_strict)
+            checkLineEnd(slot);
     }
     m_field = 0;
     at(DriverCall::EndRead);
     m_reader.endRead();
+}
+
+void RecordLoop::checkLineEnd(std::size_t slot)
+{
+    // A record is one line: only its last field ends at a line end. The error names the line on
+    // which the record begins and its first missing field, or one past its last slot.
+    std::size_t count = m_slots.size();
+    bool last = slot + 1 == count;
+    if (m_reader.fieldEndsLine() == last)
+        return;
+    m_errorLine = m_recordLine;
+    if (last) {
+        m_field = count + 1;
+        m_detail = "more than " + std::to_string(count) + " fields on the line";
+    } else {
+        m_field = slot + 2;
+        m_detail
+            = std::to_string(slot + 1) + " of " + std::to_string(count) + " fields on the line";
+    }
+    raiseError(ErrBadRecordLength);
+}
+
+bool RecordLoop::readHeader(std::vector<std::string>& names, std::vector<std::uint64_t>& lines)
+{
+    names.assign(m_slots.size(), {});
+    lines.assign(m_slots.size(), 0);
+    at(DriverCall::AtEnd);
+    if (m_reader.atEnd(m_inputNumber))
+        return false;
+    ++m_record;
+    at(DriverCall::BeginRead);
+    m_reader.beginRead(m_inputNumber);
+    for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
+        at(readCall(slot));
+        m_field = slot + 1;
+        m_reader.readField(names[slot]);
+        lines[slot] = m_reader.fieldLine();
+    }
+    m_field = 0;
+    at(DriverCall::EndRead);
+    m_reader.endRead();
+    return true;
+}
+
+void RecordLoop::storeValue(std::size_t slot, std::string_view value)
+{
+    const Slot& shape = m_layout.slot(slot);
+    std::size_t width = shape.width;
+    if (value.size() > width) {
+        if (m_strict) {
+            m_detail = std::to_string(value.size()) + " bytes into " + std::to_string(width);
+            raiseError(ErrFieldOverflow);
+        }
+        ++m_cuts[slot];
+        value = value.substr(0, width);
+    }
+    if (shape.align == SlotAlign::Left && shape.pad == ' ') {
+        m_slots[slot].store(value);
+        return;
+    }
+    m_aligned.assign(width, shape.pad);
+    std::size_t at = shape.align == SlotAlign::Left ? 0 : width - value.size();
+    m_aligned.replace(at, value.size(), value);
+    m_slots[slot].store(m_aligned);
 }
 
 void RecordLoop::writeRecord()

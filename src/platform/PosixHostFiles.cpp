@@ -57,8 +57,9 @@ constexpr int FifoReaderPollMs = 20;
 
 } // namespace
 
-PosixHostFiles::PosixHostFiles(PosixSignalSource* signals)
+PosixHostFiles::PosixHostFiles(PosixSignalSource* signals, StandardDescriptors closed)
     : m_signals(signals)
+    , m_closed(closed)
 {
 }
 
@@ -144,6 +145,8 @@ bool PosixHostFiles::mayWait(int fd) const
 
 HostResult<int> PosixHostFiles::duplicateStandard(Access access)
 {
+    if (access == Access::Read ? m_closed.inputClosed : m_closed.outputClosed)
+        return {.error = HostError::InputOutput};
     // Above the standard numbers, so that no later open of the program takes their place.
     const int fd = ::fcntl(access == Access::Read ? 0 : 1, F_DUPFD_CLOEXEC, 3);
     if (fd < 0)

@@ -3,6 +3,7 @@
 #include <bitset>
 
 #include "platform/HostFiles.h"
+#include "platform/StandardDescriptors.h"
 
 namespace tidemark {
 
@@ -16,10 +17,11 @@ class PosixSignalSource;
 // exclusive lock from its open to its close, so that two runs never write one file at once.
 // A call that may wait for ever (a read of a FIFO, a pipe or a device, the open of a FIFO whose
 // partner has not come) also watches `signals`, when given, and a stop request ends it at once
-// (StopSignalled). Reads of regular files never wait, and are not watched.
+// (StopSignalled). Reads of regular files never wait, and are not watched. Standard input or
+// output that was closed at the start (`closed`) cannot be taken: InputOutput.
 class PosixHostFiles final : public HostFiles {
 public:
-    explicit PosixHostFiles(PosixSignalSource* signals = nullptr);
+    explicit PosixHostFiles(PosixSignalSource* signals = nullptr, StandardDescriptors closed = {});
     ~PosixHostFiles() override;
     PosixHostFiles(const PosixHostFiles&) = delete;
     PosixHostFiles& operator=(const PosixHostFiles&) = delete;
@@ -49,6 +51,7 @@ private:
     HostError startError(const std::string& path) const;
 
     PosixSignalSource* m_signals = nullptr;
+    StandardDescriptors m_closed;
     // By descriptor: whether it is a regular file, whose reads never wait.
     std::bitset<KnownDescriptors> m_regular;
     int m_startFd = -1; // -1: the process's current directory

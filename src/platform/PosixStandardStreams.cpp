@@ -10,10 +10,11 @@
 
 namespace tidemark {
 
-PosixStandardStreams::PosixStandardStreams(PosixSignalSource* signals)
+PosixStandardStreams::PosixStandardStreams(PosixSignalSource* signals, StandardDescriptors closed)
     : m_inputIsConsole(isatty(0) == 1)
     , m_outputIsConsole(isatty(1) == 1)
     , m_signals(signals)
+    , m_closed(closed)
 {
 }
 
@@ -21,17 +22,19 @@ int PosixStandardStreams::readInputByte()
 {
     if (m_position < m_fill)
         return m_buffer[m_position++];
-    if (m_ended)
-        return EndOfInput;
+    if (m_closed.inputClosed)
+        return Failed;
+    if (m_end != 0)
+        return m_end;
     if (m_signals && m_signals->waitFor(0, POLLIN, -1) == PosixSignalSource::Wait::Woken)
         return Interrupted;
     ssize_t count = ::read(0, m_buffer, sizeof m_buffer);
     if (count < 0 && errno == EINTR)
         return Interrupted;
     if (count <= 0) {
-        // A read error counts as the end of the input: nothing more can be had from it.
-        m_ended = true;
-        return EndOfInput;
+        // Nothing more can be had from it; a read error is no end of the data.
+        m_end = count == 0 ? EndOfInput : Failed;
+        return m_end;
     }
     m_fill = count;
     m_position = 1;
@@ -40,6 +43,8 @@ int PosixStandardStreams::readInputByte()
 
 HostError PosixStandardStreams::writeOutput(std::string_view bytes)
 {
+    if (m_closed.outputClosed)
+        return HostError::InputOutput;
     while (!bytes.empty()) {
         ssize_t written = ::write(1, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/StandardDescriptors.h"
 #include "platform/StandardStreams.h"
 
 namespace tidemark {
@@ -10,8 +11,10 @@ class PosixSignalSource;
 class PosixStandardStreams final : public StandardStreams {
 public:
     // A wait for input also watches `signals`, when given: a signal gives Interrupted, a stop
-    // request ends the wait at once (StopSignalled), also one that came before the wait.
-    explicit PosixStandardStreams(PosixSignalSource* signals = nullptr);
+    // request ends the wait at once (StopSignalled), also one that came before the wait. A
+    // descriptor that `closed` names was closed at the start and fails every read or write.
+    explicit PosixStandardStreams(
+        PosixSignalSource* signals = nullptr, StandardDescriptors closed = {});
 
     bool inputIsConsole() const override { return m_inputIsConsole; }
     bool outputIsConsole() const override { return m_outputIsConsole; }
@@ -24,8 +27,9 @@ private:
     unsigned char m_buffer[512]{};
     long m_fill = 0;
     long m_position = 0;
-    bool m_ended = false;
+    int m_end = 0; // EndOfInput or Failed, once the input can give no more
     PosixSignalSource* m_signals = nullptr;
+    StandardDescriptors m_closed;
 };
 
 } // namespace tidemark

@@ -132,7 +132,11 @@ TEST(RecordLoop, ADataErrorNamesTheLineRecordAndFieldWhereTheFieldBegins)
         std::string input;
         const char* widths;
         int error;
-        RecordPosition position;
+        struct {
+            std::uint64_t line;
+            std::uint64_t record;
+            std::size_t field;
+        } position;
     } cases[] = {
         {"a short last record", "a,b,c,d,e,f,g,h\r\n1,2,3,4,5\r\n", "25,15,8,20,15,2,20,50", 62,
             {3, 2, 6}},

@@ -27,6 +27,9 @@ using test::CommandRun;
 using test::runCommand;
 
 const std::string TryHelp = "Try 'tidemark --help' for more information.\n";
+// The sample has values longer than their slots; a run that cuts them ends with this line.
+const std::string SampleWarning = "tidemark: warning: 6 values were cut to fit their slots "
+                                  "(field 4: 3, field 1: 1, field 5: 1, field 8: 1)\n";
 
 CommandResult runIn(
     const test::TempDirectory& dir, std::vector<std::string> arguments, std::string input = {})
@@ -199,7 +202,7 @@ TEST(CommandLineProgram, EveryOperandFormGivesTheDialoguesBytes)
             options.input = sample;
         CommandResult run = runCommand(options);
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.errors, SampleWarning);
         if (c.outputOnStdout) {
             EXPECT_TRUE(run.output == expected) << run.output.size() << " bytes";
         } else {
@@ -230,7 +233,11 @@ TEST(CommandLineProgram, TheSeedInputsGiveTheDialoguesOutputAndStatus)
         EXPECT_EQ(run.status, asked.exitStatus);
         EXPECT_TRUE(dir.read("out.dat") == dialogue.read("OUT.DAT"));
         EXPECT_EQ(run.output, "");
-        EXPECT_EQ(run.errors.empty(), asked.exitStatus == 0) << run.errors;
+        // A run that succeeds may end with the warning line, and with nothing else.
+        bool quiet = run.errors.empty()
+            || (run.errors.starts_with("tidemark: warning: ")
+                && run.errors.find('\n') == run.errors.size() - 1);
+        EXPECT_EQ(quiet, asked.exitStatus == 0) << run.errors;
         ++compared;
     }
     EXPECT_GT(compared, 0) << "no seed found in " << seeds;
@@ -247,7 +254,7 @@ TEST(CommandLineProgram, AnAbsolutePathAndAFileOnStandardInputWork)
     options.stdinFile = dir.file("in.csv");
     CommandResult run = runCommand(options);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, SampleWarning);
     EXPECT_EQ(dir.read("out.dat"), test::sourceFile("tests/data/CUSTOMER.DAT"));
 }
 
@@ -280,9 +287,11 @@ TEST(CommandLineProgram, WidthsGiveRecordsOfThatManyLines)
         std::string widths;
         std::string input;
         std::string output;
+        std::string errors = {};
     } cases[] = {
         {"two slots", "10,5", "a,b\r\n", "a         \r\nb    \r\n"},
-        {"a field cut to its slot", "3,2", "abcdef,xyz\r\n", "abc\r\nxy\r\n"},
+        {"a field cut to its slot", "3,2", "abcdef,xyz\r\n", "abc\r\nxy\r\n",
+            "tidemark: warning: 2 values were cut to fit their slots (field 1: 1, field 2: 1)\n"},
         {"one slot: a record per field", "4", "1,2,3\r\n", "1   \r\n2   \r\n3   \r\n"},
         {"fields run across lines", "2,2,2", "a,b\r\nc,d,e\r\nf\r\n",
             "a \r\nb \r\nc \r\nd \r\ne \r\nf \r\n"},
@@ -292,7 +301,7 @@ TEST(CommandLineProgram, WidthsGiveRecordsOfThatManyLines)
         test::TempDirectory dir;
         CommandResult run = runIn(dir, {"--widths=" + c.widths, "-", "-"}, c.input);
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.errors, c.errors);
         EXPECT_EQ(run.output, c.output);
     }
 }
@@ -376,17 +385,44 @@ TEST(CommandLineProgram, AStandardStreamOnTheOtherOperandsFileIsRefused)
     }
 }
 
-TEST(CommandLineProgram, AClosedStandardOutputIsAnErrorAndNotSuccess)
+// A closed pipe on the output ends the run as it ends the other tools of a pipeline: silently,
+// with 128 + SIGPIPE. Other refused writes keep their errors (/dev/full above).
+TEST(CommandLineProgram, AClosedOutputPipeEndsSilentlyWith141)
 {
+    const std::vector<std::string> runs[] = {
+        {"in.csv", "-"},
+        {"--progress", "in.csv", "-"},
+        {"--help"},
+        {"--version"},
+    };
+    for (const auto& arguments : runs) {
+        SCOPED_TRACE(arguments.front());
+        test::TempDirectory dir;
+        dir.write("in.csv", test::sourceFile("examples/CUSTOMER.CSV"));
+        CommandRun::Options options;
+        options.arguments = arguments;
+        options.directory = dir.path();
+        options.stdoutWithoutReader = true;
+        CommandResult run = runCommand(options);
+        EXPECT_EQ(run.status, 141);
+        EXPECT_EQ(run.errors, "");
+    }
+
+    // The reader quits in the middle of a large conversion.
     test::TempDirectory dir;
-    dir.write("in.csv", test::sourceFile("examples/CUSTOMER.CSV"));
-    CommandRun::Options options;
-    options.arguments = {"in.csv", "-"};
-    options.directory = dir.path();
-    options.stdoutWithoutReader = true;
-    CommandResult run = runCommand(options);
-    EXPECT_EQ(run.status, 57);
-    EXPECT_EQ(run.errors, "tidemark: -: Device I/O error\n");
+    std::string input;
+    for (int i = 0; i < 40000; ++i)
+        input += "Name " + std::to_string(i) + ",555-0101,10023,12 Elm Street,Springfield,IL,"
+            + "Teacher,a note\r\n";
+    dir.write("big.csv", input);
+    dir.write("pipeline.sh",
+        "cd \"$(dirname \"$0\")\" && \"$1\" big.csv - 2>err.txt | head -c 100 >head.txt\n"
+        "echo \"${PIPESTATUS[0]}\" >status.txt\n");
+    const std::string command = "bash '" + dir.file("pipeline.sh") + "' '" + TIDEMARK_EXE + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(dir.read("status.txt"), "141\n");
+    EXPECT_EQ(dir.read("err.txt"), "");
+    EXPECT_EQ(dir.read("head.txt").size(), 100u);
 }
 
 // An output operand on a character device (here /dev/null) takes the records in 512-byte blocks
@@ -399,7 +435,7 @@ TEST(CommandLineProgram, AnOutputOnACharacterDeviceIsWrittenInBlocks)
     dir.write("in.csv", test::sourceFile("examples/CUSTOMER.CSV"));
     const std::string log = dir.path() + "/writes.log";
     const std::string command = "cd '" + dir.path() + "' && strace -qq -e trace=write -o '" + log
-        + "' " + TIDEMARK_EXE + " in.csv /dev/null </dev/null >/dev/null 2>&1";
+        + "' " + TIDEMARK_EXE + " --quiet in.csv /dev/null </dev/null >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
         GTEST_SKIP() << "the program cannot be traced here";
     std::string trace = dir.read("writes.log");

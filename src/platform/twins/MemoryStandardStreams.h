@@ -26,7 +26,7 @@ public:
             return Interrupted;
         }
         if (m_position >= m_input.size())
-            return EndOfInput;
+            return m_inputFails ? Failed : EndOfInput;
         return static_cast<unsigned char>(m_input[m_position++]);
     }
     HostError writeOutput(std::string_view bytes) override
@@ -49,6 +49,9 @@ public:
     const std::string& output() const { return m_output; }
     // A signal interrupts the wait for input byte `position` (counted from 0) once.
     void interruptBefore(std::size_t position) { m_interruptAt = position; }
+    // Reading past the scripted input fails, as a read error or a closed standard input does,
+    // instead of ending.
+    void failAfterInput() { m_inputFails = true; }
     // More scripted input, after what is left.
     void addInput(std::string_view bytes) { m_input.append(bytes); }
     // The input not read yet.
@@ -60,6 +63,7 @@ private:
     std::string m_input;
     std::size_t m_position = 0;
     std::size_t m_interruptAt = NoInterrupt;
+    bool m_inputFails = false;
     bool m_inputIsConsole = false;
     bool m_outputIsConsole = false;
     std::string m_output;

@@ -112,10 +112,12 @@ std::string_view LineInput::editLine()
     for (;;) {
         KeyRead read = waitForKey();
         if (read.status != KeyRead::Status::Key) {
-            // Redirected input ended, or the terminal went away: no more keys will come.
+            // Redirected input ended or failed, or the terminal went away: no more keys will
+            // come.
             m_editor.stopAtInputEnd();
             showCursor(CursorShape::Hidden);
-            raiseError(ErrInputPastEnd);
+            raiseError(
+                read.status == KeyRead::Status::InputFailed ? ErrDeviceIoError : ErrInputPastEnd);
         }
         LineEditor::Outcome outcome = m_editor.handleKey(read.key);
         if (outcome == LineEditor::Outcome::Break)

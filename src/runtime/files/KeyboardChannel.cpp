@@ -23,7 +23,7 @@ int KeyboardChannel::readByte()
     }
     beforeWaitingRead();
     int byte = m_bytes.readByte();
-    m_lastByte = byte == KeyboardBytes::EndOfInput ? EndOfData : byte;
+    m_lastByte = byte < 0 ? EndOfData : byte;
     return m_lastByte;
 }
 

@@ -21,6 +21,8 @@ HostResult<std::size_t> StandardDeviceChannel::hostRead(std::span<std::uint8_t> 
     if (buffer.empty())
         return {};
     int byte = m_bytes.readByte();
+    if (byte == KeyboardBytes::Failed)
+        return {.error = HostError::InputOutput};
     if (byte == KeyboardBytes::EndOfInput)
         return {};
     buffer[0] = static_cast<std::uint8_t>(byte);

@@ -18,6 +18,8 @@ std::string describe(const KeyRead& read)
     switch (read.status) {
     case KeyRead::Status::EndOfInput:
         return "end of input";
+    case KeyRead::Status::InputFailed:
+        return "input failed";
     case KeyRead::Status::Interrupted:
         return "interrupted";
     case KeyRead::Status::HangUp:

@@ -355,6 +355,13 @@ TEST(LineInput, RedirectedInputThatEndsInTheLineIsError62)
     EXPECT_EQ(console.row(17), Indent + Prompt1 + "?");
 }
 
+TEST(LineInput, RedirectedInputThatCannotBeReadIsError57)
+{
+    Console console(false, true, "abc");
+    console.streams.failAfterInput();
+    EXPECT_TRUE(raisesError(ErrDeviceIoError, [&] { console.ask(Prompt1); }));
+}
+
 TEST(LineInput, WithRedirectedOutputEnterWritesTheTextOnce)
 {
     Console console(true, false);

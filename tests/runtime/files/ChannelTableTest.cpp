@@ -188,6 +188,29 @@ TEST(ChannelTable, ASignalDuringTheWaitForKeyboardBytesIsNoEnd)
     }
 }
 
+// Standard input that fails after its bytes: CON raises the device's error, never an end of the
+// data that would end the conversion as a success; KYBD: keeps its end.
+TEST(ChannelTable, AStandardInputThatCannotBeReadFailsConWith57)
+{
+    for (const char* name : {"KYBD:", "CON"}) {
+        SCOPED_TRACE(name);
+        test::TempDirectory directory;
+        MemoryStandardStreams streams("ab", false, false);
+        streams.failAfterInput();
+        PosixHostFiles files;
+        ManualClock clock;
+        Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, directory.path()});
+        runtime.channels().openChannel(name, In, -1, 1);
+        Channel& channel = *runtime.channels().findChannel(1);
+        EXPECT_EQ(channel.readByte(), 'a');
+        EXPECT_EQ(channel.readByte(), 'b');
+        if (std::string_view(name) == "CON")
+            EXPECT_TRUE(raisesError(ErrDeviceIoError, [&] { channel.readByte(); }));
+        else
+            EXPECT_EQ(channel.readByte(), Channel::EndOfData);
+    }
+}
+
 TEST(ChannelTable, ConsoleTakesOutputOnlyAndDropsFfh)
 {
     test::TestRuntime t;
