@@ -94,6 +94,9 @@ public:
     bool takesWholeLines() const;
     // The bytes of a line and CR LF, as writeByte for each would put them.
     void writeLine(std::string_view text);
+    // Bytes with the same write-outs at the same points as writeByte for each, for a channel that
+    // takes whole lines (its column, which nothing reads there, is left alone).
+    void writeBytes(std::string_view bytes);
     // The free part of the block in progress of a channel that takes whole lines, when it holds
     // at least `atLeast` bytes; empty otherwise and for any other channel. Bytes put there and
     // counted by commit go out as writeLine's would.

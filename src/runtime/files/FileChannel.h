@@ -119,6 +119,7 @@ public:
         }
         m_column = 0;
     }
+    void writeBytes(std::string_view bytes) { appendToBuffer(bytes); }
     std::span<std::uint8_t> lineRoom(std::size_t atLeast = 0)
     {
         if (!takesWholeLines() || m_blockEnd - m_position < atLeast)
@@ -248,6 +249,15 @@ inline void Channel::writeLine(std::string_view text)
     }
     targetPutString(text);
     targetLineEnd();
+}
+
+inline void Channel::writeBytes(std::string_view bytes)
+{
+    if (m_file) {
+        m_file->writeBytes(bytes);
+        return;
+    }
+    targetPutString(bytes);
 }
 
 inline std::span<std::uint8_t> Channel::lineRoom(std::size_t atLeast)
