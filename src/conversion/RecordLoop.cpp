@@ -2,6 +2,7 @@
 
 #include "runtime/Runtime.h"
 #include "runtime/errors/RuntimeError.h"
+#include "text/Transcoder.h"
 
 #include <algorithm>
 
@@ -55,10 +56,16 @@ void RecordLoop::run()
     // lines.
     Channel* input = m_runtime.channels().findChannel(m_inputNumber);
     Channel* output = m_runtime.channels().findChannel(m_outputNumber);
-    // FIXME: the fast path writes the dialogue's shape only; other layouts take the general path
-    // until it serves them.
-    const bool fast = m_path == ReadPath::Fast && m_layout.isDefault() && !m_strict && input
-        && output && input->mode() == ChannelMode::Input;
+    // With strict rules a cut or a line that does not hold one record is an error, which the
+    // read statement raises at its field.
+    const bool fast = m_path == ReadPath::Fast && !m_strict && !m_transcoder && input && output
+        && input->mode() == ChannelMode::Input;
+    if (m_csv) {
+        if (!input)
+            raiseError(ErrBadFileNameOrNumber);
+        runCsv(*input, output, fast);
+        return;
+    }
     for (;;) {
         // A stop asked for by a signal ends the program here, between two whole records.
         m_runtime.checkStopRequest();
@@ -81,7 +88,10 @@ RecordPosition RecordLoop::position() const
     RecordPosition position;
     position.record = m_record;
     position.field = m_field;
-    position.line = m_field != 0 ? m_reader.fieldLine() : m_reader.nextLine();
+    if (m_csv)
+        position.line = m_field != 0 ? m_csvReader.fieldLine() : m_csvReader.nextLine();
+    else
+        position.line = m_field != 0 ? m_reader.fieldLine() : m_reader.nextLine();
     if (m_errorLine != 0)
         position.line = m_errorLine;
     position.detail = m_detail;
@@ -95,22 +105,71 @@ bool RecordLoop::writingOutput() const
 
 bool RecordLoop::fastRecord(Channel& input, Channel& output)
 {
-    if (!output.takesWholeLines() || !m_reader.readRecord(input, m_values, m_scanned))
+    if (!output.takesWholeLines())
         return false;
-    ++m_record;
-    // A line that does not fit into the output block is written as its print statement writes
+    if (m_reader.readRecord(input, m_values, m_scanned)) {
+        ++m_record;
+    } else {
+        // Fields stand whole in the read buffer but the record does not: it runs past the
+        // buffer, or holds a field that the scanner leaves to the read statement.
+        if (m_scanned.fields == 0)
+            return false;
+        readRecordInRuns(input);
+    }
+    writeFastRecord(output);
+    return true;
+}
+
+void RecordLoop::writeFastRecord(Channel& output)
+{
+    // A slot that does not fit into the output block is written as its print statement writes
     // it, which writes the block out where the byte-by-byte print would have; only that can
-    // fail, so the line's print location is the one set. The lines after it go into the new
+    // fail, so the slot's print location is the one set. The slots after it go into the new
     // block.
-    std::size_t slot = m_writer.putFixedLines(output, m_layout, m_values, 0, m_cuts);
+    std::size_t slot = m_writer.putSlots(output, m_layout, m_values, 0, m_cuts);
     while (slot < m_layout.slotCount()) {
         storeValue(slot, m_values[slot]);
         at(writeCalls(slot).print);
-        output.writeLine(m_slots[slot].bytes());
-        slot = m_writer.putFixedLines(output, m_layout, m_values, slot + 1, m_cuts);
+        m_writer.putSlot(output, m_layout, slot, m_slots[slot].bytes());
+        slot = m_writer.putSlots(output, m_layout, m_values, slot + 1, m_cuts);
     }
     ++m_recordsWritten;
-    return true;
+}
+
+void RecordLoop::readRecordInRuns(Channel& input)
+{
+    ++m_record;
+    at(DriverCall::BeginRead);
+    m_reader.beginRead(m_inputNumber);
+    const std::size_t count = m_slots.size();
+    std::size_t slot = 0;
+    // Whether the run that m_scanned tells of was taken from the buffer already.
+    bool taken = false;
+    for (;;) {
+        // The scanner's values are views into the read buffer, which the read statement may
+        // refill: they are stored first.
+        for (std::size_t i = 0; i < m_scanned.fields; ++i)
+            storeValue(slot + i, m_values[slot + i]);
+        if (!taken && m_scanned.fields > 0)
+            m_reader.takeFields(input, m_scanned);
+        slot += m_scanned.fields;
+        if (slot == count)
+            break;
+        at(readCall(slot));
+        m_field = slot + 1;
+        m_reader.readField(m_value);
+        storeValue(slot, m_value);
+        if (++slot == count)
+            break;
+        taken = m_reader.readRecord(input, std::span(m_values).subspan(slot), m_scanned);
+    }
+    m_field = 0;
+    at(DriverCall::EndRead);
+    m_reader.endRead();
+    // The slots hold the record now; stored again from themselves, they stay as they are and
+    // count no cut.
+    for (std::size_t i = 0; i < count; ++i)
+        m_values[i] = m_slots[i].bytes();
 }
 
 void RecordLoop::readRecord()
@@ -152,8 +211,88 @@ void RecordLoop::checkLineEnd(std::size_t slot)
     raiseError(ErrBadRecordLength);
 }
 
+void RecordLoop::runCsv(Channel& input, Channel* output, bool fast)
+{
+    for (;;) {
+        // A stop asked for by a signal ends the program here, between two whole records.
+        m_runtime.checkStopRequest();
+        at(DriverCall::AtEnd);
+        if (m_csvReader.atEnd(input))
+            break;
+        ++m_record;
+        if (fast && output->takesWholeLines() && m_csvReader.readRecord(input, m_values)) {
+            writeFastRecord(*output);
+            continue;
+        }
+        readCsvRecord(input, nullptr, nullptr);
+        writeRecord();
+    }
+}
+
+void RecordLoop::readCsvRecord(
+    Channel& input, std::vector<std::string>* names, std::vector<std::uint64_t>* lines)
+{
+    at(DriverCall::BeginRead);
+    const std::size_t slots = m_slots.size();
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        at(readCall(slot));
+        m_field = slot + 1;
+        // A name is kept whole, whatever the slot's width.
+        m_slotValue.begin(
+            names ? std::string::npos : m_layout.width(slot), names ? nullptr : m_transcoder);
+        CsvReader::ValueEnd end = m_csvReader.readValue(input, m_slotValue);
+        if (end == CsvReader::ValueEnd::Fault || !m_slotValue.end())
+            refuseValue();
+        checkRowLength(slot, end == CsvReader::ValueEnd::Row);
+        if (names) {
+            (*names)[slot] = m_slotValue.kept();
+            (*lines)[slot] = m_csvReader.fieldLine();
+        } else
+            storeKept(slot, m_slotValue.kept(), m_slotValue.length());
+    }
+    m_field = 0;
+    at(DriverCall::EndRead);
+}
+
+void RecordLoop::checkRowLength(std::size_t slot, bool rowEnds)
+{
+    // A row is a record: only its last field ends the row. The error names the row's first line
+    // and its first missing field, or one past its last slot.
+    std::size_t count = m_slots.size();
+    bool last = slot + 1 == count;
+    if (rowEnds == last)
+        return;
+    m_errorLine = m_csvReader.rowLine();
+    if (last) {
+        m_field = count + 1;
+        m_detail = "more than " + std::to_string(count) + " fields in the row";
+    } else {
+        m_field = slot + 2;
+        m_detail = std::to_string(slot + 1) + " of " + std::to_string(count) + " fields in the row";
+    }
+    raiseError(ErrBadRecordLength);
+}
+
+bool RecordLoop::readCsvHeader(std::vector<std::string>& names, std::vector<std::uint64_t>& lines)
+{
+    at(DriverCall::AtEnd);
+    Channel* input = m_runtime.channels().findChannel(m_inputNumber);
+    if (!input)
+        raiseError(ErrBadFileNameOrNumber);
+    if (m_csvReader.atEnd(*input))
+        return false;
+    ++m_record;
+    readCsvRecord(*input, &names, &lines);
+    return true;
+}
+
 bool RecordLoop::readHeader(std::vector<std::string>& names, std::vector<std::uint64_t>& lines)
 {
+    if (m_csv) {
+        names.assign(m_slots.size(), {});
+        lines.assign(m_slots.size(), 0);
+        return readCsvHeader(names, lines);
+    }
     names.assign(m_slots.size(), {});
     lines.assign(m_slots.size(), 0);
     at(DriverCall::AtEnd);
@@ -176,24 +315,29 @@ bool RecordLoop::readHeader(std::vector<std::string>& names, std::vector<std::ui
 
 void RecordLoop::storeValue(std::size_t slot, std::string_view value)
 {
-    const Slot& shape = m_layout.slot(slot);
-    std::size_t width = shape.width;
-    if (value.size() > width) {
-        if (m_strict) {
-            m_detail = std::to_string(value.size()) + " bytes into " + std::to_string(width);
-            raiseError(ErrFieldOverflow);
-        }
-        ++m_cuts[slot];
-        value = value.substr(0, width);
-    }
-    if (shape.align == SlotAlign::Left && shape.pad == ' ') {
-        m_slots[slot].store(value);
+    if (!m_transcoder) {
+        storeKept(slot, value, value.size());
         return;
     }
-    m_aligned.assign(width, shape.pad);
-    std::size_t at = shape.align == SlotAlign::Left ? 0 : width - value.size();
-    m_aligned.replace(at, value.size(), value);
-    m_slots[slot].store(m_aligned);
+    if (!m_transcoder->encode(value, m_layout.width(slot)))
+        refuseValue();
+    storeKept(slot, m_transcoder->kept(), m_transcoder->encodedBytes());
+}
+
+void RecordLoop::storeKept(std::size_t slot, std::string_view kept, std::size_t length)
+{
+    if (m_strict && length > m_layout.width(slot)) {
+        m_detail = std::to_string(length) + " bytes into " + std::to_string(m_layout.width(slot));
+        raiseError(ErrFieldOverflow);
+    }
+    m_slots[slot].store(kept);
+    m_cuts[slot] += length > m_layout.width(slot);
+}
+
+void RecordLoop::refuseValue()
+{
+    m_detail = m_transcoder->describeFault();
+    raiseError(ErrIllegalFunctionCall);
 }
 
 void RecordLoop::writeRecord()

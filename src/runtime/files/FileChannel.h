@@ -55,10 +55,10 @@ public:
     }
 
     // Every channel hands the gathered blocks over before a read of its own that may wait, which
-    // is any read but one of a regular file; an output channel on a regular file gathers its own
-    // blocks there. Other outputs (a pipe, a FIFO) keep one host write per block, so that a
-    // reader at the other end gets each block when it is written out.
-    void joinGathering(WriteGathering& gathering, bool regularFile) final;
+    // is any read but one of a regular file; an output channel on a regular file, or on a stream
+    // that gathers, gathers its own blocks there. Other outputs (a pipe, a FIFO) keep one host
+    // write per block, so that a reader at the other end gets each block when it is written out.
+    void joinGathering(WriteGathering& gathering, HostFileKind kind) final;
 
     // For a disk file the end of the data is its physical end or its first 1Ah byte; nothing
     // after that is ever read.
@@ -97,6 +97,8 @@ public:
     // is given up, as a write-out of that block alone would have left it.
     void handOverBlocks();
 
+    // From now on a 1Ah byte is data like any other: the end of the data is the physical end.
+    void readEveryByte() { m_everyByte = true; }
     std::span<const std::uint8_t> readWindow() const
     {
         if (!m_fastRead || m_position >= m_fillCount)
@@ -119,6 +121,7 @@ public:
         }
         m_column = 0;
     }
+    void writeBytes(std::string_view bytes) { appendToBuffer(bytes); }
     std::span<std::uint8_t> lineRoom(std::size_t atLeast = 0)
     {
         if (!takesWholeLines() || m_blockEnd - m_position < atLeast)
@@ -207,6 +210,8 @@ private:
     std::uint64_t m_hostInode = 0;
     bool m_hostOpen = false;
     bool m_fastRead = false;
+    // A 1Ah byte is data, not the end of a disk file's data.
+    bool m_everyByte = false;
     bool m_fastWrite = false;
     // Output: the end of the block in progress in the buffer.
     std::size_t m_blockEnd = 0;
@@ -229,6 +234,12 @@ inline std::span<const std::uint8_t> Channel::readWindow() const
     return m_file ? m_file->readWindow() : std::span<const std::uint8_t>();
 }
 
+inline void Channel::readEveryByte()
+{
+    if (m_file)
+        m_file->readEveryByte();
+}
+
 inline void Channel::consume(std::size_t count)
 {
     if (m_file)
@@ -248,6 +259,15 @@ inline void Channel::writeLine(std::string_view text)
     }
     targetPutString(text);
     targetLineEnd();
+}
+
+inline void Channel::writeBytes(std::string_view bytes)
+{
+    if (m_file) {
+        m_file->writeBytes(bytes);
+        return;
+    }
+    targetPutString(bytes);
 }
 
 inline std::span<std::uint8_t> Channel::lineRoom(std::size_t atLeast)
