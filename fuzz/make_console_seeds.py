@@ -176,6 +176,12 @@ def editor_seeds():
     write("editor", "output-redirected",
           editor_setup(output_redirected=True) + typed("out") + PAUSE + REFUSED + HOME + ENTER
           + typed("second") + UP + ENTER)
+    # A text that fills the bottom row with the cursor inside it, then Enter or a Break: the move
+    # to its end goes to redirected standard output, so the window does not scroll.
+    for name, last in (("enter", ENTER), ("break", BREAK)):
+        write("editor", f"{name}-output-redirected-bottom-row-full",
+              editor_setup(output_redirected=True, row=24, column=1) + run_of(ord("x"), 79)
+              + PAUSE + LEFT + INS + typed("y") + PAUSE + last)
     write("editor", "both-redirected",
           editor_setup(input_redirected=True, output_redirected=True) + typed("hidden") + LEFT
           + BACKSPACE + CTRL_T + ENTER + typed("rest"))

@@ -11,8 +11,15 @@ if ! command -v dpkg-deb >/dev/null || ! command -v dpkg-shlibdeps >/dev/null; t
 fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+# The list of a prefix install, which its uninstall reads, must not become the package's list.
+manifest="$build/install_manifest.txt"
+before=$(cat "$manifest" 2>/dev/null || true)
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 || {
     cat "$out/cpack.log"
+    exit 1
+}
+[ "$(cat "$manifest" 2>/dev/null || true)" = "$before" ] || {
+    echo "cpack rewrote $manifest"
     exit 1
 }
 deb=$(ls "$out"/tidemark_*.deb)

@@ -2,9 +2,9 @@
 #include "conversion/FieldLayout.h"
 #include "conversion/FixedField.h"
 #include "conversion/RecordLoop.h"
-#include "platform/ManualClock.h"
-#include "platform/MemoryHostFiles.h"
-#include "platform/MemoryStandardStreams.h"
+#include "platform/twins/ManualClock.h"
+#include "platform/twins/MemoryHostFiles.h"
+#include "platform/twins/MemoryStandardStreams.h"
 #include "runtime/Runtime.h"
 
 #include <benchmark/benchmark.h>

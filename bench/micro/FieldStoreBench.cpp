@@ -7,14 +7,14 @@
 namespace tidemark {
 namespace {
 
-// storeFixedField of a value of state.range(1) bytes into a slot of state.range(0) bytes: cut,
+// The store of a value of state.range(1) bytes into a slot of state.range(0) bytes: cut,
 // exact or padded.
 void fieldStore(benchmark::State& state)
 {
     FixedField slot(static_cast<std::uint16_t>(state.range(0)));
     const std::string value(static_cast<std::size_t>(state.range(1)), 'v');
     for (auto _ : state) {
-        storeFixedField(slot, value);
+        slot.store(value);
         benchmark::DoNotOptimize(slot);
         benchmark::ClobberMemory();
     }

@@ -1,14 +1,18 @@
 #include "cli/CommandLineConversion.h"
 
+#include "cli/BrokenPipeWatch.h"
+#include "cli/CommandLineFace.h"
 #include "cli/Diagnostic.h"
-#include "cli/ProgressMeter.h"
-#include "conversion/StepLocation.h"
+#include "cli/UsageText.h"
 #include "platform/ErrorStream.h"
-#include "platform/StopSignalled.h"
+#include "progress/ProgressMeter.h"
 #include "runtime/Runtime.h"
-#include "runtime/errors/ProgramEnd.h"
+#include "runtime/Termination.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/startup/Termination.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace tidemark {
 
@@ -20,96 +24,138 @@ constexpr int OutputFile = 2;
 // The errors of the data itself, which name the place in the input; the others belong to a file.
 bool isDataError(std::uint16_t code)
 {
-    return code == ErrInputPastEnd || code == ErrIllegalFunctionCall || code == ErrOutOfStringSpace;
+    return code == ErrInputPastEnd || code == ErrIllegalFunctionCall || code == ErrOutOfStringSpace
+        || code == ErrFieldOverflow || code == ErrBadRecordLength;
+}
+
+std::string_view trimmedName(std::string_view name)
+{
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
+        name.remove_prefix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+        name.remove_suffix(1);
+    return name;
+}
+
+// Two names are the same when they differ only in the case of ASCII letters and in blanks and
+// tabs around them.
+bool sameName(std::string_view a, std::string_view b)
+{
+    a = trimmedName(a);
+    b = trimmedName(b);
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+        return lower(x) == lower(y);
+    });
 }
 
 } // namespace
 
-CommandLineConversion::CommandLineConversion(
-    Runtime& runtime, ErrorStream& errors, const CommandLine& line, ProgressMeter* meter)
+CommandLineConversion::CommandLineConversion(Runtime& runtime, ErrorStream& errors,
+    const CommandLine& line, ProgressMeter* meter, Transcoder* transcoder,
+    const BrokenPipeWatch* pipe)
     : m_runtime(runtime)
     , m_errors(errors)
     , m_line(line)
     , m_meter(meter)
+    , m_pipe(pipe)
     , m_records(runtime, line.layout, InputFile, OutputFile)
+    , m_reverse(runtime, line.layout, transcoder, line.header, InputFile, OutputFile)
 {
+    m_records.setStrict(line.strict);
 }
 
 int CommandLineConversion::run()
 {
-    ErrorState& state = m_runtime.errorState();
-    try {
-        // The blocks written out before the conversion stopped reach the host first, whatever
-        // stopped it: a failure among them came before the stop, and is the one reported.
-        try {
-            convert();
-        } catch (...) {
-            m_runtime.channels().gathering().handOver();
-            throw;
-        }
-    } catch (const ProgramEnd& end) {
-        state.pendingCode = end.pendingCode();
-        state.signalNumber = end.signalNumber();
-    } catch (const StopSignalled& stop) {
-        // A wait for input that SIGTERM or SIGHUP cut short: no record was in writing.
-        state.signalNumber = stop.signalNumber();
-    } catch (...) {
-        reportCurrentException();
+    bool usageError = false;
+    int status = runProgram(
+        m_runtime, [this, &usageError] { usageError = !convert(); }, *this);
+    if (usageError)
+        return CommandLineFace::UsageStatus;
+    const ErrorState& state = m_runtime.errorState();
+    if (state.signalNumber == 0 && endsByBrokenPipe(state.pendingCode))
+        return CommandLineFace::BrokenPipeStatus;
+    // The warning ends a run that succeeded, after the progress line is gone.
+    if (status == 0 && !m_line.quiet && !m_line.reverse) {
+        if (std::string warning = Diagnostic::cutWarning(m_line.layout, m_records.cuts());
+            !warning.empty())
+            m_errors.write(warning);
     }
-    // Every record read before an error reaches the output; a failed close removed its channel,
-    // so each turn has fewer left.
-    m_phase = Phase::Close;
-    for (;;) {
-        try {
-            m_runtime.channels().closeAll();
-            break;
-        } catch (...) {
-            reportCurrentException();
-        }
-    }
-    if (m_meter)
-        m_meter->finish();
-    return exitStatus(state);
+    return status;
 }
 
-void CommandLineConversion::convert()
+bool CommandLineConversion::endsByBrokenPipe(std::uint16_t code) const
+{
+    return code == ErrDeviceIoError && m_pipe && m_pipe->pipeBroken();
+}
+
+bool CommandLineConversion::headerMatches()
+{
+    std::vector<std::string> names;
+    std::vector<std::uint64_t> lines;
+    if (!m_records.readHeader(names, lines))
+        return true;
+    const RecordLayout& layout = m_line.layout;
+    for (std::size_t i = 0; i < layout.slotCount(); ++i) {
+        const std::string& expected = layout.slot(i).name;
+        if (expected.empty() || sameName(names[i], expected))
+            continue;
+        m_errors.write(UsageText::usageError(
+            Diagnostic::headerMismatch(m_line.input, lines[i], i + 1, names[i], expected)));
+        return false;
+    }
+    return true;
+}
+
+bool CommandLineConversion::convert()
 {
     ChannelTable& channels = m_runtime.channels();
     m_phase = Phase::OpenInput;
     channels.openHostChannel(m_line.input, ChannelMode::Input, InputFile);
+    // The header is checked before the output is opened, so that a mismatch touches no file.
+    if (m_line.header && !m_line.reverse) {
+        m_phase = Phase::Records;
+        if (!headerMatches())
+            return false;
+    }
     m_phase = Phase::OpenOutput;
     channels.openHostChannel(m_line.output, ChannelMode::Output, OutputFile);
     m_phase = Phase::Records;
-    m_records.run();
+    if (m_line.reverse)
+        m_reverse.run();
+    else
+        m_records.run();
     // The output is closed first, so that its last write-out is reported as the output's.
     m_phase = Phase::Close;
     channels.closeChannel(OutputFile);
     channels.closeChannel(InputFile);
+    return true;
 }
 
-bool CommandLineConversion::writingOutput() const
+void CommandLineConversion::closing() noexcept
 {
-    std::uint16_t location = m_runtime.errorState().location;
-    return location >= stepLocation(DriverCall::BeginWrite1)
-        && location <= stepLocation(DriverCall::PrintSlot8);
+    // Every record read before an error reaches the output; an error of the closing is the
+    // output's.
+    m_phase = Phase::Close;
 }
 
-void CommandLineConversion::reportCurrentException()
+void CommandLineConversion::ended() noexcept
 {
-    report(codeOfCurrentException());
-}
-
-void CommandLineConversion::report(std::uint16_t code)
-{
-    m_runtime.errorState().pendingCode = code;
     try {
-        m_runtime.abandonStatement();
+        if (m_meter)
+            m_meter->finish();
     } catch (...) {
-        // The statement is given up because of this error; nothing of it matters any more.
+        // Standard error that cannot take the erasing of the line: nothing is left to tell.
     }
+}
+
+void CommandLineConversion::reportError(std::uint16_t code)
+{
     // The diagnostic takes the place of a progress line, never the other way round.
     if (m_meter)
         m_meter->finish();
+    if (endsByBrokenPipe(code))
+        return;
     std::string line;
     if (code == ErrOutOfMemory || code == ErrInternalError) {
         line = Diagnostic::plainError(code);
@@ -119,13 +165,24 @@ void CommandLineConversion::report(std::uint16_t code)
             line = Diagnostic::fileError(m_line.input, code);
             break;
         case Phase::Records:
-            if (isDataError(code) && m_records.position().field != 0) {
+            if (m_line.reverse && isDataError(code) && m_reverse.position().field != 0) {
+                const ReversePosition& at = m_reverse.position();
+                line = Diagnostic::recordError(m_line.input, at.record,
+                    m_line.layout.slotLabel(at.field - 1), code, at.detail);
+            } else if (isDataError(code) && m_records.position().field != 0) {
                 RecordPosition at = m_records.position();
-                line = Diagnostic::dataError(m_line.input, {at.line, at.record, at.field}, code);
+                // One past the last slot (a line of too many fields) has no name.
+                std::string_view name = at.field <= m_line.layout.slotCount()
+                    ? std::string_view(m_line.layout.slot(at.field - 1).name)
+                    : std::string_view();
+                line = Diagnostic::dataError(
+                    m_line.input, {at.line, at.record, at.field, name, at.detail}, code);
             } else {
                 // A read that may wait hands the written-out blocks over first: their failure is
                 // the output's.
-                bool output = writingOutput() || m_runtime.channels().gathering().writeOutFailed();
+                bool writing
+                    = m_line.reverse ? m_reverse.writingOutput() : m_records.writingOutput();
+                bool output = writing || m_runtime.channels().gathering().writeOutFailed();
                 line = Diagnostic::fileError(output ? m_line.output : m_line.input, code);
             }
             break;

@@ -1,19 +1,25 @@
 #include "cli/CommandLineFace.h"
 
+#include "cli/BrokenPipeWatch.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandLineConversion.h"
 #include "cli/Diagnostic.h"
-#include "cli/ProgressHostFiles.h"
-#include "cli/ProgressMeter.h"
-#include "cli/StandardErrorProgress.h"
+#include "cli/LayoutFileText.h"
 #include "cli/UsageText.h"
 #include "platform/ErrorStream.h"
 #include "platform/StandardStreams.h"
+#include "platform/StopSignalled.h"
+#include "progress/ProgressHostFiles.h"
+#include "progress/ProgressMeter.h"
+#include "progress/StandardErrorProgress.h"
 #include "runtime/Runtime.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/HostErrors.h"
+#include "text/Transcoder.h"
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace tidemark {
 
@@ -50,6 +56,8 @@ int writeText(const CommandLineFace::Platform& platform, std::string_view text)
     }
     if (error == HostError::None)
         return 0;
+    if (error == HostError::BrokenPipe)
+        return CommandLineFace::BrokenPipeStatus;
     std::uint16_t code = errorForIo(error, isDevice);
     platform.errors.write(Diagnostic::fileError("-", code));
     return code;
@@ -68,6 +76,70 @@ bool wantsProgress(const CommandLine& line, const ErrorStream& errors)
     return errors.isTerminal();
 }
 
+std::string quotedName(std::string_view name)
+{
+    return "'" + std::string(name) + "'";
+}
+
+// The transcoder of --encoding, with the layout's pads turned into its bytes; nothing, and the
+// usage error in `refusal`, for a name that iconv does not know or a pad that is not one byte
+// in it.
+std::unique_ptr<Transcoder> openEncoding(CommandLine& line, std::string& refusal)
+{
+    std::unique_ptr<Transcoder> transcoder = Transcoder::open(line.encoding);
+    if (!transcoder) {
+        refusal = "unknown encoding " + quotedName(line.encoding);
+        return nullptr;
+    }
+    std::vector<Slot> slots;
+    for (std::size_t i = 0; i < line.layout.slotCount(); ++i) {
+        Slot slot = line.layout.slot(i);
+        if (static_cast<unsigned char>(slot.pad) < 0x80) {
+            std::optional<char> pad = transcoder->asciiByte(slot.pad);
+            if (!pad) {
+                refusal = "the pad " + quotedName(std::string(1, slot.pad)) + " of "
+                    + line.layout.slotLabel(i) + " is not one byte in " + quotedName(line.encoding);
+                return nullptr;
+            }
+            slot.pad = *pad;
+        }
+        slots.push_back(std::move(slot));
+    }
+    line.layout = RecordLayout::fromSlots(std::move(slots))
+                      ->withShape(line.layout.lines(), line.layout.lineEnd());
+    return transcoder;
+}
+
+// Replaces the line's slots by those of its layout file; the exit status when that fails.
+std::optional<int> readLayout(const CommandLineFace::Platform& platform, CommandLine& line)
+{
+    LayoutFileText file;
+    try {
+        file = LayoutFileText::read(platform.files, line.layoutFile);
+    } catch (const StopSignalled& stop) {
+        // A layout file on a FIFO that never got a writer.
+        return 128 + stop.signalNumber();
+    }
+    if (file.error != 0) {
+        platform.errors.write(Diagnostic::fileError(line.layoutFile, file.error));
+        return file.error;
+    }
+    LayoutFile::Result parsed;
+    if (file.tooLarge) {
+        parsed.problem.what = "too large for a layout file";
+        parsed.problem.detail = "more than " + std::to_string(LayoutFile::MaxBytes >> 20) + " MiB";
+    } else {
+        parsed = LayoutFile::parse(file.text);
+    }
+    if (!parsed.layout) {
+        platform.errors.write(
+            UsageText::usageError(Diagnostic::layoutProblem(line.layoutFile, parsed.problem)));
+        return CommandLineFace::UsageStatus;
+    }
+    line.layout = parsed.layout->withShape(line.lines, line.lineEnd);
+    return std::nullopt;
+}
+
 } // namespace
 
 int CommandLineFace::run(const Platform& platform, std::span<const std::string_view> arguments)
@@ -84,20 +156,37 @@ int CommandLineFace::run(const Platform& platform, std::span<const std::string_v
     case CommandLine::Action::Convert:
         break;
     }
+    if (line.haveLayoutFile) {
+        if (std::optional<int> status = readLayout(platform, line))
+            return *status;
+    }
+
+    // The character set of the fixed-width side, and the pads as bytes of it.
+    std::unique_ptr<Transcoder> transcoder;
+    if (!line.encoding.empty()) {
+        std::string refusal;
+        transcoder = openEncoding(line, refusal);
+        if (!transcoder) {
+            platform.errors.write(UsageText::usageError(refusal));
+            return UsageStatus;
+        }
+    }
 
     StandardErrorProgress progressLine(platform.errors);
     std::optional<ProgressMeter> meter;
     std::optional<ProgressHostFiles> meteredFiles;
-    HostFiles* files = &platform.files;
+    BrokenPipeWatch watchedFiles(platform.files);
+    HostFiles* files = &watchedFiles;
     if (wantsProgress(line, platform.errors)) {
         meter.emplace(platform.clock, progressLine, ProgressDelayMs, line.layout.recordBytes());
-        meteredFiles.emplace(platform.files, *meter);
+        meteredFiles.emplace(watchedFiles, *meter);
         files = &*meteredFiles;
     }
     // No terminal: the screen, the keys and the pause have nothing to reach.
     Runtime runtime(Runtime::Platform{
         nullptr, platform.streams, *files, platform.clock, ".", platform.signals});
-    CommandLineConversion conversion(runtime, platform.errors, line, meter ? &*meter : nullptr);
+    CommandLineConversion conversion(
+        runtime, platform.errors, line, meter ? &*meter : nullptr, transcoder.get(), &watchedFiles);
     return conversion.run();
 }
 

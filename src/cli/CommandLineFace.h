@@ -30,6 +30,9 @@ public:
 
     // The exit status of a usage error.
     static constexpr int UsageStatus = 2;
+    // The exit status of a run whose output is a pipe that its reader closed: 128 + SIGPIPE, as
+    // the other tools of a pipeline end, and with no diagnostic.
+    static constexpr int BrokenPipeStatus = 141;
 };
 
 } // namespace tidemark

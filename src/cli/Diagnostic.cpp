@@ -1,6 +1,10 @@
 #include "cli/Diagnostic.h"
 
+#include "cli/QuoteName.h"
 #include "runtime/errors/MessageTable.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace tidemark {
 
@@ -8,21 +12,60 @@ namespace {
 
 constexpr std::string_view Program = "tidemark: ";
 
+// A value in single quotes; one that quoteName must quote comes in its form, quotes and all.
+std::string quotedValue(std::string_view value)
+{
+    std::string quoted = quoteName(value);
+    if (quoted != value)
+        return quoted;
+    return "'" + quoted + "'";
+}
+
 } // namespace
 
 std::string Diagnostic::dataError(
     std::string_view input, const DataPosition& position, std::uint16_t code)
 {
     std::string out(Program);
-    out += input;
+    out += quoteName(input);
     out += ':';
     out += std::to_string(position.line);
     out += ": record ";
     out += std::to_string(position.record);
     out += ", field ";
     out += std::to_string(position.field);
+    if (!position.name.empty()) {
+        out += " (";
+        out += quoteName(position.name);
+        out += ')';
+    }
     out += ": ";
     out += MessageTable::errorText(code);
+    if (!position.detail.empty()) {
+        out += " (";
+        out += position.detail;
+        out += ')';
+    }
+    out += '\n';
+    return out;
+}
+
+std::string Diagnostic::recordError(std::string_view input, std::uint64_t record,
+    std::string_view field, std::uint16_t code, std::string_view detail)
+{
+    std::string out(Program);
+    out += input;
+    out += ": record ";
+    out += std::to_string(record);
+    out += ", ";
+    out += field;
+    out += ": ";
+    out += MessageTable::errorText(code);
+    if (!detail.empty()) {
+        out += " (";
+        out += detail;
+        out += ')';
+    }
     out += '\n';
     return out;
 }
@@ -30,7 +73,7 @@ std::string Diagnostic::dataError(
 std::string Diagnostic::fileError(std::string_view operand, std::uint16_t code)
 {
     std::string out(Program);
-    out += operand;
+    out += quoteName(operand);
     out += ": ";
     out += MessageTable::errorText(code);
     out += '\n';
@@ -42,6 +85,67 @@ std::string Diagnostic::plainError(std::uint16_t code)
     std::string out(Program);
     out += MessageTable::errorText(code);
     out += '\n';
+    return out;
+}
+
+std::string Diagnostic::layoutProblem(std::string_view file, const LayoutFile::Problem& problem)
+{
+    std::string out = quoteName(file);
+    if (problem.line != 0) {
+        out += ':';
+        out += std::to_string(problem.line);
+    }
+    out += ": ";
+    out += problem.what;
+    if (problem.value) {
+        out += ' ';
+        out += quotedValue(*problem.value);
+    }
+    if (!problem.detail.empty()) {
+        out += " (";
+        out += problem.detail;
+        out += ')';
+    }
+    return out;
+}
+
+std::string Diagnostic::headerMismatch(std::string_view input, std::uint64_t line,
+    std::size_t field, std::string_view found, std::string_view expected)
+{
+    return quoteName(input) + ":" + std::to_string(line) + ": field " + std::to_string(field)
+        + " of the header is " + quotedValue(found) + ", the layout names it "
+        + quotedValue(expected);
+}
+
+std::string Diagnostic::cutWarning(const RecordLayout& layout, std::span<const std::uint64_t> cuts)
+{
+    constexpr std::size_t MostNamed = 5;
+    std::uint64_t total = 0;
+    std::vector<std::size_t> slots;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        total += cuts[i];
+        if (cuts[i] != 0)
+            slots.push_back(i);
+    }
+    if (total == 0)
+        return {};
+    std::stable_sort(slots.begin(), slots.end(),
+        [&](std::size_t a, std::size_t b) { return cuts[a] > cuts[b]; });
+    std::string out(Program);
+    out += "warning: ";
+    out += std::to_string(total);
+    out += total == 1 ? " value was cut to fit its slot ("
+                      : " values were cut to fit their slots (";
+    for (std::size_t n = 0; n < slots.size() && n < MostNamed; ++n) {
+        std::size_t slot = slots[n];
+        if (n != 0)
+            out += ", ";
+        const std::string& name = layout.slot(slot).name;
+        out += name.empty() ? "field " + std::to_string(slot + 1) : quoteName(name);
+        out += ": ";
+        out += std::to_string(cuts[slot]);
+    }
+    out += ")\n";
     return out;
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "conversion/BasicRecordScanner.h"
+#include "conversion/RecordScanner.h"
+#include "runtime/files/Channel.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -8,27 +12,17 @@
 
 namespace tidemark {
 
-class Channel;
 class FixedField;
 class Runtime;
-
-// How the line ends of an input stream are read. A stream opened by a file name is decided by its
-// first line end where a field may end: a CR makes it a DOS text, read by the old rules to the
-// byte (a line feed alone is dropped and the field runs on); an LF makes it a Linux text, in which
-// every such LF that does not follow a CR is read as CR LF. The named devices are always DOS.
-enum class LineEnds : std::uint8_t {
-    Undecided,
-    Dos,
-    Linux,
-};
 
 // Turns the bytes of a delimited file into field values, as a stream of fields: a read statement
 // takes the next fields wherever they stand, and a line end only ends a field. During a keyboard
 // input statement the values come from the typed line instead.
 //
-// Beside the read statement, which reads one field at a time, readRecord reads a whole record in
-// one pass where it stands in the read buffer; both give the same values, the same line count
-// and the same decision on the line ends.
+// The read statement is the general path: it scans a field byte by byte through the channel, and
+// it is the oracle of the fast path, readRecord, which hands the fields that stand in the read
+// buffer to a RecordScanner; both give the same values, the same line count and the same
+// decision on the line ends.
 //
 // The reader counts the lines of its input as it reads them: a line ends at every LF, and at
 // every CR that no LF follows. (A serial port's field ends at its CR without reading on, so there
@@ -36,12 +30,17 @@ enum class LineEnds : std::uint8_t {
 class DelimitedReader {
 public:
     // The raw text of one field, its opening quote included, holds at most this many bytes.
-    static constexpr std::size_t MaxFieldText = 32766;
+    static constexpr std::size_t MaxFieldText = BasicRecordScanner::MaxFieldText;
 
-    explicit DelimitedReader(Runtime& runtime)
+    // `scanner` is readRecord's; it must follow the BASIC rules, as the read statement does.
+    explicit DelimitedReader(Runtime& runtime, const RecordScanner& scanner = basicScanner())
         : m_runtime(runtime)
+        , m_scanner(&scanner)
     {
     }
+
+    // The scanner of the BASIC rules that readRecord takes unless told otherwise.
+    static const RecordScanner& basicScanner();
 
     // Whether the input channel has no more data.
     bool atEnd(int number);
@@ -51,13 +50,33 @@ public:
     void endRead();
 
     // Reads the next values.size() fields of a disk file at once, when they stand whole in its
-    // read buffer and have the common shapes (no 00h, no 1Ah, no line feed that a DOS text drops);
-    // else consumes nothing and gives false, and the read statement reads them. The values are
-    // views into the read buffer, valid until the next read from the channel.
-    bool readRecord(Channel& channel, std::span<std::string_view> values);
+    // read buffer and the scanner takes them; else consumes nothing and gives false, and the read
+    // statement reads them. The values are views into the read buffer (or the scanner's own),
+    // valid until the next read from the channel; `record` tells what the scanner saw. Not for a
+    // keyboard input statement, whose values come from the typed line. Inline, since the record
+    // loop calls it for every record.
+    bool readRecord(Channel& channel, std::span<std::string_view> values, ScannedRecord& record)
+    {
+        if (!channel.holdsDiskFile())
+            return false;
+        if (&channel != m_stream)
+            followStream(channel);
+        std::span<const std::uint8_t> buffered = channel.bufferedInput();
+        std::span<const char> window(
+            reinterpret_cast<const char*>(buffered.data()), buffered.size());
+        if (m_scanner->scan(window, m_lineEndStyle, values, record) != ScanResult::Record)
+            return false;
+        channel.consumeInput(record.consumed);
+        m_lineEndStyle = record.convention;
+        m_lineEnds += record.lineEnds;
+        return true;
+    }
 
     // The 1-based line on which the field read last, or being read, begins.
     std::uint64_t fieldLine() const { return m_fieldLine; }
+    // Whether the field read last by the read statement ended its line: at a line end outside
+    // quotes, or at the end of the data (a last line without a line end).
+    bool fieldEndsLine() const { return m_fieldEndsLine; }
     // The 1-based line of the next byte of the input.
     std::uint64_t nextLine() const { return m_lineEnds + 1; }
     // How the line ends of the input are read, as far as decided.
@@ -65,7 +84,7 @@ public:
 
 private:
     std::string_view nextValue();
-    // Collects the raw text of the next field from the channel.
+    // Collects the raw text of the next field from the channel, a byte at a time.
     std::string_view scanField(Channel& channel);
     // Starts the stream's own state when the channel is another than before.
     void followStream(const Channel& channel);
@@ -78,6 +97,7 @@ private:
     void spillWork();
 
     Runtime& m_runtime;
+    const RecordScanner* m_scanner = nullptr;
     std::string m_typedValue;
     std::string m_fieldText;
     // The work area that gathers a field's bytes; it is appended to the field text when full.
@@ -88,6 +108,7 @@ private:
     LineEnds m_lineEndStyle = LineEnds::Undecided;
     std::uint64_t m_lineEnds = 0;
     std::uint64_t m_fieldLine = 1;
+    bool m_fieldEndsLine = false;
 };
 
 } // namespace tidemark

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conversion/RecordLayout.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -22,13 +24,19 @@ public:
 
     void beginWrite(int number);
     void printLine(std::string_view text);
+    // The print statement with another line end than CR LF: a lone LF, or none at all.
+    void printLine(std::string_view text, LineEnd end);
+    // One item of a print statement that goes on, as PRINT #n, A$; does: the text without a line
+    // end. A record line is its slots as items, the last one printed with its line end.
+    void printItem(std::string_view text);
 
-    // The lines of slots `first` onwards, each value stored into its width (cut, or padded with
-    // blanks) and followed by CR LF, straight into the output buffer of a channel that takes whole
-    // lines, as far as they fit without a write-out: the same bytes as the print statements of
-    // those slots. Gives the slot of the first line that did not fit, or widths.size().
-    std::size_t putFixedLines(Channel& channel, std::span<const std::uint16_t> widths,
-        std::span<const std::string_view> values, std::size_t first);
+    // The lines of the layout's slots `first` onwards, each value stored into its slot (cut, or
+    // padded with blanks) and followed by CR LF, straight into the output buffer of a channel that
+    // takes whole lines, as far as they fit without a write-out: the same bytes as the print
+    // statements of those slots; a value that is cut counts in its slot's `cuts`. Gives the slot
+    // of the first line that did not fit, or the slot count.
+    std::size_t putFixedLines(Channel& channel, const RecordLayout& layout,
+        std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts);
 
 private:
     void makeRoom(std::size_t length);

@@ -2,33 +2,59 @@
 
 #include "conversion/FieldLayout.h"
 
+#include <algorithm>
+
 namespace tidemark {
 
+namespace {
+
+std::vector<Slot> slotsOfWidths(std::span<const std::uint16_t> widths)
+{
+    std::vector<Slot> slots(widths.size());
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        slots[i].width = widths[i];
+    return slots;
+}
+
+} // namespace
+
 RecordLayout::RecordLayout()
-    : RecordLayout(
-        std::vector<std::uint16_t>(FieldLayout::Widths.begin(), FieldLayout::Widths.end()))
+    : RecordLayout(slotsOfWidths(FieldLayout::Widths))
 {
 }
 
-RecordLayout::RecordLayout(std::vector<std::uint16_t> widths)
-    : m_widths(std::move(widths))
+RecordLayout::RecordLayout(std::vector<Slot> slots)
+    : m_slots(std::move(slots))
 {
+    m_widths.reserve(m_slots.size());
+    for (const Slot& slot : m_slots)
+        m_widths.push_back(slot.width);
+    measure();
+}
+
+void RecordLayout::measure()
+{
+    std::size_t fieldBytes = 0;
     for (std::uint16_t width : m_widths)
-        m_recordBytes += width + 2U;
+        fieldBytes += width;
+    std::size_t lines = m_lines == LineShape::Field ? m_slots.size() : 1;
+    m_recordBytes = fieldBytes + lines * lineEndBytes();
+    m_plain = m_lines == LineShape::Field && m_lineEnd == LineEnd::CrLf
+        && std::all_of(m_slots.begin(), m_slots.end(),
+            [](const Slot& slot) { return slot.align == SlotAlign::Left && slot.pad == ' '; });
 }
 
 std::optional<RecordLayout> RecordLayout::fromWidths(std::span<const long> widths)
 {
     if (widths.empty() || widths.size() > MaxSlots)
         return std::nullopt;
-    std::vector<std::uint16_t> checked;
-    checked.reserve(widths.size());
-    for (long width : widths) {
-        if (width < 1 || width > MaxWidth)
+    std::vector<Slot> slots(widths.size());
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        if (widths[i] < 1 || widths[i] > MaxWidth)
             return std::nullopt;
-        checked.push_back(static_cast<std::uint16_t>(width));
+        slots[i].width = static_cast<std::uint16_t>(widths[i]);
     }
-    return RecordLayout(std::move(checked));
+    return RecordLayout(std::move(slots));
 }
 
 std::optional<RecordLayout> RecordLayout::parse(std::string_view list)
@@ -57,6 +83,61 @@ std::optional<RecordLayout> RecordLayout::parse(std::string_view list)
         return std::nullopt;
     widths.push_back(width);
     return fromWidths(widths);
+}
+
+std::optional<RecordLayout> RecordLayout::fromSlots(std::vector<Slot> slots)
+{
+    if (slots.empty() || slots.size() > MaxSlots)
+        return std::nullopt;
+    for (const Slot& slot : slots) {
+        if (slot.width < 1 || slot.width > MaxWidth)
+            return std::nullopt;
+    }
+    return RecordLayout(std::move(slots));
+}
+
+RecordLayout RecordLayout::withShape(LineShape lines, LineEnd end) const
+{
+    RecordLayout shaped = *this;
+    shaped.m_lines = lines;
+    shaped.m_lineEnd = end;
+    shaped.measure();
+    return shaped;
+}
+
+std::size_t RecordLayout::lineEndBytes() const
+{
+    switch (m_lineEnd) {
+    case LineEnd::CrLf:
+        return 2;
+    case LineEnd::Lf:
+        return 1;
+    case LineEnd::None:
+        break;
+    }
+    return 0;
+}
+
+std::string RecordLayout::slotLabel(std::size_t i) const
+{
+    std::string label = "field " + std::to_string(i + 1);
+    if (!m_slots[i].name.empty()) {
+        label += " (";
+        label += m_slots[i].name;
+        label += ')';
+    }
+    return label;
+}
+
+bool RecordLayout::hasNames() const
+{
+    return std::any_of(
+        m_slots.begin(), m_slots.end(), [](const Slot& slot) { return !slot.name.empty(); });
+}
+
+bool RecordLayout::operator==(const RecordLayout& other) const
+{
+    return m_slots == other.m_slots && m_lines == other.m_lines && m_lineEnd == other.m_lineEnd;
 }
 
 } // namespace tidemark

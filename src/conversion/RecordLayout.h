@@ -4,42 +4,87 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace tidemark {
 
-// The slots of one record, by their widths, in the order in which the fields are read and their
-// lines written: a record is that many fields, each written as one line of its slot's width and
-// CR LF. The dialogue always uses the eight slots of FieldLayout; the command line may give
-// others.
+// How a value stands in its slot: LSET puts it first and the padding after it, RSET the padding
+// first. A value longer than its slot is cut on the right in both.
+enum class SlotAlign : std::uint8_t { Left, Right };
+// What one line of the fixed-width file holds: one field (the dialogue's files) or one whole
+// record, its slots side by side.
+enum class LineShape : std::uint8_t { Field, Record };
+// What ends a line of the fixed-width file: CR LF (the dialogue's), a lone LF, or nothing at all.
+enum class LineEnd : std::uint8_t { CrLf, Lf, None };
+
+// One slot of a record: its width in bytes of the fixed-width file, how a value is placed in it,
+// and its name where a layout file gave one.
+struct Slot {
+    std::string name; // empty: unnamed ("field N" in diagnostics)
+    std::uint16_t width = 1; // 1..MaxWidth bytes of the fixed-width file
+    SlotAlign align = SlotAlign::Left;
+    char pad = ' '; // one byte of the fixed-width file
+
+    bool operator==(const Slot&) const = default;
+};
+
+// The slots of one record, in the order in which the fields are read and written, and the shape
+// of the fixed-width file's lines. The dialogue always uses the default: the eight slots of
+// FieldLayout, left-aligned and padded with blanks, each written as one line and CR LF. The
+// command line may give any other.
 class RecordLayout {
 public:
-    static constexpr std::size_t MaxSlots = 64;
+    static constexpr std::size_t MaxSlots = 10000;
     static constexpr std::uint16_t MaxWidth = 32767;
 
-    // The eight slots 25, 15, 8, 20, 15, 2, 20 and 50.
+    // The eight slots 25, 15, 8, 20, 15, 2, 20 and 50, a field a line, CR LF.
     RecordLayout();
 
-    // 1 to MaxSlots widths, each 1 to MaxWidth; nothing for any other list.
+    // 1 to MaxSlots widths, each 1 to MaxWidth, unnamed, left-aligned and padded with blanks;
+    // nothing for any other list.
     static std::optional<RecordLayout> fromWidths(std::span<const long> widths);
     // A list such as "10,5": decimal widths separated by single commas, nothing else (no blanks,
     // no signs, no empty item); nothing when it is not such a list or its widths do not fit.
     static std::optional<RecordLayout> parse(std::string_view list);
+    // 1 to MaxSlots slots, each 1 to MaxWidth wide; nothing otherwise.
+    static std::optional<RecordLayout> fromSlots(std::vector<Slot> slots);
 
-    std::size_t slotCount() const { return m_widths.size(); }
-    std::uint16_t width(std::size_t slot) const { return m_widths[slot]; }
+    // The same slots with another shape of lines.
+    RecordLayout withShape(LineShape lines, LineEnd end) const;
+
+    std::size_t slotCount() const { return m_slots.size(); }
+    const Slot& slot(std::size_t i) const { return m_slots[i]; }
+    std::uint16_t width(std::size_t i) const { return m_widths[i]; }
     std::span<const std::uint16_t> widths() const { return m_widths; }
-    // The bytes of one record in the output: every slot's width and a CR LF after each.
+    LineShape lines() const { return m_lines; }
+    LineEnd lineEnd() const { return m_lineEnd; }
+    // The bytes of the line end: 2, 1 or 0.
+    std::size_t lineEndBytes() const;
+    // The bytes of one record in the fixed-width file, its line ends included.
     std::size_t recordBytes() const { return m_recordBytes; }
+    // Slot i (0-based) as a diagnostic names it: "field 3", or "field 3 (city)" for a named one.
+    std::string slotLabel(std::size_t i) const;
+    // Whether any slot has a name.
+    bool hasNames() const;
+    // The shape of the dialogue's files, whatever the widths: every slot left-aligned and padded
+    // with blanks, one field a line, CR LF.
+    bool isDefault() const { return m_plain; }
 
-    bool operator==(const RecordLayout& other) const { return m_widths == other.m_widths; }
+    bool operator==(const RecordLayout& other) const;
 
 private:
-    explicit RecordLayout(std::vector<std::uint16_t> widths);
+    explicit RecordLayout(std::vector<Slot> slots);
+    void measure();
 
+    std::vector<Slot> m_slots;
+    // The slots' widths once more, in one array for the loops that need nothing else.
     std::vector<std::uint16_t> m_widths;
+    LineShape m_lines = LineShape::Field;
+    LineEnd m_lineEnd = LineEnd::CrLf;
     std::size_t m_recordBytes = 0;
+    bool m_plain = true;
 };
 
 } // namespace tidemark

@@ -1,6 +1,7 @@
 #include "conversion/RecordLoop.h"
 
 #include "runtime/Runtime.h"
+#include "runtime/errors/RuntimeError.h"
 
 #include <algorithm>
 
@@ -35,28 +36,39 @@ RecordLoop::RecordLoop(
     , m_writer(runtime)
 {
     m_slots.reserve(m_layout.slotCount());
-    for (std::uint16_t width : m_layout.widths())
-        m_slots.emplace_back(width);
+    for (std::size_t slot = 0; slot < m_layout.slotCount(); ++slot)
+        m_slots.emplace_back(m_layout.slot(slot));
     m_values.resize(m_layout.slotCount());
+    m_cuts.resize(m_layout.slotCount());
 }
 
-void RecordLoop::at(DriverCall call) const
+void RecordLoop::at(DriverCall call)
 {
+    m_call = call;
     m_runtime.setLocation(stepLocation(call));
 }
 
 void RecordLoop::run()
 {
+    // The channels stay open for the whole loop: closing one, or a write that gives one up,
+    // raises and ends it. The fast path serves an input channel and an output that takes whole
+    // lines.
+    Channel* input = m_runtime.channels().findChannel(m_inputNumber);
+    Channel* output = m_runtime.channels().findChannel(m_outputNumber);
+    // FIXME: the fast path writes the dialogue's shape only; other layouts take the general path
+    // until it serves them.
+    const bool fast = m_path == ReadPath::Fast && m_layout.isDefault() && !m_strict && input
+        && output && input->mode() == ChannelMode::Input;
     for (;;) {
         // A stop asked for by a signal ends the program here, between two whole records.
         m_runtime.checkStopRequest();
         at(DriverCall::AtEnd);
-        if (m_path == ReadPath::Fast && fastRecord())
+        if (fast && fastRecord(*input, *output))
             continue;
         if (m_reader.atEnd(m_inputNumber))
             break;
         // The end test may have filled the read buffer.
-        if (m_path == ReadPath::Fast && fastRecord())
+        if (fast && fastRecord(*input, *output))
             continue;
         ++m_record;
         readRecord();
@@ -70,31 +82,32 @@ RecordPosition RecordLoop::position() const
     position.record = m_record;
     position.field = m_field;
     position.line = m_field != 0 ? m_reader.fieldLine() : m_reader.nextLine();
+    if (m_errorLine != 0)
+        position.line = m_errorLine;
+    position.detail = m_detail;
     return position;
 }
 
-bool RecordLoop::fastRecord()
+bool RecordLoop::writingOutput() const
 {
-    // The end test without a host read: a byte waits in the buffer and is not 1Ah.
-    Channel* input = m_runtime.channels().findChannel(m_inputNumber);
-    Channel* output = m_runtime.channels().findChannel(m_outputNumber);
-    if (!input || !output || input->mode() != ChannelMode::Input || !output->takesWholeLines())
-        return false;
-    std::span<const std::uint8_t> buffered = input->bufferedInput();
-    if (buffered.empty() || buffered.front() == 0x1A || !m_reader.readRecord(*input, m_values))
+    return m_call >= DriverCall::BeginWrite1 && m_call <= DriverCall::PrintSlot8;
+}
+
+bool RecordLoop::fastRecord(Channel& input, Channel& output)
+{
+    if (!output.takesWholeLines() || !m_reader.readRecord(input, m_values, m_scanned))
         return false;
     ++m_record;
     // A line that does not fit into the output block is written as its print statement writes
     // it, which writes the block out where the byte-by-byte print would have; only that can
     // fail, so the line's print location is the one set. The lines after it go into the new
     // block.
-    std::span<const std::uint16_t> widths = m_layout.widths();
-    std::size_t slot = m_writer.putFixedLines(*output, widths, m_values, 0);
-    while (slot < widths.size()) {
-        storeFixedField(m_slots[slot], m_values[slot]);
+    std::size_t slot = m_writer.putFixedLines(output, m_layout, m_values, 0, m_cuts);
+    while (slot < m_layout.slotCount()) {
+        storeValue(slot, m_values[slot]);
         at(writeCalls(slot).print);
-        output->writeLine(fixedFieldText(m_slots[slot]));
-        slot = m_writer.putFixedLines(*output, widths, m_values, slot + 1);
+        output.writeLine(m_slots[slot].bytes());
+        slot = m_writer.putFixedLines(output, m_layout, m_values, slot + 1, m_cuts);
     }
     ++m_recordsWritten;
     return true;
@@ -107,18 +120,107 @@ void RecordLoop::readRecord()
     for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
         at(readCall(slot));
         m_field = slot + 1;
-        m_reader.readField(m_slots[slot]);
+        m_reader.readField(m_value);
+        if (slot == 0)
+            m_recordLine = m_reader.fieldLine();
+        storeValue(slot, m_value);
+        if (m_strict)
+            checkLineEnd(slot);
     }
     m_field = 0;
     at(DriverCall::EndRead);
     m_reader.endRead();
 }
 
+void RecordLoop::checkLineEnd(std::size_t slot)
+{
+    // A record is one line: only its last field ends at a line end. The error names the line on
+    // which the record begins and its first missing field, or one past its last slot.
+    std::size_t count = m_slots.size();
+    bool last = slot + 1 == count;
+    if (m_reader.fieldEndsLine() == last)
+        return;
+    m_errorLine = m_recordLine;
+    if (last) {
+        m_field = count + 1;
+        m_detail = "more than " + std::to_string(count) + " fields on the line";
+    } else {
+        m_field = slot + 2;
+        m_detail
+            = std::to_string(slot + 1) + " of " + std::to_string(count) + " fields on the line";
+    }
+    raiseError(ErrBadRecordLength);
+}
+
+bool RecordLoop::readHeader(std::vector<std::string>& names, std::vector<std::uint64_t>& lines)
+{
+    names.assign(m_slots.size(), {});
+    lines.assign(m_slots.size(), 0);
+    at(DriverCall::AtEnd);
+    if (m_reader.atEnd(m_inputNumber))
+        return false;
+    ++m_record;
+    at(DriverCall::BeginRead);
+    m_reader.beginRead(m_inputNumber);
+    for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
+        at(readCall(slot));
+        m_field = slot + 1;
+        m_reader.readField(names[slot]);
+        lines[slot] = m_reader.fieldLine();
+    }
+    m_field = 0;
+    at(DriverCall::EndRead);
+    m_reader.endRead();
+    return true;
+}
+
+void RecordLoop::storeValue(std::size_t slot, std::string_view value)
+{
+    const Slot& shape = m_layout.slot(slot);
+    std::size_t width = shape.width;
+    if (value.size() > width) {
+        if (m_strict) {
+            m_detail = std::to_string(value.size()) + " bytes into " + std::to_string(width);
+            raiseError(ErrFieldOverflow);
+        }
+        ++m_cuts[slot];
+        value = value.substr(0, width);
+    }
+    if (shape.align == SlotAlign::Left && shape.pad == ' ') {
+        m_slots[slot].store(value);
+        return;
+    }
+    m_aligned.assign(width, shape.pad);
+    std::size_t at = shape.align == SlotAlign::Left ? 0 : width - value.size();
+    m_aligned.replace(at, value.size(), value);
+    m_slots[slot].store(m_aligned);
+}
+
 void RecordLoop::writeRecord()
 {
-    for (std::size_t slot = 0; slot < m_slots.size(); ++slot)
-        writeLine(slot);
+    if (m_layout.lines() == LineShape::Record) {
+        writeRecordLine();
+    } else {
+        for (std::size_t slot = 0; slot < m_slots.size(); ++slot)
+            writeLine(slot);
+    }
     ++m_recordsWritten;
+}
+
+void RecordLoop::writeRecordLine()
+{
+    at(writeCalls(0).beginWrite);
+    m_writer.beginWrite(m_outputNumber);
+    for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
+        const SlotWriteCalls& calls = writeCalls(slot);
+        at(calls.text);
+        std::string_view text = m_slots[slot].bytes();
+        at(calls.print);
+        if (slot + 1 < m_slots.size())
+            m_writer.printItem(text);
+        else
+            m_writer.printLine(text, m_layout.lineEnd());
+    }
 }
 
 void RecordLoop::writeLine(std::size_t slot)
@@ -127,9 +229,9 @@ void RecordLoop::writeLine(std::size_t slot)
     at(calls.beginWrite);
     m_writer.beginWrite(m_outputNumber);
     at(calls.text);
-    std::string_view text = fixedFieldText(m_slots[slot]);
+    std::string_view text = m_slots[slot].bytes();
     at(calls.print);
-    m_writer.printLine(text);
+    m_writer.printLine(text, m_layout.lineEnd());
 }
 
 } // namespace tidemark

@@ -7,11 +7,14 @@
 #include "conversion/StepLocation.h"
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace tidemark {
 
+class Channel;
 class Runtime;
 
 // Where the reading of the input stands, for a diagnostic that names the field of a data error.
@@ -20,6 +23,9 @@ struct RecordPosition {
     std::uint64_t line = 1; // the input line on which the field begins
     std::uint64_t record = 0; // the record being read, or the last one read between records
     std::size_t field = 0; // the field of that record being read
+    // What the error's message alone would not say, such as "23 bytes into 15"; set just before
+    // the loop raises, empty otherwise.
+    std::string detail;
 };
 
 // How the loop reads its records. The general path reads every field by the read statement, one
@@ -44,17 +50,36 @@ public:
     // Returns when the input has no more data, after the last whole record was written; raises
     // on any error, and throws ProgramEnd at a record boundary when a stop was asked for.
     void run();
+    // With strict rules a value longer than its slot is error 50 "FIELD overflow" instead of a
+    // cut, and a line of the input that does not hold exactly one record is error 59 "Bad record
+    // length"; the record is not written. Strict runs take the general path.
+    void setStrict(bool strict) { m_strict = strict; }
+    // Reads the next record as the names of the columns, before run: it is counted as a record
+    // (the first) but not stored, cut or written. Gives false, reading nothing, when the input has
+    // no data. `lines` gets the line on which each name begins.
+    bool readHeader(std::vector<std::string>& names, std::vector<std::uint64_t>& lines);
 
     std::uint64_t recordsWritten() const { return m_recordsWritten; }
+    // For each slot, how many values were longer than it and were cut.
+    std::span<const std::uint64_t> cuts() const { return m_cuts; }
     // Where the reading stands now; after an error raised by a read, the field that failed.
     RecordPosition position() const;
+    // Whether the call in progress writes the output; after an error, whether a write raised it.
+    bool writingOutput() const;
 
 private:
-    void at(DriverCall call) const;
-    bool fastRecord();
+    void at(DriverCall call);
+    bool fastRecord(Channel& input, Channel& output);
     void readRecord();
     void writeRecord();
     void writeLine(std::size_t slot);
+    void writeRecordLine();
+    // Stores a value into its slot by the slot's alignment and pad, counting a cut; with strict
+    // rules a cut raises 50 instead.
+    void storeValue(std::size_t slot, std::string_view value);
+    // With strict rules: raises 59 unless the field just read ends its line exactly when it is
+    // the record's last.
+    void checkLineEnd(std::size_t slot);
 
     Runtime& m_runtime;
     RecordLayout m_layout;
@@ -66,6 +91,19 @@ private:
     std::vector<FixedField> m_slots;
     // The values of the record read by the fast path, views into the input buffer.
     std::vector<std::string_view> m_values;
+    ScannedRecord m_scanned;
+    // The value of the field being read by the general path, and a slot's bytes as they are
+    // built for a store that is not the plain one.
+    std::string m_value;
+    std::string m_aligned;
+    std::vector<std::uint64_t> m_cuts;
+    std::string m_detail;
+    bool m_strict = false;
+    // The line on which the record being read begins, and the line a 59 names instead of the
+    // field's own.
+    std::uint64_t m_recordLine = 1;
+    std::uint64_t m_errorLine = 0;
+    DriverCall m_call = DriverCall::AtEnd;
     std::uint64_t m_recordsWritten = 0;
     std::uint64_t m_record = 0;
     std::size_t m_field = 0;

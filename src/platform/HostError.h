@@ -14,6 +14,7 @@ enum class HostError : std::uint8_t {
     AccessDenied, // refused by permissions, or a directory named as a file
     ReadOnlyFileSystem,
     Locked, // a lock held by another process, or a program file being run
+    WouldBlock, // the call would have to wait (EAGAIN): a lock where the call takes one
     TooManyOpen, // no descriptor left, in the process or the system
     BadName, // a name too long, or too many links on the way
     DiskFull, // no space, quota exceeded, or the file would grow too large

@@ -47,7 +47,7 @@ HostError hostErrorOf(int errorNumber)
     }
     // EWOULDBLOCK is the same value as EAGAIN on Linux, but need not be elsewhere.
     if (errorNumber == EAGAIN || errorNumber == EWOULDBLOCK)
-        return HostError::Locked;
+        return HostError::WouldBlock;
     return HostError::Other;
 }
 

@@ -53,6 +53,9 @@ public:
     virtual HostResult<std::size_t> write(int fd, std::span<const std::uint8_t> bytes) = 0;
     // Cuts the file at its current position.
     virtual HostError truncateHere(int fd) = 0;
+    // Takes back the last `bytes` bytes written: the position moves back by that many and the
+    // file is cut there. A file without positions (a pipe, a device) fails and keeps them.
+    virtual HostError cutBack(int fd, std::uint64_t bytes) = 0;
     // The descriptor is released also when this fails, so a failed close is never repeated.
     virtual HostError close(int fd) = 0;
     virtual HostError status(int fd, Status& status) = 0;

@@ -58,8 +58,9 @@ constexpr int FifoReaderPollMs = 20;
 
 } // namespace
 
-PosixHostFiles::PosixHostFiles(PosixSignalSource* signals)
+PosixHostFiles::PosixHostFiles(PosixSignalSource* signals, StandardDescriptors closed)
     : m_signals(signals)
+    , m_closed(closed)
 {
 }
 
@@ -155,6 +156,8 @@ bool PosixHostFiles::mayWait(int fd) const
 
 HostResult<int> PosixHostFiles::duplicateStandard(Access access)
 {
+    if (access == Access::Read ? m_closed.inputClosed : m_closed.outputClosed)
+        return {.error = HostError::InputOutput};
     // Above the standard numbers, so that no later open of the program takes their place.
     const int fd = ::fcntl(access == Access::Read ? 0 : 1, F_DUPFD_CLOEXEC, 3);
     if (fd < 0)
@@ -219,6 +222,15 @@ HostResult<std::size_t> PosixHostFiles::write(int fd, std::span<const std::uint8
 HostError PosixHostFiles::truncateHere(int fd)
 {
     const off_t position = ::lseek(fd, 0, SEEK_CUR);
+    if (position < 0)
+        return lastError();
+    return retryOnInterrupt([&] { return ::ftruncate(fd, position); }) < 0 ? lastError()
+                                                                           : HostError::None;
+}
+
+HostError PosixHostFiles::cutBack(int fd, std::uint64_t bytes)
+{
+    const off_t position = ::lseek(fd, -static_cast<off_t>(bytes), SEEK_CUR);
     if (position < 0)
         return lastError();
     return retryOnInterrupt([&] { return ::ftruncate(fd, position); }) < 0 ? lastError()

@@ -3,6 +3,7 @@
 #include <bitset>
 
 #include "platform/HostFiles.h"
+#include "platform/StandardDescriptors.h"
 
 namespace tidemark {
 
@@ -18,10 +19,11 @@ class PosixSignalSource;
 // partner has not come) also watches `signals`, when given, and a stop request ends it at once
 // (StopSignalled). A write that may wait for ever (to a pipe, a FIFO, a terminal or a device)
 // waits watched in the same way, and never blocks past a stop request. Reads and writes of
-// regular files never wait, and are not watched.
+// regular files never wait, and are not watched. Standard input or output that was closed at the
+// start (`closed`) cannot be taken: InputOutput.
 class PosixHostFiles final : public HostFiles {
 public:
-    explicit PosixHostFiles(PosixSignalSource* signals = nullptr);
+    explicit PosixHostFiles(PosixSignalSource* signals = nullptr, StandardDescriptors closed = {});
     ~PosixHostFiles() override;
     PosixHostFiles(const PosixHostFiles&) = delete;
     PosixHostFiles& operator=(const PosixHostFiles&) = delete;
@@ -33,6 +35,7 @@ public:
     HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override;
     HostResult<std::size_t> write(int fd, std::span<const std::uint8_t> bytes) override;
     HostError truncateHere(int fd) override;
+    HostError cutBack(int fd, std::uint64_t bytes) override;
     HostError close(int fd) override;
     HostError status(int fd, Status& status) override;
     HostError statusOfPath(const std::string& path, Status& status) override;
@@ -50,6 +53,7 @@ private:
     HostError startError(const std::string& path) const;
 
     PosixSignalSource* m_signals = nullptr;
+    StandardDescriptors m_closed;
     // By descriptor: whether it is a regular file, whose reads never wait.
     std::bitset<KnownDescriptors> m_regular;
     // By descriptor: whether a stop request cut a write to it short.

@@ -29,10 +29,11 @@ std::uint64_t terminalDevice(int fd)
 
 } // namespace
 
-PosixStandardStreams::PosixStandardStreams(PosixSignalSource* signals)
+PosixStandardStreams::PosixStandardStreams(PosixSignalSource* signals, StandardDescriptors closed)
     : m_inputIsConsole(isatty(0) == 1)
     , m_outputIsConsole(isatty(1) == 1)
     , m_signals(signals)
+    , m_closed(closed)
 {
     struct stat output { };
     m_outputMayWait = ::fstat(1, &output) == 0 && !S_ISREG(output.st_mode);
@@ -48,17 +49,19 @@ int PosixStandardStreams::readInputByte()
 {
     if (m_position < m_fill)
         return m_buffer[m_position++];
-    if (m_ended)
-        return EndOfInput;
+    if (m_closed.inputClosed)
+        return Failed;
+    if (m_end != 0)
+        return m_end;
     if (m_signals && m_signals->waitFor(0, POLLIN, -1) == PosixSignalSource::Wait::Woken)
         return Interrupted;
     ssize_t count = ::read(0, m_buffer, sizeof m_buffer);
     if (count < 0 && errno == EINTR)
         return Interrupted;
     if (count <= 0) {
-        // A read error counts as the end of the input: nothing more can be had from it.
-        m_ended = true;
-        return EndOfInput;
+        // Nothing more can be had from it; a read error is no end of the data.
+        m_end = count == 0 ? EndOfInput : Failed;
+        return m_end;
     }
     m_fill = count;
     m_position = 1;
@@ -67,6 +70,8 @@ int PosixStandardStreams::readInputByte()
 
 HostError PosixStandardStreams::writeOutput(std::string_view bytes)
 {
+    if (m_closed.outputClosed)
+        return HostError::InputOutput;
     if (m_signals && m_outputMayWait) {
         // A write that a stop cut short is not taken up again: its first part would repeat.
         if (m_outputCut)

@@ -38,7 +38,7 @@ Runtime::Runtime(const Platform& platform, Screen::Geometry geometry)
           platform.files, m_screen, platform.streams, platform.terminal, platform.startDirectory)
 {
     // A gathered block whose host write fails is reported at the step that wrote it out.
-    m_channels.gathering().setStepLocation(&m_errorState.location);
+    m_channels.gathering().setErrorState(&m_errorState);
     m_lineInput.setSignals(m_signals);
     // A wait that the return from a stop (or a resize) woke paints the whole screen again at
     // once, whatever the program waits for.

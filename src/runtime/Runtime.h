@@ -64,7 +64,7 @@ public:
     bool outputRedirected() const { return m_screen.outputRedirected(); }
 
     // Marks the driver's call in progress, for the error report.
-    void setLocation(std::uint16_t location) { m_errorState.location = location; }
+    void setLocation(std::uint16_t location) { m_errorState.setLocation(location); }
     // Where print output goes now: the screen, or the channel of the print statement.
     OutputTarget& outputTarget();
     // Ends the read or print statement in progress as at its normal end: the channel forgotten,

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "text/Utf8Decoder.h"
+
 namespace tidemark {
 
 namespace {
@@ -350,34 +352,18 @@ std::string Cp437::toUtf8(std::string_view bytes)
 
 std::optional<std::string> Cp437::fromUtf8(std::string_view utf8, bool allowControlGlyphs)
 {
+    const std::optional<std::u32string> characters = Utf8Decoder::decode(utf8);
+    if (!characters)
+        return std::nullopt;
     std::string out;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        auto lead = static_cast<std::uint8_t>(utf8[i]);
-        std::size_t length = lead < 0x80 ? 1
-            : (lead >> 5) == 0x6         ? 2
-            : (lead >> 4) == 0xE         ? 3
-            : (lead >> 3) == 0x1E        ? 4
-                                         : 0;
-        if (length == 0 || i + length > utf8.size())
-            return std::nullopt;
-        char32_t cp = length == 1 ? lead
-            : length == 2         ? (lead & 0x1Fu)
-            : length == 3         ? (lead & 0x0Fu)
-                                  : (lead & 0x07u);
-        for (std::size_t k = 1; k < length; ++k) {
-            auto next = static_cast<std::uint8_t>(utf8[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return std::nullopt;
-            cp = (cp << 6) | (next & 0x3Fu);
-        }
-        i += length;
-        if (cp < 0x20 || cp == 0x7F) {
+    out.reserve(characters->size());
+    for (char32_t codePoint : *characters) {
+        if (codePoint < 0x20 || codePoint == 0x7F) {
             // Plain control characters are not glyphs; they stay the same byte.
-            out += static_cast<char>(cp);
+            out += static_cast<char>(codePoint);
             continue;
         }
-        auto byte = fromUnicode(cp, allowControlGlyphs);
+        auto byte = fromUnicode(codePoint, allowControlGlyphs);
         if (!byte)
             return std::nullopt;
         out += static_cast<char>(*byte);

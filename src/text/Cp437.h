@@ -21,7 +21,8 @@ public:
 
     // UTF-8 of the bytes' glyphs.
     static std::string toUtf8(std::string_view bytes);
-    // The bytes of UTF-8 text; nothing when a character has no byte or the text is not UTF-8.
+    // The bytes of UTF-8 text; nothing when a character has no byte or the text is not strict
+    // UTF-8 (an overlong form such as C1h 81h for "A" is no character).
     static std::optional<std::string> fromUtf8(std::string_view utf8, bool allowControlGlyphs);
 
     // Appends the UTF-8 encoding of a code point.

@@ -1,16 +1,20 @@
 // Allocation failure at every allocation of a run, in a test binary of its own: it replaces the
 // global operator new, which would disturb every other test. Allocation n of the conversion
 // fails (once, or from then on), for n = 1, 2, ... until a run meets no failure; each run goes in
-// a child process, so that a std::terminate or a crash shows as the failure of that n.
+// a child process, so that a std::terminate or a crash shows as the failure of that n. Beside it,
+// the one allocation that the keyboard input statement recovers from: the copy of a typed value.
 
 #include "conversion/ConversionDriver.h"
 #include "conversion/FieldLayout.h"
-#include "platform/ManualClock.h"
-#include "platform/MemoryStandardStreams.h"
 #include "platform/PosixHostFiles.h"
+#include "platform/twins/ManualClock.h"
+#include "platform/twins/MemoryStandardStreams.h"
 #include "runtime/Runtime.h"
+#include "runtime/Termination.h"
+#include "runtime/console/KeySource.h"
+#include "runtime/console/LineInput.h"
+#include "runtime/console/Screen.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/startup/Termination.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +33,7 @@ namespace {
 struct AllocationFault {
     long failAt = 0; // 0: no failure
     bool fromThenOn = false;
+    std::size_t failSize = 0; // 0: none; else the next allocation of this size fails, once
     long count = 0;
     long live = 0;
     long failed = 0;
@@ -38,6 +43,11 @@ AllocationFault allocationFault;
 void* allocate(std::size_t size)
 {
     ++allocationFault.count;
+    if (allocationFault.failSize != 0 && size == allocationFault.failSize) {
+        allocationFault.failSize = 0;
+        ++allocationFault.failed;
+        throw std::bad_alloc();
+    }
     if (allocationFault.failAt != 0
         && (allocationFault.fromThenOn ? allocationFault.count >= allocationFault.failAt
                                        : allocationFault.count == allocationFault.failAt)) {
@@ -220,6 +230,32 @@ TEST(AllocationFailure, EveryAllocationFailedInTurnEndsCleanly)
         std::printf("%s: %ld allocations failed in turn\n", fromThenOn ? "from then on" : "once",
             failAt - 1);
     }
+}
+
+// A typed value whose copy finds no room is "Out of string space": the statement shows it, asks
+// again with "Redo from start", and takes the next line. The value is long enough that its copy
+// is an allocation of its own, of a size that nothing else of the statement asks for.
+TEST(AllocationFailure, ATypedValueWithoutRoomIsOutOfStringSpaceAndAskedAgain)
+{
+    const std::string first(100, 'a');
+    const std::string second(100, 'b');
+    MemoryStandardStreams streams(first + "\r" + second + "\r", false, false);
+    ManualClock clock;
+    Screen screen(streams, 80, 25);
+    KeySource keys(nullptr, streams, clock, true);
+    LineInput input(screen, keys);
+
+    allocationFault.failed = 0;
+    allocationFault.failSize = first.size() + 1;
+    input.keyboardInput("Name", InputDescription{});
+    allocationFault.failSize = 0;
+
+    EXPECT_EQ(allocationFault.failed, 1);
+    EXPECT_EQ(input.nextTypedValue(), second);
+    input.endStatement();
+    EXPECT_EQ(streams.output(),
+        "Name? " + first + "\r\n\r\nOut of string space\r\nRedo from start\r\nName? " + second
+            + "\r\n");
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST(CommandLine, TheFirstOfHelpVersionOrAnErrorDecides)
         {{"--version", "--help"}, Action::Version},
         {{"-Vh"}, Action::Version},
         {{"a", "b", "c", "--help"}, Action::Help},
-        {{"-q", "--help"}, Action::UsageError},
+        {{"-x", "--help"}, Action::UsageError},
         {{"--help", "-q"}, Action::Help},
         {{"-w", "0", "--version"}, Action::UsageError},
         {{"--", "--help"}, Action::UsageError},
@@ -77,6 +77,84 @@ TEST(CommandLine, TheFirstOfHelpVersionOrAnErrorDecides)
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         EXPECT_EQ(parse(c.arguments).action, c.action);
+    }
+}
+
+TEST(CommandLine, EveryOptionOfTheLayoutsAndDirectionsSetsItsField)
+{
+    CommandLine line = parse({"--layout=lay.csv", "--lines=record", "--line-end=lf", "--csv",
+        "--header", "-e", "CP437", "--strict", "-q", "in", "out"});
+    ASSERT_EQ(line.action, CommandLine::Action::Convert) << line.usageError;
+    EXPECT_TRUE(line.haveLayoutFile);
+    EXPECT_EQ(line.layoutFile, "lay.csv");
+    EXPECT_EQ(line.lines, LineShape::Record);
+    EXPECT_EQ(line.lineEnd, LineEnd::Lf);
+    EXPECT_TRUE(line.csv);
+    EXPECT_TRUE(line.header);
+    EXPECT_EQ(line.encoding, "CP437");
+    EXPECT_TRUE(line.strict);
+    EXPECT_TRUE(line.quiet);
+    EXPECT_FALSE(line.reverse);
+    EXPECT_FALSE(line.infer);
+    // The shape applies to the slots of --widths, or to the default ones.
+    EXPECT_EQ(line.layout, RecordLayout().withShape(LineShape::Record, LineEnd::Lf));
+
+    line = parse({"-qrl", "x.csv", "--encoding=UTF-8", "--line-end", "none", "in", "out"});
+    ASSERT_EQ(line.action, CommandLine::Action::Convert) << line.usageError;
+    EXPECT_TRUE(line.quiet);
+    EXPECT_TRUE(line.reverse);
+    EXPECT_EQ(line.layoutFile, "x.csv");
+    EXPECT_EQ(line.encoding, "UTF-8");
+    EXPECT_EQ(line.lines, LineShape::Field);
+    EXPECT_EQ(line.lineEnd, LineEnd::None);
+
+    line = parse({"--infer", "--header", "--csv", "-w", "3,4", "--lines=field", "in", "out"});
+    EXPECT_EQ(line.action, CommandLine::Action::UsageError);
+
+    line = parse({"--infer", "--header", "in", "out", "--quiet", "--lines", "record"});
+    ASSERT_EQ(line.action, CommandLine::Action::Convert) << line.usageError;
+    EXPECT_TRUE(line.infer);
+    EXPECT_EQ(line.layout, RecordLayout().withShape(LineShape::Record, LineEnd::CrLf));
+
+    line = parse({"-w3,4", "--lines=record", "--line-end=crlf", "in", "out"});
+    EXPECT_EQ(line.layout, RecordLayout::parse("3,4")->withShape(LineShape::Record, LineEnd::CrLf));
+}
+
+TEST(CommandLine, CombinationsThatMakeNoSenseAndBadChoicesAreUsageErrors)
+{
+    const struct {
+        std::vector<std::string_view> arguments;
+        std::string what;
+    } cases[] = {
+        {{"-w", "3", "-l", "x.csv", "in", "out"}, "cannot combine --widths and --layout"},
+        {{"--layout=x.csv", "--widths=3", "in", "out"}, "cannot combine --widths and --layout"},
+        {{"--infer", "-r", "in", "out"}, "cannot combine --infer and --reverse"},
+        {{"--infer", "-w3", "in", "out"}, "cannot combine --infer and --widths"},
+        {{"--layout", "x.csv", "--infer", "in", "out"}, "cannot combine --infer and --layout"},
+        {{"--lines=fields", "in", "out"},
+            "invalid argument 'fields' for '--lines' (field, record)"},
+        {{"--lines=", "in", "out"}, "invalid argument '' for '--lines' (field, record)"},
+        {{"--line-end=CRLF", "in", "out"},
+            "invalid argument 'CRLF' for '--line-end' (crlf, lf, none)"},
+        {{"--line-end", "cr", "in", "out"},
+            "invalid argument 'cr' for '--line-end' (crlf, lf, none)"},
+        {{"--lines", "in", "out"}, "invalid argument 'in' for '--lines' (field, record)"},
+        {{"--line", "record", "in", "out"}, "option '--line' is ambiguous"},
+        {{"--l=x", "in", "out"}, "option '--l' is ambiguous"},
+        {{"--strict=yes", "in", "out"}, "option '--strict' doesn't allow an argument"},
+        {{"in", "out", "-l"}, "option requires an argument -- 'l'"},
+        {{"in", "out", "-e"}, "option requires an argument -- 'e'"},
+        {{"in", "out", "--layout"}, "option '--layout' requires an argument"},
+        {{"-e", "", "in", "out"}, "invalid encoding ''"},
+        // An unknown option comes before a combination, a combination before the operands.
+        {{"-w3", "-l", "x", "-z"}, "invalid option -- 'z'"},
+        {{"-w3", "-l", "x"}, "cannot combine --widths and --layout"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        CommandLine line = parse(c.arguments);
+        EXPECT_EQ(line.action, CommandLine::Action::UsageError);
+        EXPECT_EQ(line.usageError, c.what);
     }
 }
 

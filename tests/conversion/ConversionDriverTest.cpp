@@ -1,12 +1,12 @@
 #include "conversion/ConversionDriver.h"
 #include "conversion/FieldLayout.h"
 
-#include "platform/FaultyHostFiles.h"
-#include "platform/ManualClock.h"
-#include "platform/MemoryStandardStreams.h"
 #include "platform/PosixHostFiles.h"
+#include "platform/twins/FaultyHostFiles.h"
+#include "platform/twins/ManualClock.h"
+#include "platform/twins/MemoryStandardStreams.h"
 #include "runtime/Runtime.h"
-#include "runtime/startup/Termination.h"
+#include "runtime/Termination.h"
 #include "support/DriverRun.h"
 #include "support/ExpectedOutput.h"
 #include "support/TempDirectory.h"
@@ -150,6 +150,36 @@ TEST(ConversionDriver, ARefusedAnswerIsAskedAgain)
             + "Enter DELIMITED file name including extension ?   IN.CSV  \r\n"
             + "Enter output file name (without extension) ? \"OUT\"\r\n");
     EXPECT_TRUE(dir.exists("OUT.DAT"));
+}
+
+TEST(ConversionDriver, ScreenAsTheOutputShowsTheRecordsOnTheScreen)
+{
+    test::TempDirectory dir;
+    dir.write("IN.CSV", "x,x,x,x,x,x,x,x\r\nSmith,555,12345,Main St,Town,IL,Teacher,Note\r\n");
+    MemoryStandardStreams streams("IN.CSV\rSCRN:\r", false, false);
+    PosixHostFiles files;
+    ManualClock clock;
+    Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, dir.path()});
+    ConversionDriver driver(runtime);
+    EXPECT_EQ(runProgram(runtime, [&] { driver.run(); }), 0);
+    const ScreenFrame& frame = runtime.screen().frame();
+    auto row = [&](int r) {
+        std::string text;
+        for (int column = 1; column <= frame.columns; ++column)
+            text += static_cast<char>(frame.cell(r, column));
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        return text;
+    };
+    // The eight lines of the last record, each on a row of its own from column 1, just above the
+    // cursor's row.
+    const char* lines[] = {"Smith", "555", "12345", "Main St", "Town", "IL", "Teacher", "Note"};
+    int first = runtime.screen().cursorRow() - 8;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(row(first + i), lines[i]) << "row " << first + i;
+    EXPECT_FALSE(dir.exists("SCRN.DAT"));
+    // Nothing of the records reached the redirected standard output.
+    EXPECT_EQ(streams.output().find("Teacher"), std::string::npos);
 }
 
 } // namespace

@@ -49,14 +49,17 @@ public:
             m_reader.atEnd(1); // the look-ahead that fills the read buffer
         if (path == ReadingPath::FastRecord) {
             std::vector<std::string_view> values(count);
-            if (count > 0 && m_reader.readRecord(channel(), values))
+            ScannedRecord record;
+            if (count > 0 && m_reader.readRecord(channel(), values, record))
                 return {values.begin(), values.end()};
         }
         m_reader.beginRead(1);
         try {
             for (std::size_t i = 0; i < count; ++i) {
                 std::string_view fast[1];
-                if (path == ReadingPath::FastFieldByField && m_reader.readRecord(channel(), fast)) {
+                ScannedRecord record;
+                if (path == ReadingPath::FastFieldByField
+                    && m_reader.readRecord(channel(), fast, record)) {
                     fields.emplace_back(fast[0]);
                     continue;
                 }

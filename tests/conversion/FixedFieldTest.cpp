@@ -27,8 +27,8 @@ TEST(FixedField, StoresLeftJustifiedCutOrPadded)
     };
     for (const auto& c : cases) {
         FixedField slot(c.width);
-        storeFixedField(slot, c.value);
-        EXPECT_EQ(fixedFieldText(slot), c.expected) << "width " << c.width << " value " << c.value;
+        slot.store(c.value);
+        EXPECT_EQ(slot.bytes(), c.expected) << "width " << c.width << " value " << c.value;
     }
 }
 
@@ -36,8 +36,8 @@ TEST(FixedField, StartsAsZeroBytesAndForgetsThePreviousValue)
 {
     FixedField slot(4);
     EXPECT_EQ(slot.bytes(), std::string(4, '\0'));
-    storeFixedField(slot, "LONG");
-    storeFixedField(slot, "x");
+    slot.store("LONG");
+    slot.store("x");
     EXPECT_EQ(slot.bytes(), "x   ");
 }
 

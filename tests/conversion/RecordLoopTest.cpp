@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tidemark {
 namespace {
@@ -18,6 +19,7 @@ struct LoopResult {
     std::optional<int> error;
     RecordPosition position;
     std::uint64_t recordsWritten = 0;
+    std::vector<std::uint64_t> cuts;
 };
 
 // The loop from IN.CSV, file number 1, to OUT.DAT, file number 2, in a fresh start directory.
@@ -36,6 +38,7 @@ LoopResult runLoop(const std::string& input, const RecordLayout& layout, ReadPat
     }
     result.position = loop.position();
     result.recordsWritten = loop.recordsWritten();
+    result.cuts.assign(loop.cuts().begin(), loop.cuts().end());
     test.runtime.abandonStatement();
     test.runtime.channels().closeAll();
     result.output = test.directory.read("OUT.DAT");
@@ -75,6 +78,53 @@ TEST(RecordLoop, WritesOneLineOfItsWidthPerSlot)
     }
 }
 
+TEST(RecordLoop, WritesEveryShapeOfLineLineEndAlignmentAndPad)
+{
+    // Two records of three slots: a value that fits, one that fills its slot, one that is cut.
+    const std::string input = "ab,12345,xyzw\r\n,7,\"q r\"\r\n";
+    const Slot left{"", 4, SlotAlign::Left, ' '};
+    const Slot right{"", 5, SlotAlign::Right, '0'};
+    const Slot dotted{"", 3, SlotAlign::Left, '.'};
+    const Slot rightBlank{"", 3, SlotAlign::Right, ' '};
+    const struct {
+        const char* name;
+        std::vector<Slot> slots;
+        LineShape lines;
+        LineEnd end;
+        std::string output;
+    } cases[] = {
+        {"fields, CR LF", {left, right, dotted}, LineShape::Field, LineEnd::CrLf,
+            "ab  \r\n12345\r\nxyz\r\n    \r\n00007\r\nq r\r\n"},
+        {"fields, LF", {left, right, dotted}, LineShape::Field, LineEnd::Lf,
+            "ab  \n12345\nxyz\n    \n00007\nq r\n"},
+        {"fields, no line end", {left, right, dotted}, LineShape::Field, LineEnd::None,
+            "ab  12345xyz    00007q r"},
+        {"records, CR LF", {left, right, dotted}, LineShape::Record, LineEnd::CrLf,
+            "ab  12345xyz\r\n    00007q r\r\n"},
+        {"records, LF", {left, right, dotted}, LineShape::Record, LineEnd::Lf,
+            "ab  12345xyz\n    00007q r\n"},
+        {"records, no line end", {left, right, dotted}, LineShape::Record, LineEnd::None,
+            "ab  12345xyz    00007q r"},
+        {"right-aligned with blanks, cut on the right", {rightBlank, rightBlank, rightBlank},
+            LineShape::Record, LineEnd::CrLf, " ab123xyz\r\n     7q r\r\n"},
+        {"left-aligned with dots", {dotted, dotted, dotted}, LineShape::Field, LineEnd::CrLf,
+            "ab.\r\n123\r\nxyz\r\n...\r\n7..\r\nq r\r\n"},
+    };
+    for (const auto& c : cases) {
+        for (ReadPath path : BothPaths) {
+            SCOPED_TRACE(std::string(c.name) + (path == ReadPath::Fast ? " (fast)" : ""));
+            RecordLayout layout = RecordLayout::fromSlots(c.slots)->withShape(c.lines, c.end);
+            LoopResult result = runLoop(input, layout, path);
+            EXPECT_EQ(result.error, std::nullopt);
+            EXPECT_EQ(result.output, c.output);
+            EXPECT_EQ(result.recordsWritten, 2u);
+            // 12345 is cut where the second slot is narrower than 5, xyzw in every case.
+            std::uint64_t secondCut = c.slots[1].width < 5 ? 1 : 0;
+            EXPECT_EQ(result.cuts, (std::vector<std::uint64_t>{0, secondCut, 1}));
+        }
+    }
+}
+
 TEST(RecordLoop, ADataErrorNamesTheLineRecordAndFieldWhereTheFieldBegins)
 {
     const struct {
@@ -82,7 +132,11 @@ TEST(RecordLoop, ADataErrorNamesTheLineRecordAndFieldWhereTheFieldBegins)
         std::string input;
         const char* widths;
         int error;
-        RecordPosition position;
+        struct {
+            std::uint64_t line;
+            std::uint64_t record;
+            std::size_t field;
+        } position;
     } cases[] = {
         {"a short last record", "a,b,c,d,e,f,g,h\r\n1,2,3,4,5\r\n", "25,15,8,20,15,2,20,50", 62,
             {3, 2, 6}},

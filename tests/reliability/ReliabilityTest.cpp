@@ -1,15 +1,15 @@
-// The program under host faults, refusals, closed streams and hostile input. Each case compares
+// The program under host faults, refusals and hostile input. Each case compares
 // the output file with the output of an unfaulted run on the same input, byte for byte, and the
 // report lines with the exact report of the error at the step in progress.
 
 #include "conversion/FieldLayout.h"
 #include "conversion/StepLocation.h"
-#include "platform/FaultyHostFiles.h"
-#include "platform/MemorySignalSource.h"
 #include "platform/PosixHostFiles.h"
+#include "platform/twins/FaultyHostFiles.h"
+#include "platform/twins/MemorySignalSource.h"
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/RuntimeError.h"
-#include "runtime/files/Channel.h"
+#include "runtime/files/FileChannel.h"
 #include "support/DriverRun.h"
 #include "support/ForwardingHostFiles.h"
 #include "support/ProgramProcess.h"
@@ -24,6 +24,7 @@
 #include <functional>
 #include <linux/capability.h>
 #include <linux/fs.h>
+#include <map>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -46,7 +47,7 @@ using test::ProgramProcess;
 using test::runDriver;
 using test::TempDirectory;
 
-constexpr std::size_t Block = Channel::BufferSize;
+constexpr std::size_t Block = FileChannel::BufferSize;
 constexpr std::size_t RecordBytes = FieldLayout::RecordBytes;
 constexpr std::string_view InModule = " in module TIDEMARK at address ";
 // The write-outs as the host sees them, one host write per 512-byte block.
@@ -272,7 +273,7 @@ TEST(Reliability, ReadFaultAtEveryRead)
     const std::size_t count = 4000; // about 188,000 bytes: three full reads and a short one
     const std::string input = records(count);
     const std::string ref = reference(input);
-    const std::size_t readSize = Channel::InputBufferSize;
+    const std::size_t readSize = FileChannel::InputBufferSize;
     const int reads = static_cast<int>(input.size() / readSize) + 2; // the last one gives 0
     const struct {
         const char* name;
@@ -335,6 +336,124 @@ TEST(Reliability, OneByteReadsGiveTheSameOutput)
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(dir.read("OUT.DAT"), reference(input));
     EXPECT_EQ(faulty.callCount(Call::Read), static_cast<int>(input.size()) + 1);
+}
+
+// The step at which block `index` (from 0) of an output of `size` bytes is written out: the print
+// that brings the byte after it, or the END step for the last block, which goes at the close.
+DriverCall writeOutCallOfBlock(std::size_t index, std::size_t size)
+{
+    const std::size_t after = Block * (index + 1);
+    return after >= size ? DriverCall::EndProgram : printCallOfOffset(after);
+}
+
+// Host write n of gathered blocks fails once, or from then on: the blocks go again one host write
+// each, and whether they pass or not the run ends with the host's error. The file holds whole
+// blocks only, and the report names the step of the first block that is not in it.
+TEST(Reliability, GatheredWriteFaultAtEveryHostWrite)
+{
+    const std::string input = records(40); // 6840 output bytes: 14 blocks
+    const std::string ref = reference(input);
+    const std::size_t blocks = (ref.size() + Block - 1) / Block;
+    const struct {
+        const char* name;
+        HostError error;
+        std::uint16_t code;
+    } errors[] = {
+        {"EIO", HostError::InputOutput, ErrDeviceIoError},
+        {"ENOSPC", HostError::DiskFull, ErrDiskFull},
+    };
+    for (std::size_t gathered : {std::size_t{4}, WriteGathering::GatheredBlocks}) {
+        const int writes = static_cast<int>((blocks + gathered - 1) / gathered);
+        for (const auto& error : errors) {
+            for (auto repeat :
+                {FaultyHostFiles::Repeat::Once, FaultyHostFiles::Repeat::FromThenOn}) {
+                for (int n = 1; n <= writes; ++n) {
+                    SCOPED_TRACE(std::string(error.name) + " at host write " + std::to_string(n)
+                        + (repeat == FaultyHostFiles::Repeat::Once ? " once" : " and on") + ", "
+                        + std::to_string(gathered) + " blocks a write");
+                    TempDirectory dir;
+                    dir.write("IN.CSV", input);
+                    dir.write("OUT.DAT", std::string(20000, 'o'));
+                    PosixHostFiles posix;
+                    FaultyHostFiles faulty(posix);
+                    faulty.failCall(Call::Write, n, error.error, repeat);
+                    DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r",
+                        test::DriverOptions{.blocksPerHostWrite = gathered});
+                    EXPECT_EQ(run.exitStatus, error.code);
+                    const std::size_t first = gathered * static_cast<std::size_t>(n - 1);
+                    EXPECT_EQ(dir.read("OUT.DAT"), ref.substr(0, Block * first));
+                    expectReports(
+                        run.output, report(error.code, writeOutCallOfBlock(first, ref.size())));
+                }
+            }
+        }
+    }
+}
+
+// Host files on which the input has a bad spot: a read that reaches the byte at `badOffset`
+// fails with EIO, as a damaged sector fails every read that touches it.
+class BadSpotHostFiles final : public test::ForwardingHostFiles {
+public:
+    BadSpotHostFiles(HostFiles& host, std::size_t badOffset)
+        : ForwardingHostFiles(host)
+        , m_badOffset(badOffset)
+    {
+    }
+    std::vector<std::size_t> readSizes;
+
+    HostResult<int> open(const std::string& path, Access access) override
+    {
+        const HostResult<int> opened = m_host.open(path, access);
+        if (!opened.failed() && access == Access::Read)
+            m_offsets[opened.value] = 0;
+        return opened;
+    }
+    HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override
+    {
+        const auto found = m_offsets.find(fd);
+        if (found == m_offsets.end())
+            return m_host.read(fd, buffer);
+        readSizes.push_back(buffer.size());
+        if (found->second <= m_badOffset && m_badOffset < found->second + buffer.size())
+            return {.error = HostError::InputOutput};
+        const HostResult<std::size_t> read = m_host.read(fd, buffer);
+        if (!read.failed())
+            found->second += read.value;
+        return read;
+    }
+
+private:
+    std::size_t m_badOffset = 0;
+    std::map<int, std::size_t> m_offsets;
+};
+
+// A bad spot inside a large host read fails only its own block: the read is tried again one block
+// a read from where it started, the records before the bad block reach the output, and the error
+// comes at the step that needs the bad block.
+TEST(Reliability, ABadBlockInsideALargeReadLeavesTheRecordsBeforeIt)
+{
+    const std::string input = records(3000); // about 141,000 bytes: three large reads
+    const std::string ref = reference(input);
+    const std::size_t readSize = FileChannel::InputBufferSize;
+    for (std::size_t bad : {std::size_t{0}, std::size_t{700}, Block * 5 + 3, readSize - 1, readSize,
+             readSize + Block * 40 + 100, 2 * readSize + 1, input.size() - 1}) {
+        SCOPED_TRACE("bad byte at " + std::to_string(bad));
+        TempDirectory dir;
+        dir.write("IN.CSV", input);
+        PosixHostFiles posix;
+        BadSpotHostFiles spotted(posix, bad);
+        DriverRun run = runDriver(spotted, dir.path(), "IN.CSV\rOUT\r");
+        const std::size_t blockStart = bad / Block * Block;
+        EXPECT_EQ(run.exitStatus, ErrDeviceIoError);
+        EXPECT_EQ(dir.read("OUT.DAT"), ref.substr(0, blockStart / LineLength * RecordBytes));
+        expectReports(run.output, report(ErrDeviceIoError, readCallOfOffset(input, blockStart)));
+        // The large reads up to the failed one, then one block a read up to the bad one.
+        const std::size_t large = bad / readSize + 1;
+        ASSERT_GE(spotted.readSizes.size(), large);
+        for (std::size_t i = 0; i < large; ++i)
+            EXPECT_EQ(spotted.readSizes[i], readSize);
+        EXPECT_EQ(spotted.readSizes.size(), large + (bad % readSize) / Block + 1);
+    }
 }
 
 // A stop signal that arrives during write-out k ends the run after the record in print.
@@ -708,7 +827,7 @@ TEST(Reliability, GigabyteInputsEndEarlyOrInBoundedMemory)
             DriverRun run = runDriver(hooked, dir.path(), "IN.CSV\rOUT\r");
             EXPECT_EQ(run.exitStatus, row.code);
             expectReports(run.output, report(row.code, row.call));
-            EXPECT_LE(hooked.bytesRead, Channel::InputBufferSize);
+            EXPECT_LE(hooked.bytesRead, FileChannel::InputBufferSize);
             EXPECT_EQ(dir.read("OUT.DAT"), "");
             continue;
         }
@@ -748,63 +867,6 @@ TEST(Reliability, TenMegabyteLine)
     for (std::size_t at = 0; at < out.size(); at += RecordBytes)
         wrong += out.compare(at, RecordBytes, record) != 0;
     EXPECT_EQ(wrong, 0u);
-}
-
-// The real program with a standard stream that is closed, the null device, or a pipe
-// nobody reads. The output file is the one of a run with both streams as usual.
-TEST(Reliability, ClosedAndDeadStandardStreams)
-{
-    using Stream = ProgramProcess::Stream;
-    const std::string two = records(2);
-    const struct {
-        const char* name;
-        std::string input; // IN.CSV
-        std::string answers;
-        Stream in;
-        Stream out;
-        int status;
-    } rows[] = {
-        {"stdout without a reader, ending in 62", two + "1,2,3", "IN.CSV\rOUT\r", Stream::Pipe,
-            Stream::PipeWithoutReader, 62},
-        {"stdout closed", two, "IN.CSV\rOUT\r", Stream::Pipe, Stream::Closed, 0},
-        // The data from standard input: the output file is the first file opened.
-        {"stdout closed, data from CON", "", "CON\rOUT\r" + records(1) + "a,b\r", Stream::Pipe,
-            Stream::Closed, 62},
-        {"stdin closed", two, "", Stream::Closed, Stream::Pipe, 62},
-        {"stdin the null device", two, "", Stream::DevNull, Stream::Pipe, 62},
-        {"both closed", two, "", Stream::Closed, Stream::Closed, 62},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        auto runWith = [&](Stream in, Stream out, TempDirectory& dir) {
-            if (!row.input.empty())
-                dir.write("IN.CSV", row.input);
-            ProgramProcess::Options options;
-            options.startDirectory = dir.path();
-            options.input = row.answers;
-            options.standardInput = in;
-            options.standardOutput = out;
-            ProgramProcess process(options);
-            ProgramExit exit = process.wait();
-            return std::make_pair(exit, process.output());
-        };
-        TempDirectory plain;
-        auto [refExit, refOutput] = runWith(Stream::Pipe, Stream::Pipe, plain);
-        TempDirectory dir;
-        auto [exit, output] = runWith(row.in, row.out, dir);
-        EXPECT_TRUE(exit.exited);
-        EXPECT_EQ(exit.status(), row.status);
-        EXPECT_EQ(dir.exists("OUT.DAT"), plain.exists("OUT.DAT"));
-        EXPECT_EQ(dir.read("OUT.DAT"), plain.read("OUT.DAT"));
-        if (row.in == Stream::Pipe) {
-            EXPECT_EQ(refExit.status(), row.status);
-        }
-        if (row.out == Stream::Pipe) {
-            constexpr std::string_view Prompt = "Enter DELIMITED file name including extension ? ";
-            expectReports(output, report(ErrInputPastEnd, DriverCall::InputPrompt1));
-            EXPECT_NE(output.find(Prompt), std::string::npos);
-        }
-    }
 }
 
 } // namespace

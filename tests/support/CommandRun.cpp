@@ -38,12 +38,15 @@ CommandRun::CommandRun(Options options)
         ::close(outputPipe[0]);
         outputPipe[0] = -1;
     }
-    std::vector<char*> argv{const_cast<char*>(TIDEMARK_EXE)};
+    std::vector<char*> argv;
+    for (std::string& argument : options.wrapper)
+        argv.push_back(argument.data());
+    argv.push_back(const_cast<char*>(TIDEMARK_EXE));
     for (std::string& argument : options.arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    int spawned = spawnAsFromAShell(pid, TIDEMARK_EXE, actions, argv.data());
+    int spawned = spawnAsFromAShell(pid, argv.front(), actions, argv.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(inputPipe[0]);
     ::close(outputPipe[1]);

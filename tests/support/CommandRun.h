@@ -18,6 +18,9 @@ class CommandRun {
 public:
     struct Options {
         std::vector<std::string> arguments; // without the program's name
+        // A program that starts this one, such as a tracer: its absolute path and its arguments,
+        // followed by the program's path and arguments.
+        std::vector<std::string> wrapper;
         std::string directory;
         std::string input; // written to standard input, which is then closed unless keepInputOpen
         bool keepInputOpen = false;

@@ -1,11 +1,11 @@
 #include "support/DriverRun.h"
 
 #include "conversion/ConversionDriver.h"
-#include "platform/ManualClock.h"
-#include "platform/MemoryStandardStreams.h"
 #include "platform/PosixHostFiles.h"
+#include "platform/twins/ManualClock.h"
+#include "platform/twins/MemoryStandardStreams.h"
 #include "runtime/Runtime.h"
-#include "runtime/startup/Termination.h"
+#include "runtime/Termination.h"
 
 namespace tidemark::test {
 

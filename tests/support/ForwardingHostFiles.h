@@ -35,6 +35,7 @@ public:
         return m_host.write(fd, bytes);
     }
     HostError truncateHere(int fd) override { return m_host.truncateHere(fd); }
+    HostError cutBack(int fd, std::uint64_t bytes) override { return m_host.cutBack(fd, bytes); }
     HostError close(int fd) override { return m_host.close(fd); }
     HostError status(int fd, Status& status) override { return m_host.status(fd, status); }
     HostError statusOfPath(const std::string& path, Status& status) override

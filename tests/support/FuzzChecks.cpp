@@ -4,13 +4,13 @@
 #include "conversion/DelimitedReader.h"
 #include "conversion/FieldLayout.h"
 #include "conversion/RecordLoop.h"
-#include "platform/ManualClock.h"
-#include "platform/MemoryHostFiles.h"
-#include "platform/MemoryStandardStreams.h"
+#include "platform/twins/ManualClock.h"
+#include "platform/twins/MemoryHostFiles.h"
+#include "platform/twins/MemoryStandardStreams.h"
 #include "runtime/Runtime.h"
+#include "runtime/Termination.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/DosPath.h"
-#include "runtime/startup/Termination.h"
 #include "text/ValueExtractor.h"
 
 #include <algorithm>

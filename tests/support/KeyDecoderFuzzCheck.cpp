@@ -1,6 +1,6 @@
 #include "support/ConsoleFuzzChecks.h"
 
-#include "platform/MemoryTerminal.h"
+#include "platform/twins/MemoryTerminal.h"
 #include "runtime/console/KeyDecoder.h"
 #include "runtime/console/KeyTranslation.h"
 #include "support/EditorKeyText.h"
@@ -93,14 +93,14 @@ constexpr TerminalKey TerminalKeys[] = {
     key("["sv, character('[')),
     key("O"sv, character('O')),
     key("~"sv, character('~')),
-    // UTF-8: code page 437 characters, the three the editor takes through codes, the one it
-    // drops, the enhanced keyboard's prefixes, and characters it refuses.
+    // UTF-8: code page 437 characters, the top of the set, the one it drops, the enhanced
+    // keyboard's prefixes, and characters it refuses.
     key("\xC3\xA9"sv, character(0x82)), // e acute
     key("\xE2\x94\x80"sv, character(0xC4)), // box drawing
     key("\xE2\x8C\x82"sv, character(0x7F)), // house, the glyph of 7Fh
-    key("\xC3\x87"sv, function(0x80)), // C cedilla, 80h
-    key("\xE2\x96\xA0"sv, edit(EditCode::CharacterFE)), // black square, FEh
-    key("\xC2\xA0"sv, edit(EditCode::CharacterFF)), // no-break space, FFh
+    key("\xC3\x87"sv, character(0x80)), // C cedilla, 80h
+    key("\xE2\x96\xA0"sv, character(0xFE)), // black square, FEh
+    key("\xC2\xA0"sv, character(0xFF)), // no-break space, FFh
     key("\xC2\xB2"sv, Dropped), // superscript two, FDh
     key("\xCE\xB1"sv, Dropped), // alpha, E0h
     key("\xE2\x89\xA1"sv, Dropped), // identical to, F0h

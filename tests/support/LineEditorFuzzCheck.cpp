@@ -1,6 +1,6 @@
 #include "support/ConsoleFuzzChecks.h"
 
-#include "platform/MemoryStandardStreams.h"
+#include "platform/twins/MemoryStandardStreams.h"
 #include "runtime/console/LineEditor.h"
 #include "runtime/console/Screen.h"
 #include "runtime/console/ScreenDisplay.h"
@@ -27,57 +27,59 @@ public:
     std::size_t bells = 0;
 };
 
-// Every edit code the key source delivers: the moves first, since they come twice as often.
-constexpr std::array<EditCode, 23> EditCodes = {
+// Every edit code the key source delivers, and the characters at the top of the set: the moves
+// first, since they come twice as often.
+constexpr std::array<EditorKey, 23> EditKeys = {
     // Moves, deletions, Tab.
-    EditCode::CursorLeft,
-    EditCode::CursorRight,
-    EditCode::ToStart,
-    EditCode::ToEnd,
-    EditCode::WordLeft,
-    EditCode::WordRight,
-    EditCode::DeleteLeft,
-    EditCode::DeleteAtCursor,
-    EditCode::Tab,
+    EditorKey::edit(EditCode::CursorLeft),
+    EditorKey::edit(EditCode::CursorRight),
+    EditorKey::edit(EditCode::ToStart),
+    EditorKey::edit(EditCode::ToEnd),
+    EditorKey::edit(EditCode::WordLeft),
+    EditorKey::edit(EditCode::WordRight),
+    EditorKey::edit(EditCode::DeleteLeft),
+    EditorKey::edit(EditCode::DeleteAtCursor),
+    EditorKey::edit(EditCode::Tab),
     // Modes, erasures, the key labels.
-    EditCode::SwitchInsert,
-    EditCode::SwitchKeyLabels,
-    EditCode::EraseLine,
-    EditCode::EraseToEnd,
-    EditCode::LineFeed,
+    EditorKey::edit(EditCode::SwitchInsert),
+    EditorKey::edit(EditCode::SwitchKeyLabels),
+    EditorKey::edit(EditCode::EraseLine),
+    EditorKey::edit(EditCode::EraseToEnd),
+    EditorKey::edit(EditCode::LineFeed),
     // Codes the editor refuses with the bell.
-    EditCode::CtrlG,
-    EditCode::CtrlHome,
-    EditCode::CtrlPageDown,
-    EditCode::CursorUp,
-    EditCode::CursorDown,
+    EditorKey::edit(EditCode::CtrlG),
+    EditorKey::edit(EditCode::CtrlHome),
+    EditorKey::edit(EditCode::CtrlPageDown),
+    EditorKey::edit(EditCode::CursorUp),
+    EditorKey::edit(EditCode::CursorDown),
     // The characters FEh and FFh.
-    EditCode::CharacterFE,
-    EditCode::CharacterFF,
+    EditorKey::character(0xFE),
+    EditorKey::character(0xFF),
     // The two that end a line.
-    EditCode::Accept,
-    EditCode::Break,
+    EditorKey::edit(EditCode::Accept),
+    EditorKey::edit(EditCode::Break),
 };
 
-std::uint8_t functionCode(std::uint8_t choice)
+EditorKey functionKey(std::uint8_t choice)
 {
-    // F1-F12, the Shift, Ctrl and Alt forms of F11 and F12, Alt-A to Alt-Z, and 80h.
+    // F1-F12, the Shift, Ctrl and Alt forms of F11 and F12, Alt-A to Alt-Z, and the character
+    // 80h, which Alt+128 types.
     constexpr int Count = 18 + 26 + 1;
     int index = choice % Count;
     if (index < 18)
-        return static_cast<std::uint8_t>(0x20 + index);
+        return EditorKey::function(static_cast<std::uint8_t>(0x20 + index));
     if (index < 18 + 26)
-        return static_cast<std::uint8_t>('A' + index - 18);
-    return 0x80;
+        return EditorKey::function(static_cast<std::uint8_t>('A' + index - 18));
+    return EditorKey::character(0x80);
 }
 
 // A byte that the key source can deliver as a character: the control bytes that have no edit
-// code, and every byte from 20h on but FEh, which comes as an edit code or refused.
+// code, and every byte from 20h on.
 std::uint8_t typedCharacter(std::uint8_t byte)
 {
     constexpr std::uint32_t ControlCharacters = 1u << 0x01 | 1u << 0x04 | 1u << 0x0F | 1u << 0x10
         | 1u << 0x11 | 1u << 0x13 | 1u << 0x16 | 1u << 0x17 | 1u << 0x18 | 1u << 0x19 | 1u << 0x1A;
-    if (byte >= 0x20 ? byte == 0xFE : (ControlCharacters >> byte & 1u) == 0)
+    if (byte < 0x20 && (ControlCharacters >> byte & 1u) == 0)
         return static_cast<std::uint8_t>(byte ^ 0x40);
     return byte;
 }
@@ -159,10 +161,7 @@ public:
             return false;
         // Any other key enters the gathered characters first; doing it here lets the check see
         // the text they make, which the key may change again at once.
-        bool characterKey = key == EditorKey::function(EditorKey::FunctionCharacter80)
-            || key == EditorKey::edit(EditCode::CharacterFE)
-            || key == EditorKey::edit(EditCode::CharacterFF)
-            || key.keyClass() == KeyClass::Character;
+        bool characterKey = key.keyClass() == KeyClass::Character;
         if (!characterKey && m_editor.pendingCount() > 0) {
             refusalChangesNothing([&] { m_editor.enterPendingGroup(); });
             check();
@@ -278,7 +277,12 @@ private:
         if (line.text[line.length] != 0)
             return fail("no 00h after the text");
         m_maxLength = std::max(m_maxLength, line.length);
-        m_maxExtent = std::max({m_maxExtent, line.cursor, line.length > 0 ? line.length - 1 : 0});
+        m_maxExtent = std::max(m_maxExtent, line.length > 0 ? line.length - 1 : 0);
+        // The screen cursor follows the text cursor while the line is edited, and so does the
+        // final move of Enter or a Break to the end of the text, unless that move goes to
+        // redirected standard output: then the screen cursor stays and nothing scrolls.
+        if (editing || !m_outputRedirected)
+            m_maxExtent = std::max(m_maxExtent, line.cursor);
 
         int rows = m_screen.screenRows();
         int columns = m_screen.screenWidth();
@@ -439,9 +443,9 @@ std::string checkLineEditor(std::span<const std::uint8_t> input)
             for (int i = 0; i < count && going; ++i)
                 going = run.key(EditorKey::character(code));
         } else if (choice < 0xA0) {
-            going = run.key(EditorKey::edit(EditCodes[(choice - 0x80u) % EditCodes.size()]));
+            going = run.key(EditKeys[(choice - 0x80u) % EditKeys.size()]);
         } else if (choice < 0xB0) {
-            going = run.key(EditorKey::function(functionCode(in.next())));
+            going = run.key(functionKey(in.next()));
         } else if (choice < 0xC0) {
             going = run.key(EditorKey::refused());
         } else if (choice < 0xE0) {

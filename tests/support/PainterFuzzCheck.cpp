@@ -1,6 +1,6 @@
 #include "support/ConsoleFuzzChecks.h"
 
-#include "platform/MemoryTerminal.h"
+#include "platform/twins/MemoryTerminal.h"
 #include "runtime/console/TerminalPainter.h"
 #include "support/FuzzInput.h"
 #include "support/VtermScreen.h"

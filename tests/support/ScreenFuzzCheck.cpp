@@ -1,6 +1,6 @@
 #include "support/ConsoleFuzzChecks.h"
 
-#include "platform/MemoryStandardStreams.h"
+#include "platform/twins/MemoryStandardStreams.h"
 #include "runtime/console/Screen.h"
 #include "runtime/console/ScreenDisplay.h"
 #include "runtime/errors/RuntimeError.h"

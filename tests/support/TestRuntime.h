@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/ManualClock.h"
-#include "platform/MemoryStandardStreams.h"
 #include "platform/PosixHostFiles.h"
+#include "platform/twins/ManualClock.h"
+#include "platform/twins/MemoryStandardStreams.h"
 #include "runtime/Runtime.h"
 #include "support/TempDirectory.h"
 

@@ -7,8 +7,7 @@ namespace tidemark {
 // The editing actions that a key can ask of the line editor, named once for the key translation
 // that produces them and the editor that acts on them. The values are the codes the keyboard
 // tables give: a control byte's code is the byte itself (Ctrl-B is 02h, Enter 0Dh). The editor
-// acts on the first group; the second group arrives too, but only rings the bell; the last two
-// carry the characters FEh and FFh, whose own bytes the key source uses otherwise.
+// acts on the first group; the second group arrives too, but only rings the bell.
 enum class EditCode : std::uint8_t {
     // Codes the editor acts on.
     WordLeft = 0x02, // Ctrl-B, Ctrl-Left
@@ -33,9 +32,6 @@ enum class EditCode : std::uint8_t {
     CtrlPageDown = 0x1A, // Ctrl-PgDn
     CursorUp = 0x1E, // Ctrl-^, Up
     CursorDown = 0x1F, // Ctrl-Underscore, Down
-    // Characters delivered as edit codes.
-    CharacterFE = 0x10, // the character FEh (Alt+254, or the byte 00h of redirected input)
-    CharacterFF = 0xFF, // the character FFh (Alt+255)
 };
 
 } // namespace tidemark

@@ -10,7 +10,7 @@ namespace tidemark {
 enum class KeyClass : std::uint8_t {
     Character, // the byte is entered into the line
     Edit, // an editing action
-    Function, // F1-F12 and their forms, Alt-letters; one code stands for the character 80h
+    Function, // F1-F12 and their forms, Alt-letters
     Refused, // a known key with no use in a line: the editor sounds the bell
 };
 
@@ -20,10 +20,9 @@ enum class KeyClass : std::uint8_t {
 class EditorKey {
 public:
     // Function codes: F1-F12 are 20h-2Bh, Shift-, Ctrl- and Alt-F11 and F12 2Ch-31h, Alt-A to
-    // Alt-Z the letter's code; FunctionCharacter80 stands for the character 80h.
+    // Alt-Z the letter's code.
     static constexpr std::uint8_t FunctionF1 = 0x20;
     static constexpr std::uint8_t FunctionF12 = 0x2B;
-    static constexpr std::uint8_t FunctionCharacter80 = 0x80;
 
     constexpr EditorKey() = default;
 

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "text/Cp437.h"
+#include "text/Utf8Decoder.h"
 
 // Terminal facts this decoder relies on:
 // - Control keys arrive as their bytes 00h-1Fh; Backspace sends 7Fh or 08h, Enter 0Dh.
@@ -418,37 +419,22 @@ struct Utf8Step {
 
 Utf8Step decodeUtf8(std::string_view bytes, bool timedOut)
 {
-    std::uint8_t lead = at(bytes, 0);
-    std::size_t length = 0;
-    char32_t codePoint = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07u;
-    } else {
-        return {1, KeyDecoder::NoSuchCharacter};
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i == bytes.size())
-            return {timedOut ? i : 0, KeyDecoder::NoSuchCharacter};
-        std::uint8_t next = at(bytes, i);
-        if ((next & 0xC0) != 0x80)
+    Utf8Decoder decoder;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        switch (decoder.feed(at(bytes, i))) {
+        case Utf8Decoder::Step::More:
+            break;
+        case Utf8Decoder::Step::Character: {
+            std::optional<std::uint8_t> byte = Cp437::fromUnicode(decoder.codePoint(), false);
+            return {i + 1, byte ? BiosKey{0x00, *byte} : KeyDecoder::NoSuchCharacter};
+        }
+        case Utf8Decoder::Step::Invalid:
+            return {i + 1, KeyDecoder::NoSuchCharacter};
+        case Utf8Decoder::Step::Interrupted:
             return {i, KeyDecoder::NoSuchCharacter};
-        codePoint = (codePoint << 6) | (next & 0x3Fu);
+        }
     }
-    bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
-    bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    if (overlong || surrogate || codePoint > 0x10FFFF)
-        return {length, KeyDecoder::NoSuchCharacter};
-    std::optional<std::uint8_t> byte = Cp437::fromUnicode(codePoint, false);
-    if (!byte)
-        return {length, KeyDecoder::NoSuchCharacter};
-    return {length, BiosKey{0x00, *byte}};
+    return {timedOut ? bytes.size() : 0, KeyDecoder::NoSuchCharacter};
 }
 
 // The parameters of a sequence: numbers separated by ';'. Private markers ("?", "<", ">", "=")

@@ -97,6 +97,8 @@ KeyRead::Status KeySource::awaitAnyKey()
         int byte = m_streams.readInputByte();
         if (byte == StandardStreams::EndOfInput)
             return KeyRead::Status::EndOfInput;
+        if (byte == StandardStreams::Failed)
+            return KeyRead::Status::InputFailed;
         return byte < 0 ? KeyRead::Status::Interrupted : KeyRead::Status::Key;
     }
     while (true) {
@@ -122,6 +124,8 @@ KeyRead KeySource::readRedirectedKey()
     int byte = m_streams.readInputByte();
     if (byte == StandardStreams::EndOfInput)
         return {KeyRead::Status::EndOfInput, {}};
+    if (byte == StandardStreams::Failed)
+        return {KeyRead::Status::InputFailed, {}};
     if (byte < 0)
         return {KeyRead::Status::Interrupted, {}};
     return {KeyRead::Status::Key, translateInputByte(static_cast<std::uint8_t>(byte))};

@@ -16,6 +16,7 @@ struct KeyRead {
     enum class Status {
         Key, // `key` holds the key
         EndOfInput, // redirected standard input has no byte left
+        InputFailed, // redirected standard input cannot be read
         Interrupted, // a signal arrived while waiting; the caller decides what it means
         HangUp, // the terminal went away
     };

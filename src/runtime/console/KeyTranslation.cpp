@@ -25,9 +25,8 @@ constexpr ExtendedKey refused(std::uint8_t scanCode)
 }
 
 // Extended keys (character code 00h, or an enhanced keyboard's E0h/F0h) by scan code. A scan code
-// that is not here drops the key. The characters 80h, FEh and FFh, which the editor takes through
-// a function or edit code, are looked up here too, under pseudo scan codes.
-constexpr std::array<ExtendedKey, 78> ExtendedKeys = {
+// that is not here drops the key.
+constexpr std::array<ExtendedKey, 75> ExtendedKeys = {
     // F1-F10, F11, F12.
     function(0x3B, 0x20),
     function(0x3C, 0x21),
@@ -75,8 +74,6 @@ constexpr std::array<ExtendedKey, 78> ExtendedKeys = {
     function(0x2D, 'X'),
     function(0x15, 'Y'),
     function(0x2C, 'Z'),
-    // The character 80h (pseudo scan code FDh), which the editor enters as a character.
-    function(0xFD, EditorKey::FunctionCharacter80),
     // Word left and right, erase to end, home, end, insert, delete: the keypad's cursor block.
     edit(0x73, EditCode::WordLeft), // Ctrl-Left
     edit(0x75, EditCode::EraseToEnd), // Ctrl-End
@@ -91,9 +88,6 @@ constexpr std::array<ExtendedKey, 78> ExtendedKeys = {
     edit(0x48, EditCode::CursorUp), // Up
     edit(0x50, EditCode::CursorDown), // Down
     edit(0x53, EditCode::DeleteAtCursor), // Del
-    // The characters FEh and FFh (pseudo scan codes FEh and FFh).
-    edit(0xFE, EditCode::CharacterFE),
-    edit(0xFF, EditCode::CharacterFF),
     // Known keys without a use: Ctrl-2, Shift-Tab, PgUp, PgDn, Ctrl-PrtSc.
     refused(0x03),
     refused(0x0F),
@@ -122,7 +116,7 @@ constexpr std::uint8_t LastModifiedFunctionKey = 0x71;
 
 // The control bytes 00h-1Fh, typed with Ctrl or read from redirected input, by their byte.
 constexpr std::array<EditorKey, 32> ControlBytes = {
-    EditorKey::edit(EditCode::CharacterFE), // 00h (only from redirected input)
+    EditorKey::character(0xFE), // 00h (only from redirected input)
     EditorKey::character(0x01), // Ctrl-A
     EditorKey::edit(EditCode::WordLeft), // Ctrl-B
     EditorKey::edit(EditCode::Break), // Ctrl-C
@@ -179,17 +173,9 @@ std::optional<EditorKey> translateKeyboardKey(BiosKey key, bool enhancedKeyboard
         return lookUpExtended(key.scanCode);
     }
 
-    switch (key.charCode) {
-    case 0x80:
-        return lookUpExtended(0xFD);
-    case 0xFD:
+    // The character FDh drops the key without a trace.
+    if (key.charCode == 0xFD)
         return std::nullopt;
-    case 0xFE:
-    case 0xFF:
-        return lookUpExtended(key.charCode);
-    default:
-        break;
-    }
     if (key.charCode < 0x20)
         return ControlBytes[key.charCode];
     return EditorKey::character(key.charCode);

@@ -11,44 +11,30 @@ namespace {
 constexpr std::uint8_t Blank = 0x20;
 constexpr std::uint8_t TabWidth = 8;
 
-struct EditEntry {
-    EditCode code = EditCode::Accept;
-    bool insertOff = false; // the key ends insert mode before its action
-};
+} // namespace
 
 // The edit codes the editor acts on. The key source delivers a few more (Ctrl-G, Ctrl-Home,
 // Ctrl-PgDn, Up, Down); they are not here, so they sound the bell and leave insert mode alone.
-constexpr std::array<EditEntry, 16> EditTable = {{
+const std::array<LineEditor::Action, 16> LineEditor::Actions = {{
     // Moves and erasures: each ends insert mode.
-    {EditCode::WordLeft, true},
-    {EditCode::Break, true},
-    {EditCode::EraseToEnd, true},
-    {EditCode::WordRight, true},
-    {EditCode::LineFeed, true},
-    {EditCode::ToStart, true},
-    {EditCode::Accept, true},
-    {EditCode::ToEnd, true},
-    {EditCode::EraseLine, true},
-    {EditCode::CursorRight, true},
-    {EditCode::CursorLeft, true},
+    {EditCode::WordLeft, true, &LineEditor::wordLeft},
+    {EditCode::Break, true, &LineEditor::stopEditing, Outcome::Break},
+    {EditCode::EraseToEnd, true, &LineEditor::eraseToEnd},
+    {EditCode::WordRight, true, &LineEditor::wordRight},
+    {EditCode::LineFeed, true, &LineEditor::nothing},
+    {EditCode::ToStart, true, &LineEditor::toStart},
+    {EditCode::Accept, true, &LineEditor::accept, Outcome::Accepted},
+    {EditCode::ToEnd, true, &LineEditor::toEnd},
+    {EditCode::EraseLine, true, &LineEditor::eraseLine},
+    {EditCode::CursorRight, true, &LineEditor::cursorRight},
+    {EditCode::CursorLeft, true, &LineEditor::cursorLeft},
     // Changes in place: insert mode stays.
-    {EditCode::DeleteLeft, false},
-    {EditCode::Tab, false},
-    {EditCode::SwitchInsert, false},
-    {EditCode::SwitchKeyLabels, false},
-    {EditCode::DeleteAtCursor, false},
+    {EditCode::DeleteLeft, false, &LineEditor::deleteLeft},
+    {EditCode::Tab, false, &LineEditor::tab},
+    {EditCode::SwitchInsert, false, &LineEditor::switchInsertMode},
+    {EditCode::SwitchKeyLabels, false, &LineEditor::switchKeyLabels},
+    {EditCode::DeleteAtCursor, false, &LineEditor::deleteAtCursor},
 }};
-
-const EditEntry* findEdit(EditCode code)
-{
-    for (const EditEntry& entry : EditTable) {
-        if (entry.code == code)
-            return &entry;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 LineEditor::LineEditor(Screen& screen)
     : m_screen(screen)
@@ -82,10 +68,6 @@ LineEditor::Outcome LineEditor::handleKey(EditorKey key)
         beep();
         return Outcome::Continue;
     case KeyClass::Function:
-        if (key.functionCode() == EditorKey::FunctionCharacter80) {
-            addToGroup(0x80);
-            return Outcome::Continue;
-        }
         enterPendingGroup();
         // F1-F12 do nothing; every other function code sounds the bell.
         if (key.functionCode() < EditorKey::FunctionF1
@@ -95,86 +77,16 @@ LineEditor::Outcome LineEditor::handleKey(EditorKey key)
     case KeyClass::Edit:
         break;
     }
-
-    if (key.editCode() == EditCode::CharacterFE) {
-        addToGroup(0xFE);
-        return Outcome::Continue;
-    }
-    if (key.editCode() == EditCode::CharacterFF) {
-        addToGroup(0xFF);
-        return Outcome::Continue;
-    }
     enterPendingGroup();
-    return runAction(key.editCode());
-}
-
-LineEditor::Outcome LineEditor::runAction(EditCode code)
-{
-    const EditEntry* entry = findEdit(code);
-    if (!entry) {
-        beep();
-        return Outcome::Continue;
+    for (const Action& action : Actions) {
+        if (action.code != key.editCode())
+            continue;
+        if (action.switchesInsertOff)
+            m_line.insertMode = false;
+        (this->*action.operation)();
+        return action.outcome;
     }
-    if (entry->insertOff)
-        m_line.insertMode = false;
-    switch (code) {
-    case EditCode::WordLeft:
-        wordLeft();
-        break;
-    case EditCode::Break:
-        stopEditing();
-        return Outcome::Break;
-    case EditCode::EraseToEnd:
-        eraseToEnd();
-        break;
-    case EditCode::WordRight:
-        wordRight();
-        break;
-    case EditCode::LineFeed:
-        break;
-    case EditCode::ToStart:
-        moveCursorTo(0);
-        break;
-    case EditCode::Accept:
-        accept();
-        return Outcome::Accepted;
-    case EditCode::ToEnd:
-        moveCursorTo(m_line.length);
-        break;
-    case EditCode::EraseLine:
-        eraseLine();
-        break;
-    case EditCode::CursorRight:
-        cursorRight();
-        break;
-    case EditCode::CursorLeft:
-        cursorLeft();
-        break;
-    case EditCode::DeleteLeft:
-        deleteLeft();
-        break;
-    case EditCode::Tab:
-        tab();
-        break;
-    case EditCode::SwitchInsert:
-        m_line.insertMode = !m_line.insertMode;
-        break;
-    case EditCode::SwitchKeyLabels:
-        switchKeyLabels();
-        break;
-    case EditCode::DeleteAtCursor:
-        deleteAtCursor();
-        break;
-    case EditCode::CtrlG:
-    case EditCode::CtrlHome:
-    case EditCode::CtrlPageDown:
-    case EditCode::CursorUp:
-    case EditCode::CursorDown:
-    case EditCode::CharacterFE:
-    case EditCode::CharacterFF:
-        // Not in the edit table: rung above, or taken as characters before the look-up.
-        break;
-    }
+    beep();
     return Outcome::Continue;
 }
 
@@ -283,6 +195,21 @@ void LineEditor::wordLeft()
         --target;
     while (m_line.cursor > target)
         cursorLeft();
+}
+
+void LineEditor::toStart()
+{
+    moveCursorTo(0);
+}
+
+void LineEditor::toEnd()
+{
+    moveCursorTo(m_line.length);
+}
+
+void LineEditor::switchInsertMode()
+{
+    m_line.insertMode = !m_line.insertMode;
 }
 
 void LineEditor::moveCursorTo(std::size_t index)

@@ -61,11 +61,24 @@ public:
     static bool isWordChar(std::uint8_t byte);
 
 private:
+    // An edit code the editor acts on: whether its key ends insert mode before the operation,
+    // the operation, and what the key asks of the caller afterwards.
+    struct Action {
+        EditCode code = EditCode::Accept;
+        bool switchesInsertOff = false;
+        void (LineEditor::*operation)() = nullptr;
+        Outcome outcome = Outcome::Continue;
+    };
+    static const std::array<Action, 16> Actions;
+
     void addToGroup(std::uint8_t byte);
     bool groupFits(std::size_t count) const;
     void enterGroup(const std::uint8_t* bytes, std::size_t count);
-    Outcome runAction(EditCode code);
 
+    void nothing() { }
+    void toStart();
+    void toEnd();
+    void switchInsertMode();
     void cursorRight();
     void cursorLeft();
     void wordRight();

@@ -1,5 +1,7 @@
 #include "runtime/console/LineInput.h"
 
+#include <new>
+
 #include "platform/SignalSource.h"
 
 #include "runtime/console/Screen.h"
@@ -53,6 +55,7 @@ void LineInput::keyboardInput(std::string_view prompt, const InputDescription& d
 bool LineInput::splitLine(std::string_view line, std::size_t items)
 {
     m_values.clear();
+    m_values.reserve(items);
     std::size_t position = 0;
     for (std::size_t item = 0; item < items; ++item) {
         ExtractedValue extracted;
@@ -60,7 +63,7 @@ bool LineInput::splitLine(std::string_view line, std::size_t items)
             // The one place that recovers from a run-time error: it is shown and the question
             // asked again.
             extracted = extractValue(line, position);
-            m_values.emplace_back(extracted.value);
+            prepareValue(extracted.value);
         } catch (const RuntimeError& error) {
             m_screen.newLine();
             m_screen.putString(MessageTable::errorText(error.code()));
@@ -72,6 +75,17 @@ bool LineInput::splitLine(std::string_view line, std::size_t items)
         position = extracted.nextPosition + 1;
     }
     return true;
+}
+
+void LineInput::prepareValue(std::string_view value)
+{
+    // The copy of a value is the statement's string: one that finds no room is "Out of string
+    // space", which the splitting recovers from.
+    try {
+        m_values.emplace_back(value);
+    } catch (const std::bad_alloc&) {
+        raiseError(ErrOutOfStringSpace);
+    }
 }
 
 std::string LineInput::nextTypedValue()
@@ -98,10 +112,12 @@ std::string_view LineInput::editLine()
     for (;;) {
         KeyRead read = waitForKey();
         if (read.status != KeyRead::Status::Key) {
-            // Redirected input ended, or the terminal went away: no more keys will come.
+            // Redirected input ended or failed, or the terminal went away: no more keys will
+            // come.
             m_editor.stopAtInputEnd();
             showCursor(CursorShape::Hidden);
-            raiseError(ErrInputPastEnd);
+            raiseError(
+                read.status == KeyRead::Status::InputFailed ? ErrDeviceIoError : ErrInputPastEnd);
         }
         LineEditor::Outcome outcome = m_editor.handleKey(read.key);
         if (outcome == LineEditor::Outcome::Break)

@@ -53,6 +53,7 @@ public:
 
 private:
     bool splitLine(std::string_view line, std::size_t items);
+    void prepareValue(std::string_view value);
     KeyRead waitForKey();
     bool interruptIsBreak();
     void showCursor(CursorShape shape);

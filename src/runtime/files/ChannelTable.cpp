@@ -7,6 +7,7 @@
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/ConsoleChannel.h"
 #include "runtime/files/DosPath.h"
+#include "runtime/files/FileChannel.h"
 #include "runtime/files/HostErrors.h"
 #include "runtime/files/HostNames.h"
 #include "runtime/files/KeyboardChannel.h"
@@ -111,16 +112,16 @@ void ChannelTable::openChannel(std::string_view name, ChannelMode mode, int, int
     if (name.empty())
         raiseError(ErrBadFileNameOrNumber);
     DeviceCode code = deviceCodeOfName(name);
-    std::string path;
+    DosPath built;
     if (code == DeviceCode::File) {
-        DosPath built = buildPath(name);
+        built = buildPath(name);
         if (built.lastComponentIsWildcard)
             raiseError(ErrBadFileName);
-        path = std::move(built.path);
     }
     auto& slot = freeSlot(number);
-    std::unique_ptr<Channel> channel
-        = code == DeviceCode::File ? openFile(std::move(path), mode) : openDevice(code, name, mode);
+    std::unique_ptr<Channel> channel = code == DeviceCode::File
+        ? openFile(std::move(built.path), built.typedCase, mode)
+        : openDevice(code, name, mode);
     // A device; a channel on a host file joined already.
     channel->joinGathering(m_gathering, false);
     slot = std::move(channel);
@@ -159,16 +160,16 @@ std::unique_ptr<Channel> ChannelTable::openDevice(
         if (!input)
             raiseError(ErrBadFileMode);
         return std::make_unique<KeyboardChannel>(
-            m_files, std::move(path), KeyboardBytes(m_streams, m_terminal));
+            std::move(path), KeyboardBytes(m_streams, m_terminal));
     case DeviceCode::Screen:
         if (input)
             raiseError(ErrBadFileMode);
-        return std::make_unique<ScreenChannel>(m_files, std::move(path), m_screen);
+        return std::make_unique<ScreenChannel>(std::move(path), m_screen);
     case DeviceCode::Console:
         if (input)
             raiseError(ErrBadFileMode);
         return std::make_unique<ConsoleChannel>(
-            m_files, std::move(path), m_screen, standardOutputIsOnDisk());
+            std::move(path), m_screen, standardOutputIsOnDisk());
     case DeviceCode::Com1:
     case DeviceCode::Com2: {
         auto settings = SerialOptions::parse(options);
@@ -203,13 +204,14 @@ std::unique_ptr<Channel> ChannelTable::openDevice(
     raiseError(ErrDeviceUnavailable);
 }
 
-std::unique_ptr<Channel> ChannelTable::openFile(std::string path, ChannelMode mode)
+std::unique_ptr<Channel> ChannelTable::openFile(
+    std::string path, std::string_view typedCase, ChannelMode mode)
 {
     bool input = mode == ChannelMode::Input;
     OpenStep step = input ? OpenStep::OpenForInput : OpenStep::OpenForOutput;
     if (!input)
         refuseOpenFile(m_channels, path, nullptr);
-    HostNames::Resolved resolved = m_hostNames->resolve(path, step);
+    HostNames::Resolved resolved = m_hostNames->resolve(typedCase, step);
 
     if (resolved.kind == HostNames::Resolved::Kind::Device) {
         switch (resolved.device) {
@@ -290,7 +292,7 @@ std::unique_ptr<Channel> ChannelTable::channelOnHostFile(
         if (replaces)
             flags |= ChannelFlags::TruncatePending;
     }
-    auto channel = std::make_unique<Channel>(
+    auto channel = std::make_unique<FileChannel>(
         m_files, fd, mode, std::move(path), flags, status.device, status.inode);
     descriptor.release();
     channel->joinGathering(m_gathering, status.isRegularFile);

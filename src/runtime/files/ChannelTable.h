@@ -60,7 +60,8 @@ private:
     // Standard output is a disk file: a full disk there is "Disk full".
     bool standardOutputIsOnDisk() const;
     std::unique_ptr<Channel> openDevice(DeviceCode code, std::string_view name, ChannelMode mode);
-    std::unique_ptr<Channel> openFile(std::string path, ChannelMode mode);
+    std::unique_ptr<Channel> openFile(
+        std::string path, std::string_view typedCase, ChannelMode mode);
     // The channel on the open host file `fd`, which it then owns; `replaces`: an output that cuts
     // the file at its first write-out. `blockWrites`: an output on a character device goes out
     // in 512-byte blocks, not a byte per host call.

@@ -5,6 +5,7 @@
 #include "platform/HostError.h"
 #include "runtime/console/Screen.h"
 #include "runtime/errors/RuntimeError.h"
+#include "runtime/files/HostErrors.h"
 
 namespace tidemark {
 
@@ -15,9 +16,8 @@ constexpr char NotWritten = '\xFF';
 
 } // namespace
 
-ConsoleChannel::ConsoleChannel(
-    HostFiles& files, std::string path, Screen& screen, bool outputOnDisk)
-    : Channel(files, ChannelMode::Output, DeviceCode::Console, std::move(path), 255)
+ConsoleChannel::ConsoleChannel(std::string path, Screen& screen, bool outputOnDisk)
+    : DeviceChannel(ChannelMode::Output, DeviceCode::Console, std::move(path), 255)
     , m_screen(screen)
     , m_outputOnDisk(outputOnDisk)
 {
@@ -26,7 +26,7 @@ ConsoleChannel::ConsoleChannel(
 void ConsoleChannel::show(std::string_view bytes)
 {
     if (const HostError error = m_screen.consoleOut(bytes); error != HostError::None)
-        raiseIoError(error);
+        raiseError(errorForIo(error, !m_outputOnDisk));
 }
 
 bool ConsoleChannel::deviceAtEnd()
@@ -53,17 +53,17 @@ void ConsoleChannel::targetLineEnd()
     show("\r\n");
 }
 
-int ConsoleChannel::readByteSlow()
+int ConsoleChannel::readByte()
 {
     raiseError(ErrBadFileMode);
 }
 
-void ConsoleChannel::unreadByteSlow()
+void ConsoleChannel::unreadByte()
 {
     raiseError(ErrBadFileMode);
 }
 
-void ConsoleChannel::writeByteSlow(std::uint8_t byte)
+void ConsoleChannel::writeByte(std::uint8_t byte)
 {
     char c = static_cast<char>(byte);
     if (c != NotWritten)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/files/Channel.h"
+#include "runtime/files/DeviceChannel.h"
 
 namespace tidemark {
 
@@ -10,22 +10,19 @@ class Screen;
 // which is never written. Its column is always 0 and its width 255, so print output never gets
 // an extra line end. Every input operation is a bad file mode. Where the bytes go to standard
 // output, a write that it refuses raises its error, as on CON.
-class ConsoleChannel final : public Channel {
+class ConsoleChannel final : public DeviceChannel {
 public:
     // `outputOnDisk`: standard output is a disk file, not a character device or a pipe.
-    ConsoleChannel(HostFiles& files, std::string path, Screen& screen, bool outputOnDisk);
+    ConsoleChannel(std::string path, Screen& screen, bool outputOnDisk);
 
     bool deviceAtEnd() override;
+    int readByte() override;
+    void unreadByte() override;
+    void writeByte(std::uint8_t byte) override;
 
     unsigned targetColumn() override { return 0; }
     void targetPutString(std::string_view text) override;
     void targetLineEnd() override;
-
-protected:
-    int readByteSlow() override;
-    void unreadByteSlow() override;
-    void writeByteSlow(std::uint8_t byte) override;
-    bool failsAsCharacterDevice() const override { return !m_outputOnDisk; }
 
 private:
     void show(std::string_view bytes);

@@ -19,9 +19,9 @@ bool isRefused(char c)
     return Refused.find(c) != std::string_view::npos;
 }
 
-// The DOS form of one typed component that is neither "." nor "..": upper case, a dot put in
-// after the eighth character of the name part, the extension cut to three characters. Every
-// typed character is checked, also those that the cut drops.
+// The DOS form of one typed component that is neither "." nor "..", in the case it was typed: a
+// dot put in after the eighth character of the name part, the extension cut to three characters.
+// Every typed character is checked, also those that the cut drops.
 std::string dosComponent(std::string_view typed, bool& isWildcard)
 {
     if (!typed.empty() && typed.front() == '.')
@@ -44,7 +44,7 @@ std::string dosComponent(std::string_view typed, bool& isWildcard)
         }
         if (!inExtension) {
             if (nameLength < DosPath::MaxNameLength) {
-                component += upperCaseLetter(c);
+                component += c;
                 ++nameLength;
                 continue;
             }
@@ -52,7 +52,7 @@ std::string dosComponent(std::string_view typed, bool& isWildcard)
             component += '.';
         }
         if (extensionLength < DosPath::MaxExtensionLength) {
-            component += upperCaseLetter(c);
+            component += c;
             ++extensionLength;
         }
     }
@@ -71,12 +71,13 @@ DosPath buildPath(std::string_view name)
     }
 
     DosPath result;
-    result.path = "C:";
+    std::string& path = result.typedCase;
+    path = "C:";
     if (!rest.empty() && isPathSeparator(rest.front())) {
-        result.path += rest.front();
+        path += rest.front();
         rest.remove_prefix(1);
     } else {
-        result.path += '\\';
+        path += '\\';
     }
 
     // Where each component of the path begins, so that ".." can take the last one away again.
@@ -89,18 +90,21 @@ DosPath buildPath(std::string_view name)
         if (typed == "..") {
             if (componentStarts.empty())
                 raiseError(ErrBadFileName);
-            result.path.resize(componentStarts.back());
+            path.resize(componentStarts.back());
             componentStarts.pop_back();
         } else if (typed != ".") {
-            componentStarts.push_back(result.path.size());
-            result.path += dosComponent(typed, isWildcard);
+            componentStarts.push_back(path.size());
+            path += dosComponent(typed, isWildcard);
             if (!isLast)
-                result.path += rest[end];
+                path += rest[end];
         }
-        if (result.path.size() > DosPath::MaxLength)
+        if (path.size() > DosPath::MaxLength)
             raiseError(ErrBadFileName);
         if (isLast) {
             result.lastComponentIsWildcard = isWildcard;
+            result.path.reserve(path.size());
+            for (char c : path)
+                result.path += upperCaseLetter(c);
             return result;
         }
         rest.remove_prefix(end + 1);

@@ -22,6 +22,9 @@ struct DosPath {
     static constexpr std::size_t MaxExtensionLength = 3;
 
     std::string path;
+    // The same path with the letters in the case they were typed: host names spelt that way are
+    // matched first.
+    std::string typedCase;
     bool lastComponentIsWildcard = false;
 };
 

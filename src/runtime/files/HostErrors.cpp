@@ -29,6 +29,7 @@ std::optional<std::uint16_t> sharedError(HostError error, bool isCharacterDevice
     case HostError::OutOfMemory:
         return ErrOutOfMemory;
     case HostError::None:
+    case HostError::WouldBlock:
     case HostError::NotFound:
     case HostError::NotADirectory:
     case HostError::BadName:
@@ -51,6 +52,10 @@ std::uint16_t errorForOpen(OpenStep step, HostError error, OpenTarget target)
         return ErrPathNotFound;
     case HostError::BadName:
         return ErrBadFileName;
+    // The only wait an open can meet is on a lock (a lease); a read or a write that would have
+    // to wait follows the rule of its call.
+    case HostError::WouldBlock:
+        return ErrPermissionDenied;
     default:
         break;
     }

@@ -9,6 +9,7 @@
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/DosPath.h"
 #include "text/Cp437.h"
+#include "text/Utf8Decoder.h"
 
 namespace tidemark {
 
@@ -42,52 +43,6 @@ std::string_view withoutTrailingDot(std::string_view component)
     return component;
 }
 
-// The characters of UTF-8 text; a byte that begins no valid sequence becomes U+FFFD.
-std::vector<char32_t> decodeUtf8(std::string_view text)
-{
-    constexpr char32_t Replacement = 0xFFFD;
-    std::vector<char32_t> characters;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t codePoint = 0;
-        char32_t minimum = 0;
-        if (lead < 0x80) {
-            length = 1;
-            codePoint = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            codePoint = lead & 0x1Fu;
-            minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            codePoint = lead & 0x0Fu;
-            minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            codePoint = lead & 0x07u;
-            minimum = 0x10000;
-        }
-        bool valid = length != 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            codePoint = (codePoint << 6) | (next & 0x3Fu);
-        }
-        valid = valid && codePoint >= minimum && codePoint <= 0x10FFFF
-            && (codePoint < 0xD800 || codePoint > 0xDFFF);
-        if (valid) {
-            characters.push_back(codePoint);
-            i += length;
-        } else {
-            characters.push_back(Replacement);
-            ++i;
-        }
-    }
-    return characters;
-}
-
 // The byte, upper-cased, of a character that DOS accepts in a file name: code page 437 has it,
 // and it is no control character, blank, dot, wildcard, separator or refused character.
 std::optional<char> acceptedByte(char32_t codePoint)
@@ -106,7 +61,7 @@ std::optional<char> acceptedByte(char32_t codePoint)
 std::string acceptedPart(std::string_view text, std::size_t limit)
 {
     std::string part;
-    for (char32_t codePoint : decodeUtf8(text)) {
+    for (char32_t codePoint : Utf8Decoder::decodeReplacing(text)) {
         if (part.size() == limit)
             break;
         if (const auto byte = acceptedByte(codePoint))
@@ -122,7 +77,7 @@ bool isShortName(std::string_view hostName)
     std::size_t nameLength = 0;
     std::size_t extensionLength = 0;
     bool inExtension = false;
-    for (char32_t codePoint : decodeUtf8(hostName)) {
+    for (char32_t codePoint : Utf8Decoder::decodeReplacing(hostName)) {
         if (codePoint == '.' && !inExtension) {
             inExtension = true;
             continue;
@@ -197,19 +152,25 @@ std::string HostNames::matchName(std::span<const std::string> hostNames, std::st
         return {};
     const std::string upperKey = upperCase(key);
     const std::vector<std::string> aliases = aliasesOf(hostNames);
-    const std::vector<std::size_t> order = byteOrder(hostNames);
 
+    // The name as typed, then the DOS name (upper case), then the first in byte order that
+    // matches without regard to case or through its alias.
+    std::optional<std::size_t> upperMatch;
     std::optional<std::size_t> firstMatch;
-    for (std::size_t index : order) {
+    for (std::size_t index : byteOrder(hostNames)) {
         const std::string& name = hostNames[index];
         if (isUnreachable(name))
             continue;
         const auto bytes = Cp437::fromUtf8(name, false);
         if (bytes && *bytes == key)
             return name;
+        if (!upperMatch && bytes && *bytes == upperKey)
+            upperMatch = index;
         if (!firstMatch && ((bytes && upperCase(*bytes) == upperKey) || aliases[index] == upperKey))
             firstMatch = index;
     }
+    if (upperMatch)
+        return hostNames[*upperMatch];
     return firstMatch ? hostNames[*firstMatch] : std::string();
 }
 
@@ -268,7 +229,8 @@ HostNames::Resolved HostNames::resolve(std::string_view dosPath, OpenStep step) 
     const std::string match = matchName(names, last);
     if (match.empty()) {
         resolved.kind = Resolved::Kind::Missing;
-        resolved.hostPath = hostPathOf(directory, Cp437::toUtf8(withoutTrailingDot(last)));
+        resolved.hostPath
+            = hostPathOf(directory, Cp437::toUtf8(upperCase(withoutTrailingDot(last))));
         return resolved;
     }
     resolved.hostPath = hostPathOf(directory, match);

@@ -21,8 +21,8 @@ namespace tidemark {
 // a-z upper-cased, N counts 1, 2, ... over the host names with that STEM in byte order, and EXT
 // is the first up to three accepted characters after the last dot ("sales 2024.csv" is
 // SALES2~1.CSV; from N = 10 on, STEM gives up characters so that the alias stays eight long).
-// Where several host names match, one in exactly the same case wins, then the first in byte
-// order.
+// Where several host names match, the one spelt exactly as typed wins, then the one spelt as the
+// DOS name (in upper case), then the first in byte order.
 class HostNames {
 public:
     struct Resolved {
@@ -41,12 +41,14 @@ public:
     // Drive C: is the start directory of `files`, and host paths are relative to it.
     explicit HostNames(HostFiles& files);
 
-    // Looks a path built by buildPath up. A directory on the way that is missing or no directory
-    // raises 76, the path of a directory itself raises 75, and failing host calls raise what
-    // errorForOpen gives for `step`.
+    // Looks a path built by buildPath up, in the case it was typed (DosPath::typedCase); a file
+    // that is missing is to be made under its DOS name, in upper case. A directory on the way that
+    // is missing or no directory raises 76, the path of a directory itself raises 75, and failing
+    // host calls raise what errorForOpen gives for `step`.
     Resolved resolve(std::string_view dosPath, OpenStep step) const;
 
-    // The host name among `hostNames` that the DOS name `component` matches, or an empty string.
+    // The host name among `hostNames` that the component `component`, in the case it was typed,
+    // matches, or an empty string.
     static std::string matchName(
         std::span<const std::string> hostNames, std::string_view component);
     // The short alias of each host name that is no valid 8.3 name, an empty string for the others.

@@ -11,10 +11,11 @@ class Terminal;
 class KeyboardBytes {
 public:
     static constexpr int EndOfInput = -1;
+    static constexpr int Failed = -2; // standard input cannot be read
 
     KeyboardBytes(StandardStreams& streams, Terminal* terminal);
 
-    // The next byte, or EndOfInput when the input ended or failed; a signal does not end the
+    // The next byte, EndOfInput when the input ended, or Failed; a signal does not end the
     // wait.
     int readByte();
 

@@ -4,8 +4,8 @@
 
 namespace tidemark {
 
-KeyboardChannel::KeyboardChannel(HostFiles& files, std::string path, KeyboardBytes bytes)
-    : Channel(files, ChannelMode::Input, DeviceCode::Keyboard, std::move(path), 0)
+KeyboardChannel::KeyboardChannel(std::string path, KeyboardBytes bytes)
+    : DeviceChannel(ChannelMode::Input, DeviceCode::Keyboard, std::move(path), 0)
     , m_bytes(bytes)
 {
 }
@@ -15,7 +15,7 @@ bool KeyboardChannel::deviceAtEnd()
     raiseError(ErrIllegalFunctionCall);
 }
 
-int KeyboardChannel::readByteSlow()
+int KeyboardChannel::readByte()
 {
     if (m_stepBack) {
         m_stepBack = false;
@@ -23,11 +23,11 @@ int KeyboardChannel::readByteSlow()
     }
     beforeWaitingRead();
     int byte = m_bytes.readByte();
-    m_lastByte = byte == KeyboardBytes::EndOfInput ? EndOfData : byte;
+    m_lastByte = byte < 0 ? EndOfData : byte;
     return m_lastByte;
 }
 
-void KeyboardChannel::unreadByteSlow()
+void KeyboardChannel::unreadByte()
 {
     m_stepBack = true;
 }

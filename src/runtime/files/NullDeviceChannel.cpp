@@ -3,7 +3,7 @@
 namespace tidemark {
 
 NullDeviceChannel::NullDeviceChannel(HostFiles& files, ChannelMode mode, std::string path)
-    : Channel(files, -1, mode, std::move(path), ChannelFlags::IsDevice, 0, 0)
+    : FileChannel(files, -1, mode, std::move(path), ChannelFlags::IsDevice, 0, 0)
 {
 }
 

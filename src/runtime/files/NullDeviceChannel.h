@@ -1,14 +1,14 @@
 #pragma once
 
 #include "platform/HostResult.h"
-#include "runtime/files/Channel.h"
+#include "runtime/files/FileChannel.h"
 
 namespace tidemark {
 
 // NUL, in any directory and with any extension: the null character device. Read, it has no
 // data; written, it takes every byte and keeps none. No host file stands behind it, so none is
 // ever made.
-class NullDeviceChannel final : public Channel {
+class NullDeviceChannel final : public FileChannel {
 public:
     NullDeviceChannel(HostFiles& files, ChannelMode mode, std::string path);
 
@@ -19,6 +19,7 @@ protected:
         return {.value = bytes.size()};
     }
     HostError hostTruncate() override { return HostError::None; }
+    HostError hostCutBack(std::size_t) override { return HostError::None; }
     HostError hostClose() override { return HostError::None; }
 };
 

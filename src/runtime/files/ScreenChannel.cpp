@@ -4,8 +4,8 @@
 
 namespace tidemark {
 
-ScreenChannel::ScreenChannel(HostFiles& files, std::string path, Screen& screen)
-    : Channel(files, ChannelMode::Output, DeviceCode::Screen, std::move(path),
+ScreenChannel::ScreenChannel(std::string path, Screen& screen)
+    : DeviceChannel(ChannelMode::Output, DeviceCode::Screen, std::move(path),
         static_cast<unsigned>(screen.screenWidth()))
     , m_screen(screen)
 {
@@ -31,7 +31,7 @@ void ScreenChannel::targetLineEnd()
     m_screen.displayNewLine();
 }
 
-void ScreenChannel::writeByteSlow(std::uint8_t byte)
+void ScreenChannel::writeByte(std::uint8_t byte)
 {
     char c = static_cast<char>(byte);
     m_screen.putDisplayString(std::string_view(&c, 1));

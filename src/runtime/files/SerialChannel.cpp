@@ -91,8 +91,9 @@ std::optional<SerialOptions> SerialOptions::parse(std::string_view text)
 
 SerialChannel::SerialChannel(HostFiles& files, int fd, ChannelMode mode, DeviceCode code,
     std::string path, const SerialOptions& options)
-    : Channel(files, mode, code, std::move(path), 255,
+    : DeviceChannel(mode, code, std::move(path), 255,
         options.binary ? ChannelFlags::BinaryDevice : std::uint8_t{0})
+    , m_files(files)
     , m_portFd(fd)
 {
 }
@@ -105,7 +106,7 @@ SerialChannel::~SerialChannel()
 
 bool SerialChannel::deviceAtEnd()
 {
-    if (m_mode != ChannelMode::Input)
+    if (mode() != ChannelMode::Input)
         raiseError(ErrBadFileMode);
     if (m_stepBack)
         return false;
@@ -129,9 +130,9 @@ void SerialChannel::close()
     }
 }
 
-int SerialChannel::readByteSlow()
+int SerialChannel::readByte()
 {
-    if (m_mode != ChannelMode::Input)
+    if (mode() != ChannelMode::Input)
         raiseError(ErrBadFileMode);
     if (m_stepBack) {
         m_stepBack = false;
@@ -141,14 +142,14 @@ int SerialChannel::readByteSlow()
     return m_lastByte;
 }
 
-void SerialChannel::unreadByteSlow()
+void SerialChannel::unreadByte()
 {
     m_stepBack = true;
 }
 
-void SerialChannel::writeByteSlow(std::uint8_t byte)
+void SerialChannel::writeByte(std::uint8_t byte)
 {
-    if (m_mode != ChannelMode::Output)
+    if (mode() != ChannelMode::Output)
         raiseError(ErrBadFileMode);
     if (m_portFd < 0)
         return;
@@ -158,10 +159,7 @@ void SerialChannel::writeByteSlow(std::uint8_t byte)
         raiseError(errorForIo(written.error, true));
     if (written.value == 0)
         raiseError(ErrDeviceIoError);
-    if (byte == 0x0D)
-        m_column = 0;
-    else if (byte >= 0x20)
-        ++m_column;
+    countColumn(byte);
 }
 
 int SerialChannel::receiveByte()
@@ -174,7 +172,7 @@ int SerialChannel::receiveByte()
     if (read.failed())
         raiseError(errorForIo(read.error, true));
     if (read.value == 0) {
-        m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::MoreData);
+        markDataEnded();
         return EndOfData;
     }
     return byte;

@@ -3,9 +3,11 @@
 #include <optional>
 #include <string_view>
 
-#include "runtime/files/Channel.h"
+#include "runtime/files/DeviceChannel.h"
 
 namespace tidemark {
+
+class HostFiles;
 
 // The line settings written after the colon of COM1: or COM2:, in the classic form
 // "speed,parity,data,stop" with an optional ",BIN" after them. Every part may be left out or
@@ -25,7 +27,7 @@ struct SerialOptions {
 // COM1: and COM2: on the host's serial ports: bytes read and written one host call each, through
 // the port's own line settings (the options are checked, not applied). Its end test never waits:
 // the data ends where nothing has been received yet. Reading a byte waits for one.
-class SerialChannel final : public Channel {
+class SerialChannel final : public DeviceChannel {
 public:
     SerialChannel(HostFiles& files, int fd, ChannelMode mode, DeviceCode code, std::string path,
         const SerialOptions& options);
@@ -33,15 +35,14 @@ public:
 
     bool deviceAtEnd() override;
     void close() override;
-
-protected:
-    int readByteSlow() override;
-    void unreadByteSlow() override;
-    void writeByteSlow(std::uint8_t byte) override;
+    int readByte() override;
+    void unreadByte() override;
+    void writeByte(std::uint8_t byte) override;
 
 private:
     int receiveByte();
 
+    HostFiles& m_files;
     int m_portFd = -1;
     int m_lastByte = EndOfData;
     bool m_stepBack = false;

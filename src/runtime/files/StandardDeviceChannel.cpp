@@ -6,7 +6,7 @@ namespace tidemark {
 
 StandardDeviceChannel::StandardDeviceChannel(HostFiles& files, ChannelMode mode, std::string path,
     Screen& screen, KeyboardBytes bytes, bool outputOnDisk)
-    : Channel(files, -1, mode, std::move(path),
+    : FileChannel(files, -1, mode, std::move(path),
         static_cast<std::uint8_t>(ChannelFlags::IsDevice
             | (mode == ChannelMode::Input ? ChannelFlags::ConsoleIn : ChannelFlags::ConsoleOut)),
         0, 0)
@@ -21,6 +21,8 @@ HostResult<std::size_t> StandardDeviceChannel::hostRead(std::span<std::uint8_t> 
     if (buffer.empty())
         return {};
     int byte = m_bytes.readByte();
+    if (byte == KeyboardBytes::Failed)
+        return {.error = HostError::InputOutput};
     if (byte == KeyboardBytes::EndOfInput)
         return {};
     buffer[0] = static_cast<std::uint8_t>(byte);

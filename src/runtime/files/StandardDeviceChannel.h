@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/HostResult.h"
-#include "runtime/files/Channel.h"
+#include "runtime/files/FileChannel.h"
 #include "runtime/files/KeyboardBytes.h"
 
 namespace tidemark {
@@ -13,7 +13,7 @@ class Screen;
 // program's own console output (the display, or standard output when that is redirected), and
 // a write that standard output refuses raises its error: on a disk file a full disk is "Disk
 // full", on anything else "Device I/O error". Input comes from the keyboard bytes.
-class StandardDeviceChannel final : public Channel {
+class StandardDeviceChannel final : public FileChannel {
 public:
     // `outputOnDisk`: standard output is a disk file, not a character device or a pipe.
     StandardDeviceChannel(HostFiles& files, ChannelMode mode, std::string path, Screen& screen,
@@ -23,6 +23,7 @@ protected:
     HostResult<std::size_t> hostRead(std::span<std::uint8_t> buffer) override;
     HostResult<std::size_t> hostWrite(std::span<const std::uint8_t> bytes) override;
     HostError hostTruncate() override { return HostError::None; }
+    HostError hostCutBack(std::size_t) override { return HostError::Other; }
     HostError hostClose() override { return HostError::None; }
     bool failsAsCharacterDevice() const override { return !m_outputOnDisk; }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/files/Channel.h"
+#include "runtime/files/FileChannel.h"
 
 namespace tidemark {
 
@@ -16,19 +16,19 @@ void WriteGathering::setBlocksPerHostWrite(std::size_t blocks)
     m_blocksPerHostWrite = std::max<std::size_t>(blocks, 1);
 }
 
-void WriteGathering::enrol(Channel& channel)
+void WriteGathering::enrol(FileChannel& channel)
 {
     m_channels.push_back(&channel);
 }
 
-void WriteGathering::leave(Channel& channel)
+void WriteGathering::leave(FileChannel& channel)
 {
     std::erase(m_channels, &channel);
 }
 
 void WriteGathering::handOver()
 {
-    for (Channel* channel : m_channels)
+    for (FileChannel* channel : m_channels)
         channel->handOverBlocks();
 }
 

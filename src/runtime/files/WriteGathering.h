@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/errors/ErrorState.h"
+
 namespace tidemark {
 
-class Channel;
+class FileChannel;
 
 // How the 512-byte write-outs of output disk files reach the host: one host write per block, or
 // gathered into one host write of many blocks. A block still counts as written out when the next
@@ -31,20 +33,21 @@ public:
     void setBlocksPerHostWrite(std::size_t blocks);
     std::size_t blocksPerHostWrite() const { return m_blocksPerHostWrite; }
 
-    // The step in progress, as the error report reads it; without one every step is 0.
-    void setStepLocation(std::uint16_t* location) { m_location = location; }
-    std::uint16_t stepLocation() const { return m_location ? *m_location : 0; }
-    // The step that a failed host write is reported at.
+    // Where the steps are marked and errors placed; without it every step is 0.
+    void setErrorState(ErrorState* errors) { m_errors = errors; }
+    // The step in progress, which a block written out now remembers.
+    std::uint16_t stepLocation() const { return m_errors ? m_errors->location() : 0; }
+    // A failed host write belongs to the step that wrote its block out.
     void reportAt(std::uint16_t location)
     {
-        if (m_location)
-            *m_location = location;
+        if (m_errors)
+            m_errors->setLocation(location);
     }
 
     // The channels whose blocks wait for a hand-over; a channel enrols at its open and leaves
     // when it is destroyed.
-    void enrol(Channel& channel);
-    void leave(Channel& channel);
+    void enrol(FileChannel& channel);
+    void leave(FileChannel& channel);
 
     // Hands every waiting block of every channel to the host, in the order of their opens; the
     // first failure is raised as its write-out would have raised it.
@@ -56,8 +59,8 @@ public:
 
 private:
     std::size_t m_blocksPerHostWrite = GatheredBlocks;
-    std::uint16_t* m_location = nullptr;
-    std::vector<Channel*> m_channels;
+    ErrorState* m_errors = nullptr;
+    std::vector<FileChannel*> m_channels;
     bool m_writeOutFailed = false;
 };
 

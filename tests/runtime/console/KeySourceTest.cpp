@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "platform/ManualClock.h"
-#include "platform/MemoryStandardStreams.h"
-#include "platform/MemoryTerminal.h"
 #include "platform/Terminal.h"
+#include "platform/twins/ManualClock.h"
+#include "platform/twins/MemoryStandardStreams.h"
+#include "platform/twins/MemoryTerminal.h"
 #include "support/EditorKeyText.h"
 
 namespace tidemark {
@@ -18,6 +18,8 @@ std::string describe(const KeyRead& read)
     switch (read.status) {
     case KeyRead::Status::EndOfInput:
         return "end of input";
+    case KeyRead::Status::InputFailed:
+        return "input failed";
     case KeyRead::Status::Interrupted:
         return "interrupted";
     case KeyRead::Status::HangUp:
@@ -86,7 +88,8 @@ TEST_F(KeySourceTest, TopOfTheCharacterSetFromTheKeyboard)
     // and Alt-Enter vanish.
     terminal.type("\xc3\x87\xe2\x96\xa0\xc2\xa0\xc2\xb2\033\r\xe2\x82\xacq");
     KeySource source(&terminal, streams, clock, false);
-    EXPECT_EQ(readKeys(source, 5), "function 80h, edit 10h, edit FFh, refused 00h, character 71h");
+    EXPECT_EQ(readKeys(source, 5),
+        "character 80h, character FEh, character FFh, refused 00h, character 71h");
 }
 
 TEST_F(KeySourceTest, KeyWaitingAnswersFalseForADroppedKeyAndForgetsIt)
@@ -192,7 +195,7 @@ TEST_F(KeySourceTest, RedirectedInputBytes)
     KeySource source(&terminal, streams, clock, true);
     EXPECT_FALSE(source.keyWaiting());
     EXPECT_EQ(readKeys(source, 9),
-        "edit 10h, refused 00h, character FFh, character FDh, character 80h, edit 15h, "
+        "character FEh, refused 00h, character FFh, character FDh, character 80h, edit 15h, "
         "edit 0Ah, edit 0Dh, end of input");
     EXPECT_EQ(terminal.pendingInputCount(), 1u) << "the terminal is not read";
 }

@@ -95,10 +95,10 @@ TEST(KeyTranslation, KeyboardKeys)
         {"Alt+224, plain", {0x00, 0xE0}, false, character(0xE0)},
         {"grey Left, plain", {0x4B, 0xE0}, false, character(0xE0)},
         // The top of the character set.
-        {"Alt+128", {0x00, 0x80}, true, function(0x80)},
+        {"Alt+128", {0x00, 0x80}, true, character(0x80)},
         {"Alt+253", {0x00, 0xFD}, true, Dropped},
-        {"Alt+254", {0x00, 0xFE}, true, edit(EditCode::CharacterFE)},
-        {"Alt+255", {0x00, 0xFF}, true, edit(EditCode::CharacterFF)},
+        {"Alt+254", {0x00, 0xFE}, true, character(0xFE)},
+        {"Alt+255", {0x00, 0xFF}, true, character(0xFF)},
         {"Alt+127", {0x00, 0x7F}, true, character(0x7F)},
         {"e acute", {0x00, 0x82}, true, character(0x82)},
         // Control bytes from the keyboard.
@@ -129,7 +129,7 @@ TEST(KeyTranslation, RedirectedInputBytes)
         EditorKey expected;
     };
     const Case cases[] = {
-        {0x00, edit(EditCode::CharacterFE)}, // arrives as the character FEh
+        {0x00, character(0xFE)}, // arrives as the character FEh
         {0x01, character(0x01)},
         {0x03, edit(EditCode::Break)},
         {0x09, edit(EditCode::Tab)},

@@ -1,6 +1,6 @@
 #include "runtime/console/LineEditor.h"
 
-#include "platform/MemoryStandardStreams.h"
+#include "platform/twins/MemoryStandardStreams.h"
 #include "runtime/console/Screen.h"
 #include "support/RecordingDisplay.h"
 
@@ -31,7 +31,6 @@ constexpr EditorKey LineFeed = edit(EditCode::LineFeed);
 constexpr EditorKey Home = edit(EditCode::ToStart);
 constexpr EditorKey CtrlHome = edit(EditCode::CtrlHome);
 constexpr EditorKey End = edit(EditCode::ToEnd);
-constexpr EditorKey CharFE = edit(EditCode::CharacterFE);
 constexpr EditorKey Ins = edit(EditCode::SwitchInsert);
 constexpr EditorKey CtrlT = edit(EditCode::SwitchKeyLabels);
 constexpr EditorKey Esc = edit(EditCode::EraseLine);
@@ -41,8 +40,6 @@ constexpr EditorKey Left = edit(EditCode::CursorLeft);
 constexpr EditorKey Up = edit(EditCode::CursorUp);
 constexpr EditorKey Down = edit(EditCode::CursorDown);
 constexpr EditorKey Del = edit(EditCode::DeleteAtCursor);
-constexpr EditorKey CharFF = edit(EditCode::CharacterFF);
-constexpr EditorKey Char80 = function(0x80);
 constexpr EditorKey F1 = function(0x20);
 constexpr EditorKey F12 = function(0x2B);
 constexpr EditorKey ShiftF11 = function(0x2C);
@@ -195,7 +192,7 @@ TEST_F(LineEditorTest, EditsAsTheKeysSay)
         {"word left twice", {"foo bar baz", WordLeft, WordLeft}, "foo bar baz", 4, 0},
         {"word left over trailing blanks", {"foo bar  ", WordLeft}, "foo bar  ", 4, 0},
         {"word left without a word", {"  ,,", WordLeft}, "  ,,", 0, 0},
-        {"characters given as codes", {CharFE, CharFF, Char80}, "\xFE\xFF\x80", 3, 0},
+        {"the top of the set is typed like any character", {"\xFE\xFF\x80"}, "\xFE\xFF\x80", 3, 0},
         {"control bytes are characters", {"\x01\x1A"}, "\x01\x1A", 2, 0},
         {"function keys do nothing", {"ab", F1, F12}, "ab", 2, 0},
         {"refused keys ring", {"ab", Refused, Up, Down, CtrlHome, CtrlG, CtrlPgDn}, "ab", 2, 6},

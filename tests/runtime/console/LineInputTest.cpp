@@ -1,9 +1,9 @@
 #include "runtime/console/LineInput.h"
 
-#include "platform/ManualClock.h"
-#include "platform/MemorySignalSource.h"
-#include "platform/MemoryStandardStreams.h"
-#include "platform/MemoryTerminal.h"
+#include "platform/twins/ManualClock.h"
+#include "platform/twins/MemorySignalSource.h"
+#include "platform/twins/MemoryStandardStreams.h"
+#include "platform/twins/MemoryTerminal.h"
 #include "runtime/console/KeySource.h"
 #include "runtime/console/Screen.h"
 #include "runtime/errors/ProgramEnd.h"
@@ -353,6 +353,13 @@ TEST(LineInput, RedirectedInputThatEndsInTheLineIsError62)
     EXPECT_TRUE(raisesError(ErrInputPastEnd, [&] { console.ask(Prompt1); }));
     // The characters still gathered were never shown.
     EXPECT_EQ(console.row(17), Indent + Prompt1 + "?");
+}
+
+TEST(LineInput, RedirectedInputThatCannotBeReadIsError57)
+{
+    Console console(false, true, "abc");
+    console.streams.failAfterInput();
+    EXPECT_TRUE(raisesError(ErrDeviceIoError, [&] { console.ask(Prompt1); }));
 }
 
 TEST(LineInput, WithRedirectedOutputEnterWritesTheTextOnce)

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "conversion/LineWriter.h"
-#include "platform/MemoryStandardStreams.h"
+#include "platform/twins/MemoryStandardStreams.h"
 #include "support/RaisesError.h"
 #include "support/RecordingDisplay.h"
 #include "support/TestRuntime.h"

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/MemoryStandardStreams.h"
-#include "platform/MemoryTerminal.h"
+#include "platform/twins/MemoryStandardStreams.h"
+#include "platform/twins/MemoryTerminal.h"
 #include "runtime/console/Screen.h"
 
 namespace tidemark {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/MemorySignalSource.h"
-#include "platform/MemoryStandardStreams.h"
-#include "platform/MemoryTerminal.h"
+#include "platform/twins/MemorySignalSource.h"
+#include "platform/twins/MemoryStandardStreams.h"
+#include "platform/twins/MemoryTerminal.h"
 #include "runtime/console/Screen.h"
 #include "support/VtermScreen.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/MemoryTerminal.h"
+#include "platform/twins/MemoryTerminal.h"
 #include "support/VtermScreen.h"
 #include "text/Cp437.h"
 

@@ -3,7 +3,7 @@
 
 #include "runtime/files/ChannelTable.h"
 
-#include "platform/MemoryStandardStreams.h"
+#include "platform/twins/MemoryStandardStreams.h"
 #include "runtime/files/SerialChannel.h"
 #include "support/RaisesError.h"
 #include "support/TestRuntime.h"
@@ -188,6 +188,29 @@ TEST(ChannelTable, ASignalDuringTheWaitForKeyboardBytesIsNoEnd)
     }
 }
 
+// Standard input that fails after its bytes: CON raises the device's error, never an end of the
+// data that would end the conversion as a success; KYBD: keeps its end.
+TEST(ChannelTable, AStandardInputThatCannotBeReadFailsConWith57)
+{
+    for (const char* name : {"KYBD:", "CON"}) {
+        SCOPED_TRACE(name);
+        test::TempDirectory directory;
+        MemoryStandardStreams streams("ab", false, false);
+        streams.failAfterInput();
+        PosixHostFiles files;
+        ManualClock clock;
+        Runtime runtime(Runtime::Platform{nullptr, streams, files, clock, directory.path()});
+        runtime.channels().openChannel(name, In, -1, 1);
+        Channel& channel = *runtime.channels().findChannel(1);
+        EXPECT_EQ(channel.readByte(), 'a');
+        EXPECT_EQ(channel.readByte(), 'b');
+        if (std::string_view(name) == "CON")
+            EXPECT_TRUE(raisesError(ErrDeviceIoError, [&] { channel.readByte(); }));
+        else
+            EXPECT_EQ(channel.readByte(), Channel::EndOfData);
+    }
+}
+
 TEST(ChannelTable, ConsoleTakesOutputOnlyAndDropsFfh)
 {
     test::TestRuntime t;
@@ -334,12 +357,12 @@ TEST(ChannelTable, OutputColumnAndItsCutAtTheFirstWriteOut)
         Channel& output = *table.findChannel(2);
         EXPECT_TRUE(output.hasFlag(ChannelFlags::TruncatePending));
         output.targetPutString("ab\tc");
-        EXPECT_EQ(output.column(), 3);
+        EXPECT_EQ(output.targetColumn(), 3);
         output.targetLineEnd();
-        EXPECT_EQ(output.column(), 0);
+        EXPECT_EQ(output.targetColumn(), 0);
         for (int i = 0; i < 300; ++i)
             output.writeByte(0x1A);
-        EXPECT_EQ(output.column(), 0);
+        EXPECT_EQ(output.targetColumn(), 0);
         // Nothing written out yet: the old content is whole, also after a hand-over.
         table.gathering().handOver();
         EXPECT_EQ(t.directory.read("OUT.DAT"), std::string(3000, 'o'));
@@ -397,7 +420,7 @@ TEST(ChannelTable, CharacterDeviceByFileNameMovesOneByteAtATimeWithout1Ah)
     EXPECT_TRUE(device.isDevice());
     EXPECT_FALSE(device.hasFlag(ChannelFlags::TruncatePending));
     device.writeByte(0x1A);
-    EXPECT_EQ(device.column(), 0);
+    EXPECT_EQ(device.targetColumn(), 0);
     table.closeAll();
 }
 

@@ -207,5 +207,36 @@ TEST(DosPath, BuildingABuiltPathChangesNothing)
     }
 }
 
+// The path in the case it was typed is the built path letter for letter, the case of a-z aside.
+TEST(DosPath, TheTypedCaseIsThePathWithTheLettersAsTyped)
+{
+    const struct {
+        std::string name;
+        std::string typedCase;
+    } cases[] = {
+        {"Small.csv", "C:\\Small.csv"},
+        {"c:abc", "C:\\abc"},
+        {"sub\\..\\Data\\longname12", "C:\\Data\\longname.12"},
+        {"/x/./Y.Txt", "C:/x/Y.Txt"},
+        {"caf\x82.txt\x7f", "C:\\caf\x82.txt"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        DosPath built;
+        ASSERT_NO_THROW(built = buildPath(row.name));
+        EXPECT_EQ(built.typedCase, row.typedCase);
+    }
+    for (const Case& row : Cases) {
+        if (row.error != 0)
+            continue;
+        SCOPED_TRACE("name \"" + printable(row.name) + "\"");
+        const DosPath built = buildPath(row.name);
+        std::string upper;
+        for (char c : built.typedCase)
+            upper += upperCaseLetter(c);
+        EXPECT_EQ(printable(upper), printable(built.path));
+    }
+}
+
 } // namespace
 } // namespace tidemark

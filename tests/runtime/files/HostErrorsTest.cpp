@@ -48,6 +48,9 @@ TEST(HostErrors, OpenStepsMapTheirHostError)
         {OpenForOutput, Locked, File, 70},
         {OpenForInput, Locked, File, 70},
         {ReopenForOutput, Locked, File, 70},
+        // A call that would have to wait: at an open only a lock makes it wait.
+        {OpenForOutput, WouldBlock, File, 70},
+        {OpenForInput, WouldBlock, Device, 70},
 
         // Exhaustion, bad names, failing media.
         {OpenForInput, TooManyOpen, File, 67},
@@ -100,6 +103,8 @@ TEST(HostErrors, ReadsWritesAndClosesMapTheirHostError)
         {AccessDenied, 75, 75},
         {ReadOnlyFileSystem, 70, 70},
         {Locked, 70, 70},
+        // A read or a write that would have to wait is no lock: the I/O error rule.
+        {WouldBlock, 75, 57},
         {TooManyOpen, 67, 67},
         {OutOfMemory, 7, 7},
         // The name's own conditions mean nothing once the channel is open.

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FaultyHostFiles.h"
 #include "platform/PosixHostFiles.h"
+#include "platform/twins/FaultyHostFiles.h"
 #include "support/RaisesError.h"
 #include "support/TempDirectory.h"
 
@@ -89,8 +89,22 @@ TEST(HostNames, ComponentsMatchTheirHostNames)
     };
     const std::vector<std::string> caseVariants = {"data.csv", "Data.Csv", "DATA.csv"};
     const Case cases[] = {
-        // Case: exactly the same first, then the first in byte order.
+        // Case: the name as typed first, then the DOS name in upper case, then the first in
+        // byte order.
+        {{"small.csv", "SMALL.CSV"}, "small.csv", "small.csv"},
+        {{"small.csv", "SMALL.CSV"}, "SMALL.CSV", "SMALL.CSV"},
+        {{"small.csv", "SMALL.CSV"}, "Small.csv", "SMALL.CSV"},
+        {{"small.csv", "Small.csv"}, "small.csv", "small.csv"},
+        {{"small.csv", "Small.csv"}, "Small.csv", "Small.csv"},
+        {{"small.csv", "Small.csv"}, "SMALL.CSV", "Small.csv"},
+        {{"small.csv", "Small.csv"}, "smalL.csV", "Small.csv"},
+        {{"SMALL.CSV", "Small.csv", "small.csv"}, "sMALL.cSV", "SMALL.CSV"},
+        {{"small.csv"}, "SMALL.CSV", "small.csv"},
+        {{"abc", "ABC"}, "abc.", "abc"},
+        {{"sales 2024.csv", "sales2~1.csv"}, "sales2~1.csv", "sales2~1.csv"},
         {Listing, "DATA.CSV", "DATA.CSV"},
+        {Listing, "data.csv", "data.csv"},
+        {Listing, "Data.csv", "DATA.CSV"},
         {caseVariants, "DATA.CSV", "DATA.csv"},
         {{"data.csv", "Data.Csv"}, "DATA.CSV", "Data.Csv"},
         {{"notes.TXT"}, "NOTES.TXT", "notes.TXT"},
@@ -123,6 +137,9 @@ TEST(HostNames, ComponentsMatchTheirHostNames)
             "\xce\xb2"
             "eta.txt"},
         {Listing, "CAF\x90.TXT", ""},
+        // An overlong form is no character: "A" C1h 81h is no "AA", only its alias.
+        {{"A\xc1\x81"}, "AA", ""},
+        {{"A\xc1\x81"}, "A~1", "A\xc1\x81"},
 
         // A blank is part of the name; a trailing dot is an empty extension.
         {{"my file.csv"}, "MY FILE.CSV", "my file.csv"},
@@ -188,11 +205,15 @@ TEST_F(HostNamesTest, PathsResolveUnderTheStartDirectory)
         {.dosPath = "C:\\DIRLINK\\NOTES.TXT", .hostPath = "dirlink/notes.txt"},
         {.dosPath = "C:\\OUTSIDE\\SECRET.TXT", .hostPath = "outside/secret.txt"},
         {.dosPath = "C:\\DEVNULL", .hostPath = "devnull"},
+        {.dosPath = "C:\\data\\Notes.Txt", .hostPath = "Data/notes.txt"},
+        {.dosPath = "C:\\in.csv", .hostPath = "IN.CSV"},
 
-        // Missing files: where to create them, under the DOS name in UTF-8.
+        // Missing files: where to create them, under the DOS name (upper case) in UTF-8.
         {.dosPath = "C:\\OUT.DAT", .kind = Kind::Missing, .hostPath = "OUT.DAT"},
         {.dosPath = "C:\\DATA\\NEW.DAT", .kind = Kind::Missing, .hostPath = "Data/NEW.DAT"},
         {.dosPath = "C:\\ABC.", .kind = Kind::Missing, .hostPath = "ABC"},
+        {.dosPath = "C:\\data\\new.dat", .kind = Kind::Missing, .hostPath = "Data/NEW.DAT"},
+        {.dosPath = "C:\\caf\x82.dat", .kind = Kind::Missing, .hostPath = "CAF\xc3\xa9.DAT"},
         {.dosPath = "C:\\CAF\x82.DAT", .kind = Kind::Missing, .hostPath = "CAF\xc3\xa9.DAT"},
         {.dosPath = "C:\\DATA\\SALES2~2.CSV",
             .kind = Kind::Missing,
@@ -202,6 +223,7 @@ TEST_F(HostNamesTest, PathsResolveUnderTheStartDirectory)
         {.dosPath = "C:\\NUL", .kind = Kind::Device, .device = DosDevice::Null},
         {.dosPath = "C:\\NUL.TXT", .kind = Kind::Device, .device = DosDevice::Null},
         {.dosPath = "C:\\DATA\\CON.DAT", .kind = Kind::Device, .device = DosDevice::Console},
+        {.dosPath = "C:\\nul.txt", .kind = Kind::Device, .device = DosDevice::Null},
         {.dosPath = "C:\\AUX", .kind = Kind::Device, .device = DosDevice::Absent},
         {.dosPath = "C:\\NODIR\\NUL", .error = 76},
 

@@ -1,8 +1,8 @@
 // The output file under host faults, in process: the whole conversion runs on a run-time whose
 // host files fail or shorten a chosen write, or record every call on the output file.
 
-#include "platform/FaultyHostFiles.h"
 #include "platform/PosixHostFiles.h"
+#include "platform/twins/FaultyHostFiles.h"
 #include "runtime/errors/RuntimeError.h"
 #include "support/DriverRun.h"
 #include "support/ForwardingHostFiles.h"

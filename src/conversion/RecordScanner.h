@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace tidemark {
+
+// How the line ends of an input stream are read. A stream opened by a file name is decided by its
+// first line end where a field may end: a CR makes it a DOS text, read by the old rules to the
+// byte (a line feed alone is dropped and the field runs on); an LF makes it a Linux text, in which
+// every such LF that does not follow a CR is read as CR LF. The named devices are always DOS.
+enum class LineEnds : std::uint8_t {
+    Undecided,
+    Dos,
+    Linux,
+};
+
+// What a scanner tells of the fields it scanned.
+struct ScannedRecord {
+    // The bytes of the window that the fields took, the delimiter of the last one included.
+    std::size_t consumed = 0;
+    // The lines that end within those bytes, inside quotes too: every LF, and every CR that no
+    // LF follows.
+    std::uint32_t lineEnds = 0;
+    // The fields whose delimiter is a line end (outside quotes), and whether the last one's is.
+    // A record that stands alone on its line has one such field, its last.
+    std::uint32_t lineEndFields = 0;
+    bool endsAtLineEnd = false;
+    // The input's line end convention after the fields.
+    LineEnds convention = LineEnds::Undecided;
+
+    bool standsOnOneLine() const { return lineEndFields == 1 && endsAtLineEnd; }
+};
+
+// What a scan gives: the fields, or the word that the general path must read them.
+enum class ScanResult : std::uint8_t {
+    Record,
+    General,
+};
+
+// The fast path of a delimited reader: a pure stage that takes the bytes waiting in the input
+// buffer and gives the values of the next fields, or gives up, and then nothing is consumed and
+// the reader's general path (byte by byte through the channel) reads those fields instead. No
+// I/O, no run-time: what a scanner may not decide from the window alone (the end of the data, a
+// field that runs past the window, a byte whose meaning the channel decides) it gives up on.
+//
+// Every scanner gives, for every window it does not give up on, exactly the values, the bytes
+// consumed, the line count and the line end convention that its general path gives for the same
+// bytes; the general path is the oracle, and the differential fuzz target holds each scanner to
+// it. A scanner may give up on anything, so a new one can start small.
+//
+// `values.size()` is the number of fields wanted; it need not be a whole record (a stream of
+// fields may be scanned in parts when a record does not fit the window, the parts' values kept
+// before the window moves on). The values are views into the window, or into storage of the
+// scanner's own (a dialect whose values are not runs of the input, such as a CSV value with
+// doubled quotes); either stays valid until the next scan or until the window is consumed.
+//
+// A dialect plugs in as a class of its own beside BasicRecordScanner (the BASIC sequential
+// rules): its scan, its table of cases, and the general path it is checked against. Variants of
+// one dialect (scalar, SSE2, AVX2) are scanners of the same rules and are checked against the
+// same general path. A dialect that reads rows as records (RFC 4180 CSV) gives one row per scan:
+// a row that ends before `values.size()` fields, or holds more, is its general path's to raise.
+class RecordScanner {
+public:
+    virtual ~RecordScanner() = default;
+
+    // Scans `values.size()` fields (at least one) from the start of `window`, the stream's line
+    // ends read as `convention` says so far. On Record, `values` and `record` are filled; on
+    // General, both hold nothing of use.
+    virtual ScanResult scan(std::span<const char> window, LineEnds convention,
+        std::span<std::string_view> values, ScannedRecord& record) const = 0;
+};
+
+} // namespace tidemark

@@ -1,0 +1,228 @@
+#include "conversion/ReverseLoop.h"
+
+#include "conversion/StepLocation.h"
+#include "runtime/Runtime.h"
+#include "runtime/errors/RuntimeError.h"
+#include "text/CsvWriter.h"
+#include "text/Transcoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tidemark {
+
+namespace {
+
+constexpr std::uint8_t EndOfFileMark = 0x1A;
+
+std::string_view lineEndText(LineEnd end)
+{
+    switch (end) {
+    case LineEnd::CrLf:
+        return "\r\n";
+    case LineEnd::Lf:
+        return "\n";
+    case LineEnd::None:
+        break;
+    }
+    return {};
+}
+
+// The value of a slot: its bytes less the pads on the side away from its alignment.
+std::string_view trimPads(std::string_view bytes, SlotAlign align, char pad)
+{
+    if (align == SlotAlign::Left) {
+        std::size_t end = bytes.size();
+        while (end > 0 && bytes[end - 1] == pad)
+            --end;
+        return bytes.substr(0, end);
+    }
+    std::size_t start = 0;
+    while (start < bytes.size() && bytes[start] == pad)
+        ++start;
+    return bytes.substr(start);
+}
+
+} // namespace
+
+ReverseLoop::ReverseLoop(Runtime& runtime, RecordLayout layout, Transcoder* transcoder, bool header,
+    int inputNumber, int outputNumber)
+    : m_runtime(runtime)
+    , m_layout(std::move(layout))
+    , m_transcoder(transcoder)
+    , m_header(header)
+    , m_inputNumber(inputNumber)
+    , m_outputNumber(outputNumber)
+    , m_lineEnd(lineEndText(m_layout.lineEnd()))
+{
+    const bool fieldLines = m_layout.lines() == LineShape::Field;
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < m_layout.slotCount(); ++i) {
+        m_offsets.push_back(offset);
+        offset += m_layout.width(i) + (fieldLines ? m_lineEnd.size() : 0);
+    }
+    m_gathered.resize(m_layout.recordBytes());
+}
+
+void ReverseLoop::run()
+{
+    if (m_header) {
+        m_rowSize = 0;
+        for (std::size_t i = 0; i < m_layout.slotCount(); ++i) {
+            const std::string& name = m_layout.slot(i).name;
+            appendValue(name.empty() ? "field" + std::to_string(i + 1) : name, i == 0);
+        }
+        writeRow();
+    }
+    for (;;) {
+        // A stop asked for by a signal ends the program here, between two whole rows.
+        m_runtime.checkStopRequest();
+        m_runtime.setLocation(stepLocation(DriverCall::AtEnd));
+        m_writing = false;
+        Channel* input = m_runtime.channels().findChannel(m_inputNumber);
+        if (!input)
+            raiseError(ErrBadFileNameOrNumber);
+        bool inWindow = false;
+        std::string_view record = nextRecord(*input, inWindow);
+        if (record.empty())
+            break;
+        checkLineEnds(record);
+        buildRow(record);
+        writeRow();
+        if (inWindow)
+            input->consumeInput(record.size());
+        m_position.field = 0;
+        ++m_recordsWritten;
+    }
+}
+
+std::string_view ReverseLoop::nextRecord(Channel& input, bool& inWindow)
+{
+    const std::size_t size = m_layout.recordBytes();
+    std::span<const std::uint8_t> window = input.bufferedInput();
+    if (window.size() >= size) {
+        ++m_position.record;
+        inWindow = true;
+        return {reinterpret_cast<const char*>(window.data()), size};
+    }
+    m_runtime.setLocation(stepLocation(DriverCall::BeginRead));
+    std::size_t got = gather(input);
+    if (got == 0)
+        return {};
+    // One end mark after the last record.
+    if (got == 1 && got < size && static_cast<std::uint8_t>(m_gathered[0]) == EndOfFileMark)
+        return {};
+    ++m_position.record;
+    if (got < size) {
+        // The data ends inside the first slot whose bytes, or the line end after them, are not
+        // all there.
+        std::size_t field = 1;
+        while (field < m_layout.slotCount() && slotEnd(field - 1) <= got)
+            ++field;
+        badRecordLength(field);
+    }
+    return {m_gathered.data(), size};
+}
+
+std::size_t ReverseLoop::gather(Channel& input)
+{
+    const std::size_t size = m_gathered.size();
+    std::size_t got = 0;
+    while (got < size) {
+        std::span<const std::uint8_t> window = input.bufferedInput();
+        if (!window.empty()) {
+            std::size_t count = std::min(window.size(), size - got);
+            std::memcpy(m_gathered.data() + got, window.data(), count);
+            input.consumeInput(count);
+            got += count;
+            continue;
+        }
+        int byte = input.readByte();
+        if (byte == Channel::EndOfData)
+            break;
+        m_gathered[got++] = static_cast<char>(byte);
+    }
+    return got;
+}
+
+std::size_t ReverseLoop::slotEnd(std::size_t slot) const
+{
+    bool lineEndAfter = m_layout.lines() == LineShape::Field || slot + 1 == m_layout.slotCount();
+    return m_offsets[slot] + m_layout.width(slot) + (lineEndAfter ? m_lineEnd.size() : 0);
+}
+
+void ReverseLoop::badRecordLength(std::size_t field)
+{
+    m_position.field = field;
+    raiseError(ErrBadRecordLength);
+}
+
+void ReverseLoop::checkLineEnds(std::string_view record)
+{
+    if (m_lineEnd.empty())
+        return;
+    if (m_layout.lines() == LineShape::Record) {
+        if (record.substr(record.size() - m_lineEnd.size()) != m_lineEnd)
+            badRecordLength(m_layout.slotCount());
+        return;
+    }
+    for (std::size_t i = 0; i < m_layout.slotCount(); ++i) {
+        if (record.substr(m_offsets[i] + m_layout.width(i), m_lineEnd.size()) != m_lineEnd)
+            badRecordLength(i + 1);
+    }
+}
+
+void ReverseLoop::buildRow(std::string_view record)
+{
+    m_rowSize = 0;
+    for (std::size_t i = 0; i < m_layout.slotCount(); ++i) {
+        const Slot& slot = m_layout.slot(i);
+        std::string_view value
+            = trimPads(record.substr(m_offsets[i], slot.width), slot.align, slot.pad);
+        if (m_transcoder) {
+            m_position.field = i + 1;
+            if (!m_transcoder->decode(value, m_decoded)) {
+                m_position.detail = m_transcoder->describeFault();
+                raiseError(ErrIllegalFunctionCall);
+            }
+            value = m_decoded;
+        }
+        appendValue(value, i == 0);
+    }
+}
+
+void ReverseLoop::appendValue(std::string_view value, bool first)
+{
+    std::size_t room = CsvWriter::maxFieldBytes(value.size()) + 1;
+    if (m_row.size() < m_rowSize + room + 2)
+        m_row.resize(std::max(m_row.size() * 2, m_rowSize + room + 2));
+    if (!first)
+        m_row[m_rowSize++] = ',';
+    m_rowSize += CsvWriter::writeField(m_row.data() + m_rowSize, value);
+}
+
+void ReverseLoop::writeRow()
+{
+    // A row of one empty value is written "" so that it is not read back as an empty line.
+    if (m_rowSize == 0 && m_layout.slotCount() == 1) {
+        m_row[0] = '"';
+        m_row[1] = '"';
+        m_rowSize = 2;
+    }
+    m_runtime.setLocation(stepLocation(DriverCall::PrintSlot1));
+    m_writing = true;
+    Channel* output = m_runtime.channels().findChannel(m_outputNumber);
+    if (!output)
+        raiseError(ErrBadFileNameOrNumber);
+    std::string_view row(m_row.data(), m_rowSize);
+    if (output->takesWholeLines()) {
+        output->writeLine(row);
+        return;
+    }
+    for (char byte : row)
+        output->writeByte(static_cast<std::uint8_t>(byte));
+    output->writeByte('\r');
+    output->writeByte('\n');
+}
+
+} // namespace tidemark

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "conversion/RecordLayout.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tidemark {
+
+class Channel;
+class Runtime;
+class Transcoder;
+
+// Where the reverse conversion stands, for a diagnostic: the record (1-based, of the fixed-width
+// file) and the field (1-based; 0 between records), and a detail where the error has one.
+struct ReversePosition {
+    std::uint64_t record = 0;
+    std::size_t field = 0;
+    std::string detail;
+};
+
+// The conversion the other way: records of the fixed-width file on the input channel become rows
+// of RFC 4180 CSV on the output channel, one row per record. A value is its slot's bytes less the
+// padding on the side away from its alignment (trailing pads of a left slot, leading pads of a
+// right one), decoded from the character set where one is given. One 1Ah byte after the last
+// record, a DOS end mark, is ignored; an input that ends inside a record, or a line end missing
+// or wrong where the slots put one, is "Bad record length", and the output then holds the rows
+// before it. A stop asked for by a signal ends the program between two rows.
+//
+// Every byte of the input is data (the caller opens it so), and the output is written through
+// the channel as the forward conversion writes its lines, in the same 512-byte write-outs.
+class ReverseLoop {
+public:
+    // `transcoder` may be nullptr: bytes as they stand. With `header`, the names of the slots
+    // (the layout's, or field1, field2, ...) are the first row.
+    ReverseLoop(Runtime& runtime, RecordLayout layout, Transcoder* transcoder, bool header,
+        int inputNumber, int outputNumber);
+
+    // Returns after the last record's row was written; raises on any error.
+    void run();
+
+    std::uint64_t recordsWritten() const { return m_recordsWritten; }
+    const ReversePosition& position() const { return m_position; }
+    // Whether a row is being written; after an error, whether the write of one raised it.
+    bool writingOutput() const { return m_writing; }
+
+private:
+    // The next record's bytes: a view into the input's buffer (consumed once its row is written)
+    // or into the record gathered here; empty at the end of the data.
+    std::string_view nextRecord(Channel& input, bool& inWindow);
+    std::size_t gather(Channel& input);
+    // The offset just past a slot's bytes and the line end that follows them, if any.
+    std::size_t slotEnd(std::size_t slot) const;
+    [[noreturn]] void badRecordLength(std::size_t field);
+    void checkLineEnds(std::string_view record);
+    void buildRow(std::string_view record);
+    void appendValue(std::string_view value, bool first);
+    void writeRow();
+
+    Runtime& m_runtime;
+    RecordLayout m_layout;
+    Transcoder* m_transcoder = nullptr;
+    bool m_header = false;
+    int m_inputNumber = 0;
+    int m_outputNumber = 0;
+    // Each slot's offset in a record, and the pad byte as the fixed-width file holds it.
+    std::vector<std::size_t> m_offsets;
+    std::vector<char> m_pads;
+    std::string_view m_lineEnd;
+    std::vector<char> m_gathered;
+    // The row in making, m_rowSize bytes of it.
+    std::vector<char> m_row;
+    std::size_t m_rowSize = 0;
+    std::string m_decoded;
+    std::uint64_t m_recordsWritten = 0;
+    ReversePosition m_position;
+    bool m_writing = false;
+};
+
+} // namespace tidemark

@@ -1,0 +1,269 @@
+#include "text/CsvScanner.h"
+
+#include <array>
+#include <cstring>
+
+namespace tidemark {
+
+namespace {
+
+constexpr char Quote = '"';
+constexpr char Comma = ',';
+constexpr char Cr = '\r';
+constexpr char Lf = '\n';
+
+// The bytes that end an unquoted value.
+constexpr std::array<bool, 256> EndsUnquoted = [] {
+    std::array<bool, 256> table{};
+    table[static_cast<unsigned char>(Comma)] = true;
+    table[static_cast<unsigned char>(Cr)] = true;
+    table[static_cast<unsigned char>(Lf)] = true;
+    return table;
+}();
+
+bool endsUnquoted(char byte)
+{
+    return EndsUnquoted[static_cast<unsigned char>(byte)];
+}
+
+// The first byte from `from` on that ends an unquoted value, or the window's size.
+std::size_t unquotedEnd(std::string_view window, std::size_t from)
+{
+    const char* data = window.data();
+    std::size_t size = window.size();
+    std::size_t at = from;
+    // Four bytes a turn: most values are short, and the table test is all the work.
+    while (at + 4 <= size) {
+        if (endsUnquoted(data[at]))
+            return at;
+        if (endsUnquoted(data[at + 1]))
+            return at + 1;
+        if (endsUnquoted(data[at + 2]))
+            return at + 2;
+        if (endsUnquoted(data[at + 3]))
+            return at + 3;
+        at += 4;
+    }
+    while (at < size && !endsUnquoted(data[at]))
+        ++at;
+    return at;
+}
+
+// The line ends among `bytes`: every LF, and every CR that no LF follows. `crBefore`: the byte
+// before the first was a CR whose line end is counted already.
+std::uint64_t countLineEnds(std::string_view bytes, bool crBefore)
+{
+    std::uint64_t count = 0;
+    bool cr = crBefore;
+    for (char byte : bytes) {
+        // A CR counts at once; an LF right after it is its pair and does not.
+        if (byte == Cr)
+            ++count;
+        else if (byte == Lf && !cr)
+            ++count;
+        cr = byte == Cr;
+    }
+    return count;
+}
+
+} // namespace
+
+CsvScanner::Step CsvScanner::endRow(std::size_t consumed, std::string_view value, bool crEnds)
+{
+    ++m_lineEnds;
+    m_state = crEnds ? State::AfterCr : State::RowStart;
+    return {consumed, value, Boundary::Row};
+}
+
+CsvScanner::Step CsvScanner::step(std::string_view window)
+{
+    std::size_t at = 0;
+    const std::size_t size = window.size();
+    bool quotedCr = m_quotedCr;
+    m_quotedCr = false;
+    while (at < size) {
+        char byte = window[at];
+        switch (m_state) {
+        case State::AfterCr:
+            m_state = State::RowStart;
+            if (byte == Lf)
+                ++at;
+            break;
+        case State::RowStart:
+            if (byte == Cr || byte == Lf) {
+                // An empty line: no row.
+                ++m_lineEnds;
+                m_state = byte == Cr ? State::AfterCr : State::RowStart;
+                ++at;
+                break;
+            }
+            m_rowLine = m_lineEnds + 1;
+            m_state = State::FieldStart;
+            break;
+        case State::FieldStart:
+            m_fieldLine = m_lineEnds + 1;
+            if (byte == Quote) {
+                m_state = State::Quoted;
+                ++at;
+            } else if (byte == Comma) {
+                return {at + 1, {}, Boundary::Field};
+            } else if (byte == Cr || byte == Lf) {
+                return endRow(at + 1, {}, byte == Cr);
+            } else {
+                m_state = State::Unquoted;
+            }
+            break;
+        case State::Unquoted: {
+            std::size_t end = unquotedEnd(window, at);
+            std::string_view value = window.substr(at, end - at);
+            if (end == size)
+                return {end, value, Boundary::None};
+            char delimiter = window[end];
+            if (delimiter == Comma) {
+                m_state = State::FieldStart;
+                return {end + 1, value, Boundary::Field};
+            }
+            return endRow(end + 1, value, delimiter == Cr);
+        }
+        case State::Quoted: {
+            const void* found = std::memchr(window.data() + at, Quote, size - at);
+            std::size_t end = found
+                ? static_cast<std::size_t>(static_cast<const char*>(found) - window.data())
+                : size;
+            std::string_view value = window.substr(at, end - at);
+            m_lineEnds += countLineEnds(value, at == 0 && quotedCr);
+            if (!found) {
+                m_quotedCr = !value.empty() && value.back() == Cr;
+                return {end, value, Boundary::None};
+            }
+            m_state = State::QuoteInQuoted;
+            if (!value.empty())
+                return {end + 1, value, Boundary::None};
+            at = end + 1;
+            break;
+        }
+        case State::QuoteInQuoted:
+            if (byte == Quote) {
+                // A doubled quote: one quote of the value, then on inside the quotes.
+                m_state = State::Quoted;
+                return {at + 1, window.substr(at, 1), Boundary::None};
+            }
+            if (byte == Comma) {
+                m_state = State::FieldStart;
+                return {at + 1, {}, Boundary::Field};
+            }
+            if (byte == Cr || byte == Lf)
+                return endRow(at + 1, {}, byte == Cr);
+            // Bytes after the closing quote are kept as they come, up to the next delimiter.
+            m_state = State::Unquoted;
+            break;
+        }
+    }
+    return {at, {}, Boundary::None};
+}
+
+CsvScanner::Step CsvScanner::finish()
+{
+    m_quotedCr = false;
+    switch (m_state) {
+    case State::RowStart:
+    case State::AfterCr:
+        m_state = State::RowStart;
+        return {};
+    case State::FieldStart:
+        m_fieldLine = m_lineEnds + 1;
+        break;
+    case State::Unquoted:
+    case State::Quoted:
+    case State::QuoteInQuoted:
+        break;
+    }
+    m_state = State::RowStart;
+    return {0, {}, Boundary::Row};
+}
+
+CsvScanner::FastResult CsvScanner::scanRecord(
+    std::string_view window, std::span<std::string_view> values, std::size_t& consumed)
+{
+    const std::size_t size = window.size();
+    std::size_t at = 0;
+    std::uint64_t lineEnds = m_lineEnds;
+    State state = m_state;
+    if (m_quotedCr || (state != State::RowStart && state != State::AfterCr))
+        return FastResult::General;
+    if (state == State::AfterCr && at < size && window[at] == Lf)
+        ++at;
+    // Empty lines before the row.
+    while (at < size && (window[at] == Cr || window[at] == Lf)) {
+        if (window[at] == Cr && at + 1 < size && window[at + 1] == Lf)
+            ++at;
+        else if (window[at] == Cr && at + 1 == size)
+            return FastResult::General;
+        ++lineEnds;
+        ++at;
+    }
+    if (at == size)
+        return FastResult::General;
+    const std::uint64_t rowLine = lineEnds + 1;
+    std::uint64_t fieldLine = rowLine;
+    const std::size_t fields = values.size();
+    for (std::size_t field = 0; field < fields; ++field) {
+        fieldLine = lineEnds + 1;
+        std::size_t end = 0;
+        if (at < size && window[at] == Quote) {
+            const void* found = std::memchr(window.data() + at + 1, Quote, size - at - 1);
+            if (!found)
+                return FastResult::General;
+            end = static_cast<std::size_t>(static_cast<const char*>(found) - window.data());
+            std::string_view value = window.substr(at + 1, end - at - 1);
+            // Line ends inside quotes are data, and counted.
+            if (std::memchr(value.data(), Cr, value.size())
+                || std::memchr(value.data(), Lf, value.size()))
+                lineEnds += countLineEnds(value, false);
+            values[field] = value;
+            ++end;
+            // A doubled quote, or bytes after the closing one: the general path's.
+            if (end == size || !endsUnquoted(window[end]))
+                return FastResult::General;
+        } else {
+            end = unquotedEnd(window, at);
+            if (end == size)
+                return FastResult::General;
+            values[field] = window.substr(at, end - at);
+        }
+        char delimiter = window[end];
+        bool last = field + 1 == fields;
+        if (delimiter == Comma) {
+            // A row longer than asked for is the general path's to report.
+            if (last)
+                return FastResult::General;
+            at = end + 1;
+            continue;
+        }
+        // A row shorter than asked for is the general path's too.
+        if (!last)
+            return FastResult::General;
+        ++lineEnds;
+        at = end + 1;
+        if (delimiter == Cr) {
+            if (at < size && window[at] == Lf) {
+                ++at;
+                state = State::RowStart;
+            } else {
+                state = State::AfterCr;
+            }
+        } else {
+            state = State::RowStart;
+        }
+    }
+    if (fields == 0)
+        return FastResult::General;
+    m_state = state;
+    m_lineEnds = lineEnds;
+    m_rowLine = rowLine;
+    m_fieldLine = fieldLine;
+    consumed = at;
+    return FastResult::Record;
+}
+
+} // namespace tidemark

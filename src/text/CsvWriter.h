@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tidemark {
+
+// The RFC 4180 writing of values, read back the same by every common CSV reader: a value is
+// quoted when it holds a comma, a double quote, a CR or an LF, or begins or ends with a blank or
+// a tab (which some readers strip), and a quote in it is doubled. A row is its values with commas
+// between them and CR LF after it; a row of one empty value is written "" so that it is not read
+// back as an empty line, which is no row.
+namespace CsvWriter {
+
+// The most bytes that a value of `size` bytes takes when written.
+constexpr std::size_t maxFieldBytes(std::size_t size)
+{
+    return 2 * size + 2;
+}
+
+bool needsQuotes(std::string_view value);
+// Writes `value` at `out`, which has room for maxFieldBytes(value.size()); gives the bytes
+// written.
+std::size_t writeField(char* out, std::string_view value);
+// Appends one field, one row.
+void appendField(std::string& out, std::string_view value);
+void appendRow(std::string& out, std::span<const std::string_view> values);
+void appendRow(std::string& out, std::span<const std::string> values);
+
+} // namespace CsvWriter
+
+} // namespace tidemark

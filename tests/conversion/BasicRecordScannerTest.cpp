@@ -1,0 +1,127 @@
+#include "conversion/BasicRecordScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tidemark {
+namespace {
+
+using namespace std::string_literals;
+
+// What a scan should give: nothing for a window the general path must read, else the fields.
+struct Scanned {
+    std::vector<std::string> values;
+    std::size_t consumed = 0;
+    std::uint32_t lineEnds = 0;
+    std::uint32_t lineEndFields = 0;
+    bool endsAtLineEnd = false;
+    LineEnds convention = LineEnds::Undecided;
+};
+
+struct ScanCase {
+    const char* name;
+    std::string window;
+    std::size_t fields;
+    LineEnds convention;
+    std::optional<Scanned> expected; // nothing: the general path reads it
+};
+
+std::optional<Scanned> scanWith(const RecordScanner& scanner, const ScanCase& c)
+{
+    std::vector<std::string_view> values(c.fields);
+    ScannedRecord record;
+    if (scanner.scan(c.window, c.convention, values, record) != ScanResult::Record)
+        return std::nullopt;
+    for (std::string_view value : values) {
+        // Every value is a view into the window.
+        EXPECT_TRUE(value.data() >= c.window.data()
+            && value.data() + value.size() <= c.window.data() + c.window.size());
+    }
+    return Scanned{{values.begin(), values.end()}, record.consumed, record.lineEnds,
+        record.lineEndFields, record.endsAtLineEnd, record.convention};
+}
+
+constexpr LineEnds Undecided = LineEnds::Undecided;
+constexpr LineEnds Dos = LineEnds::Dos;
+constexpr LineEnds Linux = LineEnds::Linux;
+const std::optional<Scanned> General = std::nullopt;
+
+TEST(BasicRecordScanner, TakesTheCommonShapesAndLeavesTheRestToTheGeneralPath)
+{
+    const std::string longest(BasicRecordScanner::MaxFieldText, 'x');
+    const ScanCase cases[] = {
+        // The common shapes.
+        {"a record on its line", "a,b\r\n", 2, Undecided, Scanned{{"a", "b"}, 5, 1, 1, true, Dos}},
+        {"an LF decides a Linux text", "a,b\nc", 2, Undecided,
+            Scanned{{"a", "b"}, 4, 1, 1, true, Linux}},
+        {"CR LF in a Linux text", "a,b\r\nc", 2, Linux, Scanned{{"a", "b"}, 5, 1, 1, true, Linux}},
+        {"empty fields", ",,\r\n", 3, Dos, Scanned{{"", "", ""}, 4, 1, 1, true, Dos}},
+        {"blanks around values go, tabs after stay", "  ab  ,c\t \r\n", 2, Dos,
+            Scanned{{"ab", "c\t"}, 12, 1, 1, true, Dos}},
+        {"a leading tab and the blanks after it go", "\t \tab,c\r\n", 2, Dos,
+            Scanned{{"ab", "c"}, 9, 1, 1, true, Dos}},
+        {"a quote inside an unquoted value", "ab\"cd,e\r\n", 2, Dos,
+            Scanned{{"ab\"cd", "e"}, 9, 1, 1, true, Dos}},
+        {"a quoted value keeps commas, blanks and line ends", "\" x,\r\ny \",z\n", 2, Linux,
+            Scanned{{" x,\r\ny ", "z"}, 12, 2, 1, true, Linux}},
+        {"a CR at the end of a quoted value ends a line", "\"a\r\",b\r\n", 2, Dos,
+            Scanned{{"a\r", "b"}, 8, 2, 1, true, Dos}},
+        {"blanks and a comma after the closing quote", "\"ab\"   ,c\r\n", 2, Dos,
+            Scanned{{"ab", "c"}, 11, 1, 1, true, Dos}},
+        {"text after the closing quote is the next field", "\"ab\"cd,e\r\n", 3, Dos,
+            Scanned{{"ab", "cd", "e"}, 10, 1, 1, true, Dos}},
+        {"a lone CR ends a field and a line", "a\rb\r\n", 2, Undecided,
+            Scanned{{"a", "b"}, 5, 2, 2, true, Dos}},
+        {"bytes 80h-FFh and other control bytes are data", "\x80\xFF\x01,\x7F\r\n", 2, Dos,
+            Scanned{{"\x80\xFF\x01", "\x7F"}, 7, 1, 1, true, Dos}},
+        // The line facts that the strict checks and the diagnostics read.
+        {"a record over two lines", "a\r\nb,c\r\n", 3, Dos,
+            Scanned{{"a", "b", "c"}, 8, 2, 2, true, Dos}},
+        {"a record that does not end its line", "a,b,c\r\n", 2, Dos,
+            Scanned{{"a", "b"}, 4, 0, 0, false, Dos}},
+        {"a line end inside quotes ends no field", "\"a\nb\"\r\n", 1, Dos,
+            Scanned{{"a\nb"}, 7, 2, 1, true, Dos}},
+        {"part of a record", "a,b,c\r\n", 1, Dos, Scanned{{"a"}, 2, 0, 0, false, Dos}},
+        // The limit of a field's text, its opening quote included.
+        {"the longest unquoted field", longest + ",\r\n", 2, Dos,
+            Scanned{{longest, ""}, longest.size() + 3, 1, 1, true, Dos}},
+        {"one byte more", longest + "x,", 1, Dos, General},
+        {"the longest quoted field", "\"" + longest.substr(1) + "\",", 1, Dos,
+            Scanned{{longest.substr(1)}, longest.size() + 2, 0, 0, false, Dos}},
+        {"a quoted field one byte longer", "\"" + longest + "\",", 1, Dos, General},
+        // What the window alone cannot decide.
+        {"the window ends inside a field", "a,b", 2, Dos, General},
+        {"the window ends inside blanks", "a,  ", 2, Dos, General},
+        {"the window ends after a CR", "a,b\r", 2, Dos, General},
+        {"the window ends inside quotes", "a,\"b", 2, Dos, General},
+        {"the window ends after a closing quote", "a,\"b\"  ", 2, Dos, General},
+        {"an empty window", "", 1, Dos, General},
+        {"1Ah may end the data", "a\x1A,b\r\n", 2, Dos, General},
+        {"1Ah inside quotes", "\"a\x1A\",b\r\n", 2, Dos, General},
+        {"1Ah after a closing quote", "\"a\"\x1A,b\r\n", 2, Dos, General},
+        {"00h is dropped", "a\0b,c\r\n"s, 2, Dos, General},
+        {"00h inside quotes", "\"a\0b\",c\r\n"s, 2, Dos, General},
+        {"a DOS text drops an LF", "a\nb,c\r\n", 2, Dos, General},
+        {"an LF after a closing quote in a DOS text", "\"a\"\nb\r\n", 2, Dos, General},
+        {"tabs before a quote", "\t\"a,b\"c\r\n", 2, Dos, General},
+    };
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<Scanned> scanned = scanWith(BasicRecordScanner(), c);
+        ASSERT_EQ(scanned.has_value(), c.expected.has_value());
+        if (!scanned)
+            continue;
+        EXPECT_EQ(scanned->values, c.expected->values);
+        EXPECT_EQ(scanned->consumed, c.expected->consumed);
+        EXPECT_EQ(scanned->lineEnds, c.expected->lineEnds);
+        EXPECT_EQ(scanned->lineEndFields, c.expected->lineEndFields);
+        EXPECT_EQ(scanned->endsAtLineEnd, c.expected->endsAtLineEnd);
+        EXPECT_EQ(scanned->convention, c.expected->convention);
+    }
+}
+
+} // namespace
+} // namespace tidemark
