@@ -1,9 +1,9 @@
 // SIGTERM and SIGHUP while a write blocks for ever, in both faces: output into a FIFO whose
 // reader holds it open without reading, into a pipe nobody reads (CON in the dialogue, "-" on
 // the command line), and into a terminal whose master is not read (a repaint of the dialogue,
-// "-" on the command line). Each run ends at the signal while nobody has read anything; what the reader finds
-// afterwards is the start of the full output, in whole blocks where the output is a pipe, and
-// the terminal has the modes it had before.
+// "-" on the command line). Each run ends at the signal while nobody has read anything; what the
+// reader finds afterwards is the start of the full output, in whole blocks where the output is a
+// pipe, and the terminal has the modes it had before.
 
 #include <gtest/gtest.h>
 
@@ -117,8 +117,7 @@ std::string drain(int fd)
 // The real program started with the descriptors a test gives it, as a shell starts it.
 class Spawned {
 public:
-    Spawned(const std::string& directory, std::vector<std::string> arguments, int input,
-        int output)
+    Spawned(const std::string& directory, std::vector<std::string> arguments, int input, int output)
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
