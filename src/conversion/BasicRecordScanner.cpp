@@ -52,6 +52,18 @@ inline bool isFieldStop(std::uint8_t byte)
 
 } // namespace
 
+ScanResult BasicRecordScanner::giveUp(std::span<const char> window, LineEnds convention,
+    std::span<std::string_view> values, std::ptrdiff_t field, ScannedRecord& record) const
+{
+    // The fields before the one given up on are scanned again, as a record of their own, for
+    // what the record tells of them; that is the rare case, so the common one keeps nothing.
+    std::size_t whole = static_cast<std::size_t>(field);
+    if (whole > 0)
+        scan(window, convention, values.first(whole), record);
+    record.fields = whole;
+    return ScanResult::General;
+}
+
 ScanResult BasicRecordScanner::scan(std::span<const char> window, LineEnds convention,
     std::span<std::string_view> values, ScannedRecord& record) const
 {
@@ -88,7 +100,7 @@ ScanResult BasicRecordScanner::scan(std::span<const char> window, LineEnds conve
 
     for (std::string_view& value : values) {
         if (p == end)
-            return ScanResult::General;
+            return giveUp(window, convention, values, &value - values.data(), record);
         if (*p == Comma) {
             // An empty field.
             value = {reinterpret_cast<const char*>(p), 0};
@@ -97,7 +109,7 @@ ScanResult BasicRecordScanner::scan(std::span<const char> window, LineEnds conve
         }
         while (*p == Blank) {
             if (++p == end)
-                return ScanResult::General;
+                return giveUp(window, convention, values, &value - values.data(), record);
         }
 
         if (*p == Quote) {
@@ -106,7 +118,7 @@ ScanResult BasicRecordScanner::scan(std::span<const char> window, LineEnds conve
             for (;;) {
                 q = findControlOr<Quote>(q, end);
                 if (q == end)
-                    return ScanResult::General;
+                    return giveUp(window, convention, values, &value - values.data(), record);
                 std::uint8_t byte = *q;
                 if (byte == Quote)
                     break;
@@ -114,16 +126,16 @@ ScanResult BasicRecordScanner::scan(std::span<const char> window, LineEnds conve
                     ++lineEnds;
                 } else if (byte == CarriageReturn) {
                     if (q + 1 == end)
-                        return ScanResult::General;
+                        return giveUp(window, convention, values, &value - values.data(), record);
                     if (q[1] != LineFeed)
                         ++lineEnds;
                 } else if (byte == 0x00 || byte == EndOfFileMark) {
-                    return ScanResult::General;
+                    return giveUp(window, convention, values, &value - values.data(), record);
                 }
                 ++q;
             }
             if (static_cast<std::size_t>(q - p) > MaxFieldText)
-                return ScanResult::General;
+                return giveUp(window, convention, values, &value - values.data(), record);
             value = {reinterpret_cast<const char*>(p + 1), static_cast<std::size_t>(q - p - 1)};
             // Blanks after the closing quote, then its delimiter; any other byte begins the
             // next field.
@@ -131,14 +143,14 @@ ScanResult BasicRecordScanner::scan(std::span<const char> window, LineEnds conve
             while (p < end && *p == Blank)
                 ++p;
             if (p == end)
-                return ScanResult::General;
+                return giveUp(window, convention, values, &value - values.data(), record);
             if (*p == Comma) {
                 ++p;
             } else if (*p == CarriageReturn || *p == LineFeed) {
                 if (!passLineEnd(p))
-                    return ScanResult::General;
+                    return giveUp(window, convention, values, &value - values.data(), record);
             } else if (*p == 0x00 || *p == EndOfFileMark) {
-                return ScanResult::General;
+                return giveUp(window, convention, values, &value - values.data(), record);
             }
             continue;
         }
@@ -150,21 +162,21 @@ ScanResult BasicRecordScanner::scan(std::span<const char> window, LineEnds conve
         for (;;) {
             stop = findControlOr<Comma>(stop, end);
             if (stop == end)
-                return ScanResult::General;
+                return giveUp(window, convention, values, &value - values.data(), record);
             delimiter = *stop;
             if (delimiter == Comma || isFieldStop(delimiter))
                 break;
             ++stop;
         }
         if (static_cast<std::size_t>(stop - p) > MaxFieldText)
-            return ScanResult::General;
+            return giveUp(window, convention, values, &value - values.data(), record);
         const std::uint8_t* next = stop;
         if (delimiter == Comma) {
             ++next;
         } else if (delimiter != CarriageReturn && delimiter != LineFeed) {
-            return ScanResult::General;
+            return giveUp(window, convention, values, &value - values.data(), record);
         } else if (!passLineEnd(next)) {
-            return ScanResult::General;
+            return giveUp(window, convention, values, &value - values.data(), record);
         }
         // The value: a leading tab and the blanks and tabs after it go, unless a quote follows
         // them, which only the second pass of the read statement takes apart; trailing blanks
@@ -174,7 +186,7 @@ ScanResult BasicRecordScanner::scan(std::span<const char> window, LineEnds conve
             while (first < stop && (*first == Blank || *first == Tab))
                 ++first;
             if (first < stop && *first == Quote)
-                return ScanResult::General;
+                return giveUp(window, convention, values, &value - values.data(), record);
         }
         while (stop > first && stop[-1] == Blank)
             --stop;
@@ -182,6 +194,7 @@ ScanResult BasicRecordScanner::scan(std::span<const char> window, LineEnds conve
         p = next;
     }
 
+    record.fields = values.size();
     record.consumed = static_cast<std::size_t>(p - start);
     record.lineEnds = lineEnds;
     record.lineEndFields = lineEndFields;

@@ -3,6 +3,8 @@
 #include "conversion/RecordScanner.h"
 
 #include <cstddef>
+#include <span>
+#include <string_view>
 
 namespace tidemark {
 
@@ -20,6 +22,12 @@ public:
 
     ScanResult scan(std::span<const char> window, LineEnds convention,
         std::span<std::string_view> values, ScannedRecord& record) const override;
+
+private:
+    // Gives up on `field` of `values`, telling of the fields before it.
+    [[gnu::cold, gnu::noinline]] ScanResult giveUp(std::span<const char> window,
+        LineEnds convention, std::span<std::string_view> values, std::ptrdiff_t field,
+        ScannedRecord& record) const;
 };
 
 } // namespace tidemark

@@ -57,19 +57,27 @@ public:
     // loop calls it for every record.
     bool readRecord(Channel& channel, std::span<std::string_view> values, ScannedRecord& record)
     {
+        record.fields = 0;
         if (!channel.holdsDiskFile())
             return false;
         if (&channel != m_stream)
             followStream(channel);
-        std::span<const std::uint8_t> buffered = channel.bufferedInput();
+        std::span<const std::uint8_t> buffered = channel.readWindow();
         std::span<const char> window(
             reinterpret_cast<const char*>(buffered.data()), buffered.size());
         if (m_scanner->scan(window, m_lineEndStyle, values, record) != ScanResult::Record)
             return false;
-        channel.consumeInput(record.consumed);
+        takeFields(channel, record);
+        return true;
+    }
+    // After readRecord gave false: takes the record.fields fields that the scanner took whole
+    // before it gave up (at least one) from the read buffer, as the read statement would have
+    // read them.
+    void takeFields(Channel& channel, const ScannedRecord& record)
+    {
+        channel.consume(record.consumed);
         m_lineEndStyle = record.convention;
         m_lineEnds += record.lineEnds;
-        return true;
     }
 
     // The 1-based line on which the field read last, or being read, begins.

@@ -11,6 +11,20 @@ namespace {
 
 constexpr std::size_t MaxStringLength = 32767;
 
+// The bytes that end a line of the fixed-width file.
+std::string_view lineEndBytes(LineEnd end)
+{
+    switch (end) {
+    case LineEnd::CrLf:
+        return "\r\n";
+    case LineEnd::Lf:
+        return "\n";
+    case LineEnd::None:
+        break;
+    }
+    return {};
+}
+
 } // namespace
 
 void LineWriter::beginWrite(int number)
@@ -48,7 +62,7 @@ void LineWriter::printLine(std::string_view text, LineEnd end)
     }
     printItem(text);
     if (end == LineEnd::Lf)
-        m_runtime.outputTarget().targetPutString("\n");
+        m_runtime.outputTarget().targetPutString(lineEndBytes(end));
     endPrint();
 }
 
@@ -85,8 +99,42 @@ std::size_t LineWriter::putFixedLines(Channel& channel, const RecordLayout& layo
         }
     }
     if (slot != first)
-        channel.commitLines(static_cast<std::size_t>(out - room.data()));
+        channel.commit(static_cast<std::size_t>(out - room.data()));
     return slot;
+}
+
+std::size_t LineWriter::putShapedSlots(Channel& channel, const RecordLayout& layout,
+    std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts)
+{
+    std::span<std::uint8_t> room = channel.lineRoom();
+    std::uint8_t* out = room.data();
+    const bool wholeRecord = first == 0 && room.size() >= layout.recordBytes();
+    const std::string_view lineEnd = lineEndBytes(layout.lineEnd());
+    const bool everySlot = layout.lines() == LineShape::Field;
+    const std::size_t last = layout.slotCount() - 1;
+    std::size_t slot = first;
+    for (; slot <= last; ++slot) {
+        const Slot& shape = layout.slot(slot);
+        std::size_t tail = everySlot || slot == last ? lineEnd.size() : 0;
+        if (!wholeRecord
+            && static_cast<std::size_t>(room.data() + room.size() - out) < shape.width + tail)
+            break;
+        cuts[slot] += FixedField::storeInto(out, shape.width, shape.align, shape.pad, values[slot]);
+        out += shape.width;
+        for (std::size_t i = 0; i < tail; ++i)
+            *out++ = static_cast<std::uint8_t>(lineEnd[i]);
+    }
+    if (slot != first)
+        channel.commit(static_cast<std::size_t>(out - room.data()));
+    return slot;
+}
+
+void LineWriter::putShapedSlot(
+    Channel& channel, const RecordLayout& layout, std::size_t slot, std::string_view bytes)
+{
+    channel.writeBytes(bytes);
+    if (layout.lines() == LineShape::Field || slot + 1 == layout.slotCount())
+        channel.writeBytes(lineEndBytes(layout.lineEnd()));
 }
 
 void LineWriter::makeRoom(std::size_t length)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion/RecordLayout.h"
+#include "runtime/files/Channel.h"
 
 #include <cstdint>
 #include <span>
@@ -9,7 +10,6 @@
 
 namespace tidemark {
 
-class Channel;
 class Runtime;
 
 // The print statement: beginWrite makes a file channel the target of the next print, printLine
@@ -30,15 +30,38 @@ public:
     // end. A record line is its slots as items, the last one printed with its line end.
     void printItem(std::string_view text);
 
-    // The lines of the layout's slots `first` onwards, each value stored into its slot (cut, or
-    // padded with blanks) and followed by CR LF, straight into the output buffer of a channel that
-    // takes whole lines, as far as they fit without a write-out: the same bytes as the print
-    // statements of those slots; a value that is cut counts in its slot's `cuts`. Gives the slot
-    // of the first line that did not fit, or the slot count.
-    std::size_t putFixedLines(Channel& channel, const RecordLayout& layout,
-        std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts);
+    // The slots `first` onwards of a record, each value stored into its slot (cut, aligned and
+    // padded) and followed by its line end where one ends a line (after every slot, or after the
+    // last one of a record line), straight into the output buffer of a channel that takes whole
+    // lines, as far as they fit without a write-out: the same bytes as the print statements of
+    // those slots; a value that is cut counts in its slot's `cuts`. Gives the first slot that
+    // did not fit, or the slot count.
+    std::size_t putSlots(Channel& channel, const RecordLayout& layout,
+        std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts)
+    {
+        return layout.isDefault() ? putFixedLines(channel, layout, values, first, cuts)
+                                  : putShapedSlots(channel, layout, values, first, cuts);
+    }
+    // A slot's bytes, stored already, and the line end that may follow them, to a channel that
+    // takes whole lines, with the write-outs of the print statement that writes them.
+    void putSlot(
+        Channel& channel, const RecordLayout& layout, std::size_t slot, std::string_view bytes)
+    {
+        if (layout.isDefault())
+            channel.writeLine(bytes);
+        else
+            putShapedSlot(channel, layout, slot, bytes);
+    }
 
 private:
+    // putSlots of the dialogue's shape (left-aligned, blanks, a field a line, CR LF) and of any
+    // other; putSlot of any other.
+    std::size_t putFixedLines(Channel& channel, const RecordLayout& layout,
+        std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts);
+    std::size_t putShapedSlots(Channel& channel, const RecordLayout& layout,
+        std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts);
+    void putShapedSlot(
+        Channel& channel, const RecordLayout& layout, std::size_t slot, std::string_view bytes);
     void makeRoom(std::size_t length);
     void endPrint();
 

@@ -55,10 +55,10 @@ void RecordLoop::run()
     // lines.
     Channel* input = m_runtime.channels().findChannel(m_inputNumber);
     Channel* output = m_runtime.channels().findChannel(m_outputNumber);
-    // FIXME: the fast path writes the dialogue's shape only; other layouts take the general path
-    // until it serves them.
-    const bool fast = m_path == ReadPath::Fast && m_layout.isDefault() && !m_strict && input
-        && output && input->mode() == ChannelMode::Input;
+    // With strict rules a cut or a line that does not hold one record is an error, which the
+    // read statement raises at its field.
+    const bool fast = m_path == ReadPath::Fast && !m_strict && input && output
+        && input->mode() == ChannelMode::Input;
     for (;;) {
         // A stop asked for by a signal ends the program here, between two whole records.
         m_runtime.checkStopRequest();
@@ -95,22 +95,66 @@ bool RecordLoop::writingOutput() const
 
 bool RecordLoop::fastRecord(Channel& input, Channel& output)
 {
-    if (!output.takesWholeLines() || !m_reader.readRecord(input, m_values, m_scanned))
+    if (!output.takesWholeLines())
         return false;
-    ++m_record;
-    // A line that does not fit into the output block is written as its print statement writes
+    if (m_reader.readRecord(input, m_values, m_scanned)) {
+        ++m_record;
+    } else {
+        // Fields stand whole in the read buffer but the record does not: it runs past the
+        // buffer, or holds a field that the scanner leaves to the read statement.
+        if (m_scanned.fields == 0)
+            return false;
+        readRecordInRuns(input);
+    }
+    // A slot that does not fit into the output block is written as its print statement writes
     // it, which writes the block out where the byte-by-byte print would have; only that can
-    // fail, so the line's print location is the one set. The lines after it go into the new
+    // fail, so the slot's print location is the one set. The slots after it go into the new
     // block.
-    std::size_t slot = m_writer.putFixedLines(output, m_layout, m_values, 0, m_cuts);
+    std::size_t slot = m_writer.putSlots(output, m_layout, m_values, 0, m_cuts);
     while (slot < m_layout.slotCount()) {
         storeValue(slot, m_values[slot]);
         at(writeCalls(slot).print);
-        output.writeLine(m_slots[slot].bytes());
-        slot = m_writer.putFixedLines(output, m_layout, m_values, slot + 1, m_cuts);
+        m_writer.putSlot(output, m_layout, slot, m_slots[slot].bytes());
+        slot = m_writer.putSlots(output, m_layout, m_values, slot + 1, m_cuts);
     }
     ++m_recordsWritten;
     return true;
+}
+
+void RecordLoop::readRecordInRuns(Channel& input)
+{
+    ++m_record;
+    at(DriverCall::BeginRead);
+    m_reader.beginRead(m_inputNumber);
+    const std::size_t count = m_slots.size();
+    std::size_t slot = 0;
+    // Whether the run that m_scanned tells of was taken from the buffer already.
+    bool taken = false;
+    for (;;) {
+        // The scanner's values are views into the read buffer, which the read statement may
+        // refill: they are stored first.
+        for (std::size_t i = 0; i < m_scanned.fields; ++i)
+            storeValue(slot + i, m_values[slot + i]);
+        if (!taken && m_scanned.fields > 0)
+            m_reader.takeFields(input, m_scanned);
+        slot += m_scanned.fields;
+        if (slot == count)
+            break;
+        at(readCall(slot));
+        m_field = slot + 1;
+        m_reader.readField(m_value);
+        storeValue(slot, m_value);
+        if (++slot == count)
+            break;
+        taken = m_reader.readRecord(input, std::span(m_values).subspan(slot), m_scanned);
+    }
+    m_field = 0;
+    at(DriverCall::EndRead);
+    m_reader.endRead();
+    // The slots hold the record now; stored again from themselves, they stay as they are and
+    // count no cut.
+    for (std::size_t i = 0; i < count; ++i)
+        m_values[i] = m_slots[i].bytes();
 }
 
 void RecordLoop::readRecord()
@@ -176,24 +220,12 @@ bool RecordLoop::readHeader(std::vector<std::string>& names, std::vector<std::ui
 
 void RecordLoop::storeValue(std::size_t slot, std::string_view value)
 {
-    const Slot& shape = m_layout.slot(slot);
-    std::size_t width = shape.width;
-    if (value.size() > width) {
-        if (m_strict) {
-            m_detail = std::to_string(value.size()) + " bytes into " + std::to_string(width);
-            raiseError(ErrFieldOverflow);
-        }
-        ++m_cuts[slot];
-        value = value.substr(0, width);
+    if (m_strict && value.size() > m_layout.width(slot)) {
+        m_detail
+            = std::to_string(value.size()) + " bytes into " + std::to_string(m_layout.width(slot));
+        raiseError(ErrFieldOverflow);
     }
-    if (shape.align == SlotAlign::Left && shape.pad == ' ') {
-        m_slots[slot].store(value);
-        return;
-    }
-    m_aligned.assign(width, shape.pad);
-    std::size_t at = shape.align == SlotAlign::Left ? 0 : width - value.size();
-    m_aligned.replace(at, value.size(), value);
-    m_slots[slot].store(m_aligned);
+    m_cuts[slot] += m_slots[slot].store(value);
 }
 
 void RecordLoop::writeRecord()

@@ -70,6 +70,9 @@ public:
 private:
     void at(DriverCall call);
     bool fastRecord(Channel& input, Channel& output);
+    // The fields of a record by the scanner where it takes them and by the read statement
+    // where it does not, into the slots; the values are then the slots' bytes.
+    void readRecordInRuns(Channel& input);
     void readRecord();
     void writeRecord();
     void writeLine(std::size_t slot);
@@ -92,10 +95,8 @@ private:
     // The values of the record read by the fast path, views into the input buffer.
     std::vector<std::string_view> m_values;
     ScannedRecord m_scanned;
-    // The value of the field being read by the general path, and a slot's bytes as they are
-    // built for a store that is not the plain one.
+    // The value of the field being read by the general path.
     std::string m_value;
-    std::string m_aligned;
     std::vector<std::uint64_t> m_cuts;
     std::string m_detail;
     bool m_strict = false;

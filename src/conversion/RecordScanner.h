@@ -19,6 +19,9 @@ enum class LineEnds : std::uint8_t {
 
 // What a scanner tells of the fields it scanned.
 struct ScannedRecord {
+    // The fields scanned whole: all that were wanted, or, when the scanner gave up, those before
+    // the field it gave up on (perhaps none). Everything below tells of these fields.
+    std::size_t fields = 0;
     // The bytes of the window that the fields took, the delimiter of the last one included.
     std::size_t consumed = 0;
     // The lines that end within those bytes, inside quotes too: every LF, and every CR that no
@@ -67,8 +70,10 @@ public:
     virtual ~RecordScanner() = default;
 
     // Scans `values.size()` fields (at least one) from the start of `window`, the stream's line
-    // ends read as `convention` says so far. On Record, `values` and `record` are filled; on
-    // General, both hold nothing of use.
+    // ends read as `convention` says so far. On Record, `values` and `record` are filled. On
+    // General, the first `record.fields` values and the record tell of the fields before the
+    // one given up on: a caller may take them and leave only the rest to the general path (a
+    // dialect that cannot tell gives no fields).
     virtual ScanResult scan(std::span<const char> window, LineEnds convention,
         std::span<std::string_view> values, ScannedRecord& record) const = 0;
 };

@@ -123,5 +123,37 @@ TEST(BasicRecordScanner, TakesTheCommonShapesAndLeavesTheRestToTheGeneralPath)
     }
 }
 
+// When the scanner gives up, it still tells of the whole fields before the one it gave up on,
+// so that a caller can take them and leave only the rest to the general path.
+TEST(BasicRecordScanner, TellsOfTheWholeFieldsBeforeTheOneItGivesUpOn)
+{
+    const ScanCase cases[] = {
+        {"none before a first field it leaves", "a\0b,c\r\n"s, 2, Dos,
+            Scanned{{}, 0, 0, 0, false, Dos}},
+        {"two before the window's end", "a,\"b\r\nc\",d", 3, Undecided,
+            Scanned{{"a", "b\r\nc"}, 9, 1, 0, false, Undecided}},
+        {"one line before a dropped LF", "a\r\nb\nc,d", 3, Undecided,
+            Scanned{{"a"}, 3, 1, 1, true, Dos}},
+    };
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string_view> values(c.fields);
+        ScannedRecord record;
+        ASSERT_EQ(
+            BasicRecordScanner().scan(c.window, c.convention, values, record), ScanResult::General);
+        ASSERT_EQ(record.fields, c.expected->values.size());
+        EXPECT_EQ(std::vector<std::string>(
+                      values.begin(), values.begin() + static_cast<std::ptrdiff_t>(record.fields)),
+            c.expected->values);
+        if (record.fields == 0)
+            continue;
+        EXPECT_EQ(record.consumed, c.expected->consumed);
+        EXPECT_EQ(record.lineEnds, c.expected->lineEnds);
+        EXPECT_EQ(record.lineEndFields, c.expected->lineEndFields);
+        EXPECT_EQ(record.endsAtLineEnd, c.expected->endsAtLineEnd);
+        EXPECT_EQ(record.convention, c.expected->convention);
+    }
+}
+
 } // namespace
 } // namespace tidemark

@@ -125,6 +125,48 @@ TEST(RecordLoop, WritesEveryShapeOfLineLineEndAlignmentAndPad)
     }
 }
 
+// Records that the scanner takes only in parts: longer than the read buffer, or with fields it
+// leaves to the read statement in the middle; the general path alone is the reference.
+TEST(RecordLoop, ARecordTakenInRunsGivesTheGeneralPathsBytesAndErrors)
+{
+    std::vector<long> widths(RecordLayout::MaxSlots, 3);
+    const RecordLayout layout = *RecordLayout::fromWidths(widths);
+    std::string wide; // 10,000 fields of 9 bytes: 100,000 bytes, more than a read buffer
+    for (std::size_t i = 0; i < RecordLayout::MaxSlots; ++i)
+        wide += (i == 0 ? "" : ",") + std::to_string(10000000 + i);
+    // A dropped 00h and a dropped LF among the fields, after a CR LF has made the input a DOS text.
+    std::string mixed = wide;
+    mixed.replace(mixed.find("10000004"), 8, std::string("100\0\n0004", 10));
+    const struct {
+        const char* name;
+        std::string input;
+        std::uint64_t records;
+        std::optional<int> error;
+    } cases[] = {
+        {"three records longer than the buffer", wide + "\r\n" + wide + "\r\n" + wide + "\r\n", 3,
+            std::nullopt},
+        {"fields the scanner leaves to the read statement", wide + "\r\n" + mixed + "\r\n", 2,
+            std::nullopt},
+        {"the data ends inside the second record", wide + "\r\n" + wide.substr(0, 70000), 1,
+            ErrInputPastEnd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopResult general = runLoop(c.input, layout, ReadPath::GeneralOnly);
+        LoopResult fast = runLoop(c.input, layout, ReadPath::Fast);
+        EXPECT_EQ(general.recordsWritten, c.records);
+        EXPECT_EQ(general.error, c.error);
+        EXPECT_EQ(general.output.size(), c.records * RecordLayout::MaxSlots * 5);
+        EXPECT_TRUE(fast.output == general.output);
+        EXPECT_EQ(fast.error, general.error);
+        EXPECT_EQ(fast.recordsWritten, general.recordsWritten);
+        EXPECT_EQ(fast.cuts, general.cuts);
+        EXPECT_EQ(fast.position.line, general.position.line);
+        EXPECT_EQ(fast.position.record, general.position.record);
+        EXPECT_EQ(fast.position.field, general.position.field);
+    }
+}
+
 TEST(RecordLoop, ADataErrorNamesTheLineRecordAndFieldWhereTheFieldBegins)
 {
     const struct {

@@ -179,18 +179,28 @@ Fields modelFields(std::string_view data, std::size_t slots = FieldLayout::SlotC
     return fields;
 }
 
-// The slots of each whole record of `values`, as the output file holds them.
+// The slots of each whole record of `values`, as the output file holds them: each value cut to
+// its slot's width, placed by its alignment with its pad, and the line end after every slot or
+// after each record.
 std::string modelOutput(
     const std::vector<std::string>& values, const RecordLayout& layout = RecordLayout())
 {
+    const std::string lineEnd = layout.lineEnd() == LineEnd::CrLf ? "\r\n"
+        : layout.lineEnd() == LineEnd::Lf                         ? "\n"
+                                                                  : "";
     std::string out;
     std::size_t slots = layout.slotCount();
     for (std::size_t i = 0; i + slots <= values.size(); i += slots) {
         for (std::size_t slot = 0; slot < slots; ++slot) {
-            std::string line = values[i + slot].substr(0, layout.width(slot));
-            line.resize(layout.width(slot), ' ');
-            out += line + "\r\n";
+            const Slot& shape = layout.slot(slot);
+            std::string value = values[i + slot].substr(0, shape.width);
+            std::string padding(shape.width - value.size(), shape.pad);
+            out += shape.align == SlotAlign::Left ? value + padding : padding + value;
+            if (layout.lines() == LineShape::Field)
+                out += lineEnd;
         }
+        if (layout.lines() == LineShape::Record)
+            out += lineEnd;
     }
     return out;
 }
@@ -398,25 +408,45 @@ LoopRun runRecordLoop(std::string_view data, const RecordLayout& layout, ReadPat
 }
 
 // The layouts the record check tries, picked by the first input byte: the eight slots, one
-// slot, a few small ones, and 64 slots of which most are one byte wide.
+// slot, a few small ones, and 10,000 slots of which most are one byte wide; each in the
+// dialogue's shape, or with every other slot right-aligned, some padded with zeros, on lines of
+// a field or of a record, with every line end.
 RecordLayout recordLayout(std::uint8_t seed)
 {
+    std::vector<long> widths;
     switch (seed % 5) {
     case 1:
-        return *RecordLayout::parse("1");
+        widths = {1};
+        break;
     case 2:
-        return *RecordLayout::parse("3,1,2");
+        widths = {3, 1, 2};
+        break;
     case 3:
-        return *RecordLayout::parse("10,5");
-    case 4: {
-        std::vector<long> widths(RecordLayout::MaxSlots, 1);
+        widths = {10, 5};
+        break;
+    case 4:
+        widths.assign(RecordLayout::MaxSlots, 1);
         widths.front() = 40;
         widths.back() = 9;
-        return *RecordLayout::fromWidths(widths);
-    }
+        break;
     default:
-        return RecordLayout();
+        widths.assign(FieldLayout::Widths.begin(), FieldLayout::Widths.end());
+        break;
     }
+    RecordLayout plain = *RecordLayout::fromWidths(widths);
+    std::size_t shape = seed / 5 % 7;
+    if (shape == 0)
+        return plain;
+    std::vector<Slot> slots;
+    for (std::size_t i = 0; i < plain.slotCount(); ++i) {
+        Slot slot = plain.slot(i);
+        slot.align = i % 2 == shape % 2 ? SlotAlign::Right : SlotAlign::Left;
+        slot.pad = i % 3 == 1 ? '0' : ' ';
+        slots.push_back(slot);
+    }
+    constexpr LineEnd Ends[] = {LineEnd::CrLf, LineEnd::Lf, LineEnd::None};
+    return RecordLayout::fromSlots(std::move(slots))
+        ->withShape(shape <= 3 ? LineShape::Record : LineShape::Field, Ends[shape % 3]);
 }
 
 } // namespace

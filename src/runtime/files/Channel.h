@@ -33,6 +33,15 @@ struct ChannelFlags {
     static constexpr std::uint8_t ConsoleIn = 0x01; // the device is standard input
 };
 
+// What stands behind a channel, as the write gathering sees it.
+enum class HostFileKind : std::uint8_t {
+    RegularFile, // its reads never wait; its output is gathered
+    Stream, // a pipe, a FIFO, a device: its reads may wait; its output goes a block a host write
+    // The same, but its output is gathered like a file's (the command line's operands), and
+    // handed over before any read that may wait.
+    GatheredStream,
+};
+
 // An open file number as the reader, the line writer and the termination see it: a disk file or
 // a host device behind a file name (FileChannel), or one of the run-time's own devices. Every
 // operation a kind of channel does not support raises "Illegal function call" (or "Bad file
@@ -67,7 +76,7 @@ public:
 
     // Joins the run-time's write gathering: the gathered blocks are handed over before a read of
     // this channel that may wait. A channel joins once; a second call does nothing.
-    virtual void joinGathering(WriteGathering& gathering, bool regularFile) = 0;
+    virtual void joinGathering(WriteGathering& gathering, HostFileKind kind) = 0;
 
     // The next byte, or EndOfData at the end of the data.
     virtual int readByte() = 0;
@@ -94,6 +103,9 @@ public:
     bool takesWholeLines() const;
     // The bytes of a line and CR LF, as writeByte for each would put them.
     void writeLine(std::string_view text);
+    // Bytes with the same write-outs at the same points as writeByte for each, for a channel that
+    // takes whole lines (its column, which nothing reads there, is left alone).
+    void writeBytes(std::string_view bytes);
     // The free part of the block in progress of a channel that takes whole lines, when it holds
     // at least `atLeast` bytes; empty otherwise and for any other channel. Bytes put there and
     // counted by commit go out as writeLine's would.

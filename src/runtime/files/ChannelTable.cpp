@@ -123,7 +123,7 @@ void ChannelTable::openChannel(std::string_view name, ChannelMode mode, int, int
         ? openFile(std::move(built.path), built.typedCase, mode)
         : openDevice(code, name, mode);
     // A device; a channel on a host file joined already.
-    channel->joinGathering(m_gathering, false);
+    channel->joinGathering(m_gathering, HostFileKind::Stream);
     slot = std::move(channel);
 }
 
@@ -295,7 +295,13 @@ std::unique_ptr<Channel> ChannelTable::channelOnHostFile(
     auto channel = std::make_unique<FileChannel>(
         m_files, fd, mode, std::move(path), flags, status.device, status.inode);
     descriptor.release();
-    channel->joinGathering(m_gathering, status.isRegularFile);
+    // An output operand of the command line on a pipe, a FIFO or a device is gathered like a
+    // file: a script's pipe moves large blocks, and every block written out reaches the reader
+    // before the program waits for more input.
+    channel->joinGathering(m_gathering,
+        status.isRegularFile ? HostFileKind::RegularFile
+            : blockWrites    ? HostFileKind::GatheredStream
+                             : HostFileKind::Stream);
     return channel;
 }
 

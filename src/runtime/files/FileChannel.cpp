@@ -41,13 +41,13 @@ FileChannel::~FileChannel()
         m_files.close(m_fd);
 }
 
-void FileChannel::joinGathering(WriteGathering& gathering, bool regularFile)
+void FileChannel::joinGathering(WriteGathering& gathering, HostFileKind kind)
 {
     if (m_gathering)
         return;
     m_gathering = &gathering;
-    m_readsMayWait = !regularFile;
-    if (!m_fastWrite || !regularFile)
+    m_readsMayWait = kind != HostFileKind::RegularFile;
+    if (!m_fastWrite || kind == HostFileKind::Stream)
         return;
     std::size_t blocks = gathering.blocksPerHostWrite();
     m_buffer.resize(blocks * BufferSize);

@@ -55,10 +55,10 @@ public:
     }
 
     // Every channel hands the gathered blocks over before a read of its own that may wait, which
-    // is any read but one of a regular file; an output channel on a regular file gathers its own
-    // blocks there. Other outputs (a pipe, a FIFO) keep one host write per block, so that a
-    // reader at the other end gets each block when it is written out.
-    void joinGathering(WriteGathering& gathering, bool regularFile) final;
+    // is any read but one of a regular file; an output channel on a regular file, or on a stream
+    // that gathers, gathers its own blocks there. Other outputs (a pipe, a FIFO) keep one host
+    // write per block, so that a reader at the other end gets each block when it is written out.
+    void joinGathering(WriteGathering& gathering, HostFileKind kind) final;
 
     // For a disk file the end of the data is its physical end or its first 1Ah byte; nothing
     // after that is ever read.
@@ -119,6 +119,7 @@ public:
         }
         m_column = 0;
     }
+    void writeBytes(std::string_view bytes) { appendToBuffer(bytes); }
     std::span<std::uint8_t> lineRoom(std::size_t atLeast = 0)
     {
         if (!takesWholeLines() || m_blockEnd - m_position < atLeast)
@@ -248,6 +249,15 @@ inline void Channel::writeLine(std::string_view text)
     }
     targetPutString(text);
     targetLineEnd();
+}
+
+inline void Channel::writeBytes(std::string_view bytes)
+{
+    if (m_file) {
+        m_file->writeBytes(bytes);
+        return;
+    }
+    targetPutString(bytes);
 }
 
 inline std::span<std::uint8_t> Channel::lineRoom(std::size_t atLeast)
