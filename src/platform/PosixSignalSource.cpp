@@ -26,7 +26,40 @@ volatile std::sig_atomic_t resizeSeen = 0;
 volatile std::sig_atomic_t wakePending = 0;
 
 constexpr std::size_t AlternateStackBytes = 64 * 1024;
-static_assert(PosixSignalSource::PipeAtomicBytes <= PIPE_BUF);
+// The descriptor of a watched write in progress, and the one that a stop made non-blocking for
+// it (-1: none), whose mode goes back once the write has returned.
+volatile std::sig_atomic_t writingFd = -1;
+volatile std::sig_atomic_t madeNonBlockingFd = -1;
+
+// A stop must not wait for a write that blocks, nor for one about to begin: the descriptor then
+// takes what it can and the write returns. Async-signal-safe.
+void stopBlockingWrite()
+{
+    int fd = writingFd;
+    if (fd < 0 || madeNonBlockingFd >= 0)
+        return;
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0)
+        madeNonBlockingFd = fd;
+}
+
+// One host write under a watch: a stop that comes meanwhile, or came before, cannot leave it
+// blocked.
+ssize_t writeOnce(int fd, const std::uint8_t* bytes, std::size_t size)
+{
+    writingFd = fd;
+    if (stopRequest != 0)
+        stopBlockingWrite();
+    ssize_t written = ::write(fd, bytes, size);
+    int writeError = errno;
+    writingFd = -1;
+    if (int changed = madeNonBlockingFd; changed >= 0) {
+        ::fcntl(changed, F_SETFL, ::fcntl(changed, F_GETFL) & ~O_NONBLOCK);
+        madeNonBlockingFd = -1;
+    }
+    errno = writeError;
+    return written;
+}
 
 // The faults of the program itself: met on the alternate stack in case the fault was a stack
 // overflow, and always handled, since an ignored fault cannot go on anyway.
@@ -74,9 +107,12 @@ std::uint64_t bitOf(int signalNumber)
 
 extern "C" void onStop(int signalNumber)
 {
+    int savedErrno = errno;
     if (stopRequest == 0)
         stopRequest = signalNumber;
     wakePending = 1;
+    stopBlockingWrite();
+    errno = savedErrno;
 }
 
 extern "C" void onInterrupt(int)
@@ -279,7 +315,7 @@ PosixSignalSource::Wait PosixSignalSource::wait(int fd, short events, int timeou
 }
 
 PosixSignalSource::Written PosixSignalSource::writeWatched(
-    int fd, std::span<const std::uint8_t> bytes, std::size_t largestPart)
+    int fd, std::span<const std::uint8_t> bytes)
 {
     Written result;
     while (result.bytes < bytes.size()) {
@@ -297,8 +333,7 @@ PosixSignalSource::Written PosixSignalSource::writeWatched(
                 continue;
             }
         }
-        std::size_t part = std::min(bytes.size() - result.bytes, largestPart);
-        ssize_t written = ::write(fd, bytes.data() + result.bytes, part);
+        ssize_t written = writeOnce(fd, bytes.data() + result.bytes, bytes.size() - result.bytes);
         if (written > 0) {
             result.bytes += static_cast<std::size_t>(written);
             continue;

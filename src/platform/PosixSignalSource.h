@@ -43,9 +43,6 @@ public:
         bool stopped = false; // a stop request ended it before all bytes were taken
     };
 
-    // A pipe that polls writable takes a write of this size whole, without blocking.
-    static constexpr std::size_t PipeAtomicBytes = 4096;
-
     explicit PosixSignalSource(Interrupt interrupt = Interrupt::ForPrompts);
     // Puts every handler back to the action it had at the start.
     ~PosixSignalSource() override;
@@ -69,14 +66,14 @@ public:
     // resume action before Woken is given.
     Wait waitFor(int fd, short events, int timeoutMs);
 
-    // Writes to a descriptor that may block for ever (a pipe, a FIFO, a terminal, a device):
-    // each part waits until the descriptor can take it, watched with the signals, and is no
-    // larger than a pipe then takes whole (or `largestPart`, for a descriptor that never
-    // blocks), so no write blocks past a stop request. Once a stop
-    // was asked, bytes still go out as far as the descriptor takes them at once; where it would
-    // have to wait, the write ends as stopped. EINTR and EAGAIN are waited out.
-    Written writeWatched(
-        int fd, std::span<const std::uint8_t> bytes, std::size_t largestPart = PipeAtomicBytes);
+    // Writes to a descriptor that may block for ever (a pipe, a FIFO, a terminal, a device) in
+    // one host write while the descriptor keeps taking bytes, waiting watched with the signals
+    // until it can take some. No write blocks past a stop request: a stop interrupts a write
+    // that blocks, and one that the stop met about to begin, or that begins after it, finds the
+    // descriptor made non-blocking for its duration (by the handler, or here). Once a stop was
+    // asked, bytes still go out as far as the descriptor takes them at once; where it would have
+    // to wait, the write ends as stopped. EINTR and EAGAIN are waited out.
+    Written writeWatched(int fd, std::span<const std::uint8_t> bytes);
 
 private:
     Wait wait(int fd, short events, int timeoutMs, bool mayResume);

@@ -276,9 +276,7 @@ void PosixTerminal::write(std::string_view bytes)
     if (m_signals) {
         // Bytes that a terminal does not take are dropped once the program is asked to stop,
         // and so is the rest of a hung-up terminal's.
-        // A terminal of the program's own open does not block, so its bytes go in one write.
-        m_signals->writeWatched(
-            h.ttyFd, data, h.ownOpen ? data.size() : PosixSignalSource::PipeAtomicBytes);
+        m_signals->writeWatched(h.ttyFd, data);
         return;
     }
     std::size_t done = 0;
