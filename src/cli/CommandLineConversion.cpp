@@ -62,6 +62,8 @@ CommandLineConversion::CommandLineConversion(Runtime& runtime, ErrorStream& erro
     , m_records(runtime, line.layout, InputFile, OutputFile)
     , m_reverse(runtime, line.layout, transcoder, line.header, InputFile, OutputFile)
 {
+    m_records.setCsv(line.csv);
+    m_records.setTranscoder(transcoder);
     m_records.setStrict(line.strict);
 }
 
@@ -112,6 +114,9 @@ bool CommandLineConversion::convert()
     ChannelTable& channels = m_runtime.channels();
     m_phase = Phase::OpenInput;
     channels.openHostChannel(m_line.input, ChannelMode::Input, InputFile);
+    // A CSV file and a fixed-width file know no end mark: 1Ah is data there.
+    if (m_line.csv || m_line.reverse)
+        channels.findChannel(InputFile)->readEveryByte();
     // The header is checked before the output is opened, so that a mismatch touches no file.
     if (m_line.header && !m_line.reverse) {
         m_phase = Phase::Records;

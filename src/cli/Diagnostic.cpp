@@ -54,7 +54,7 @@ std::string Diagnostic::recordError(std::string_view input, std::uint64_t record
     std::string_view field, std::uint16_t code, std::string_view detail)
 {
     std::string out(Program);
-    out += input;
+    out += quoteName(input);
     out += ": record ";
     out += std::to_string(record);
     out += ", ";
