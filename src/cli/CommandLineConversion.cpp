@@ -61,7 +61,7 @@ CommandLineConversion::CommandLineConversion(Runtime& runtime, ErrorStream& erro
     , m_pipe(pipe)
     , m_records(runtime, line.layout, InputFile, OutputFile)
     , m_reverse(runtime, line.layout, transcoder, line.header, InputFile, OutputFile)
-    , m_infer(runtime, InputFile, OutputFile, {line.header, transcoder})
+    , m_infer(runtime, InputFile, OutputFile, {line.header, line.csv, transcoder})
 {
     m_records.setCsv(line.csv);
     m_records.setTranscoder(transcoder);
