@@ -182,16 +182,23 @@ CsvScanner::Step CsvScanner::finish()
     return {0, {}, Boundary::Row};
 }
 
+void CsvScanner::passRecord(std::uint64_t lineEnds)
+{
+    m_rowLine = m_lineEnds + 1;
+    m_fieldLine = m_rowLine;
+    m_lineEnds += lineEnds;
+    m_state = State::RowStart;
+}
+
 CsvScanner::FastResult CsvScanner::scanRecord(
     std::string_view window, std::span<std::string_view> values, std::size_t& consumed)
 {
     const std::size_t size = window.size();
     std::size_t at = 0;
     std::uint64_t lineEnds = m_lineEnds;
-    State state = m_state;
-    if (m_quotedCr || (state != State::RowStart && state != State::AfterCr))
+    if (m_quotedCr || (m_state != State::RowStart && m_state != State::AfterCr))
         return FastResult::General;
-    if (state == State::AfterCr && at < size && window[at] == Lf)
+    if (m_state == State::AfterCr && at < size && window[at] == Lf)
         ++at;
     // Empty lines before the row.
     while (at < size && (window[at] == Cr || window[at] == Lf)) {
@@ -245,20 +252,15 @@ CsvScanner::FastResult CsvScanner::scanRecord(
             return FastResult::General;
         ++lineEnds;
         at = end + 1;
-        if (delimiter == Cr) {
-            if (at < size && window[at] == Lf) {
-                ++at;
-                state = State::RowStart;
-            } else {
-                state = State::AfterCr;
-            }
-        } else {
-            state = State::RowStart;
-        }
+        // A CR last in the window may have its LF in the next one: the general path's.
+        if (delimiter == Cr && at == size)
+            return FastResult::General;
+        if (delimiter == Cr && window[at] == Lf)
+            ++at;
     }
     if (fields == 0)
         return FastResult::General;
-    m_state = state;
+    m_state = State::RowStart;
     m_lineEnds = lineEnds;
     m_rowLine = rowLine;
     m_fieldLine = fieldLine;

@@ -1,5 +1,6 @@
 #include "support/ConsoleFuzzChecks.h"
 #include "support/FuzzChecks.h"
+#include "support/RoundTripFuzzCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@ constexpr Target Targets[] = {
     {"editor", test::checkLineEditor},
     {"painter", test::checkPainter},
     {"screen", test::checkScreen},
+    {"roundtrip", test::checkRoundTrip},
 };
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path)

@@ -97,6 +97,9 @@ public:
     // readByte takes its slow path. A 1Ah among them may still be the end of the data, so the
     // caller leaves it to readByte. consume takes the first `count` of them.
     std::span<const std::uint8_t> readWindow() const;
+    // An input whose every byte is data (a CSV file, a fixed-width file): a 1Ah byte does not end
+    // a disk file's data. Nothing for a channel without a buffer, whose devices know no end mark.
+    void readEveryByte();
     void consume(std::size_t count);
     // Whether a print statement may hand its whole line to writeLine: a disk file of width 255,
     // which never gets an extra line end and is not flushed at the end of a statement.

@@ -90,7 +90,8 @@ int FileChannel::readByteSlow()
         m_position = 0;
     }
     std::uint8_t byte = m_buffer[m_position++];
-    if (byte == EndOfFileMark && !isDevice() && !hasFlag(ChannelFlags::BinaryDevice)) {
+    if (byte == EndOfFileMark && !isDevice() && !hasFlag(ChannelFlags::BinaryDevice)
+        && !m_everyByte) {
         // The logical end of a disk file: the 1Ah stays the next byte and nothing more is read.
         --m_position;
         m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::MoreData);

@@ -48,7 +48,7 @@ public:
     DeviceCode deviceCode() const final { return DeviceCode::File; }
     const std::string& path() const final { return m_path; }
     std::uint8_t flags() const final { return m_flags; }
-    bool holdsDiskFile() const { return !isDevice(); }
+    bool holdsDiskFile() const { return !isDevice() && !hasFlag(ChannelFlags::BlockWrittenDevice); }
     bool isHostFile(std::uint64_t device, std::uint64_t inode) const final
     {
         return holdsDiskFile() && m_hostDevice == device && m_hostInode == inode;
@@ -97,6 +97,8 @@ public:
     // is given up, as a write-out of that block alone would have left it.
     void handOverBlocks();
 
+    // From now on a 1Ah byte is data like any other: the end of the data is the physical end.
+    void readEveryByte() { m_everyByte = true; }
     std::span<const std::uint8_t> readWindow() const
     {
         if (!m_fastRead || m_position >= m_fillCount)
@@ -222,6 +224,8 @@ private:
     std::uint64_t m_hostInode = 0;
     bool m_hostOpen = false;
     bool m_fastRead = false;
+    // A 1Ah byte is data, not the end of a disk file's data.
+    bool m_everyByte = false;
     bool m_fastWrite = false;
     // Output: the end of the block in progress in the buffer.
     std::size_t m_blockEnd = 0;
@@ -249,6 +253,12 @@ inline bool Channel::holdsDiskFile() const
 inline std::span<const std::uint8_t> Channel::readWindow() const
 {
     return m_file ? m_file->readWindow() : std::span<const std::uint8_t>();
+}
+
+inline void Channel::readEveryByte()
+{
+    if (m_file)
+        m_file->readEveryByte();
 }
 
 inline void Channel::consume(std::size_t count)
