@@ -126,7 +126,6 @@ void ReverseLoop::run()
         // A stop asked for by a signal ends the program here, between two whole rows.
         m_runtime.checkStopRequest();
         m_runtime.setLocation(stepLocation(DriverCall::AtEnd));
-        m_writing = false;
         Channel* input = m_runtime.channels().findChannel(m_inputNumber);
         if (!input)
             raiseError(ErrBadFileNameOrNumber);
@@ -293,7 +292,6 @@ void ReverseLoop::writeRow()
         m_rowSize = 2;
     }
     m_runtime.setLocation(stepLocation(DriverCall::PrintSlot1));
-    m_writing = true;
     Channel* output = m_runtime.channels().findChannel(m_outputNumber);
     if (!output)
         raiseError(ErrBadFileNameOrNumber);

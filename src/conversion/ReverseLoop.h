@@ -44,8 +44,6 @@ public:
 
     std::uint64_t recordsWritten() const { return m_recordsWritten; }
     const ReversePosition& position() const { return m_position; }
-    // Whether a row is being written; after an error, whether the write of one raised it.
-    bool writingOutput() const { return m_writing; }
 
 private:
     // The next record's bytes: a view into the input's buffer (consumed once its row is written)
@@ -82,7 +80,6 @@ private:
     std::string m_decoded;
     std::uint64_t m_recordsWritten = 0;
     ReversePosition m_position;
-    bool m_writing = false;
 };
 
 } // namespace tidemark

@@ -47,7 +47,9 @@ public:
     // wait for ever (a FIFO, a pipe, a device) ends by StopSignalled once SIGTERM or SIGHUP asked
     // the program to stop.
     virtual HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) = 0;
-    // Bytes written, possibly fewer than asked. A call that a signal interrupted is repeated.
+    // Bytes written, possibly fewer than asked. A call that a signal interrupted is repeated; one
+    // that may wait for ever (a pipe, a FIFO, a terminal, a device that takes nothing) ends by
+    // StopSignalled once SIGTERM or SIGHUP asked the program to stop, and never waits after that.
     virtual HostResult<std::size_t> write(int fd, std::span<const std::uint8_t> bytes) = 0;
     // Cuts the file at its current position.
     virtual HostError truncateHere(int fd) = 0;

@@ -216,7 +216,7 @@ std::unique_ptr<Channel> ChannelTable::openFile(
     if (resolved.kind == HostNames::Resolved::Kind::Device) {
         switch (resolved.device) {
         case DosDevice::Null:
-            return std::make_unique<NullDeviceChannel>(m_files, mode, std::move(path));
+            return openNullDevice(mode, std::move(path));
         case DosDevice::Console:
             return std::make_unique<StandardDeviceChannel>(m_files, mode, std::move(path), m_screen,
                 KeyboardBytes(m_streams, m_terminal), standardOutputIsOnDisk());
@@ -244,6 +244,20 @@ std::unique_ptr<Channel> ChannelTable::openFile(
         opened.value = createOutput(resolved.hostPath);
     }
     return channelOnHostFile(opened.value, mode, std::move(path), true);
+}
+
+std::unique_ptr<Channel> ChannelTable::openNullDevice(ChannelMode mode, std::string path)
+{
+    if (mode == ChannelMode::Output) {
+        const HostResult<int> opened = m_files.open("/dev/null", HostFiles::Access::Write);
+        HostFiles::Status status;
+        if (!opened.failed() && m_files.status(opened.value, status) == HostError::None
+            && status.isCharacterDevice)
+            return channelOnHostFile(opened.value, mode, std::move(path), false, true);
+        if (!opened.failed())
+            m_files.close(opened.value);
+    }
+    return std::make_unique<NullDeviceChannel>(m_files, mode, std::move(path));
 }
 
 int ChannelTable::createOutput(const std::string& hostPath)

@@ -48,7 +48,7 @@ public:
     DeviceCode deviceCode() const final { return DeviceCode::File; }
     const std::string& path() const final { return m_path; }
     std::uint8_t flags() const final { return m_flags; }
-    bool holdsDiskFile() const { return !isDevice(); }
+    bool holdsDiskFile() const { return !isDevice() && !hasFlag(ChannelFlags::BlockWrittenDevice); }
     bool isHostFile(std::uint64_t device, std::uint64_t inode) const final
     {
         return holdsDiskFile() && m_hostDevice == device && m_hostInode == inode;
