@@ -55,6 +55,8 @@ private:
     [[noreturn]] void badRecordLength(std::size_t field);
     void checkLineEnds(std::string_view record);
     void buildRow(std::string_view record);
+    // The row of values as they stand (no character set), into the row buffer sized for it.
+    void buildPlainRow(std::string_view record);
     void appendValue(std::string_view value, bool first);
     void writeRow();
 
@@ -72,6 +74,9 @@ private:
     // The row in making, m_rowSize bytes of it.
     std::vector<char> m_row;
     std::size_t m_rowSize = 0;
+    bool m_plainRows = false;
+    // No pad is a quote, a comma or a line end.
+    bool m_padsPlain = true;
     std::string m_decoded;
     std::uint64_t m_recordsWritten = 0;
     ReversePosition m_position;
