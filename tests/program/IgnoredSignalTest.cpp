@@ -101,7 +101,7 @@ TEST(IgnoredSignal, ASignalIgnoredAtTheStartLeavesTheRunGoingToItsEnd)
         // Still waiting for the rest of its input, not gone.
         pollfd none{};
         ::poll(&none, 0, 100);
-        EXPECT_TRUE(program.running()) << "ended by the ignored signal";
+        ASSERT_TRUE(program.running()) << "ended by the ignored signal";
         ASSERT_EQ(::write(writer, SecondRecord.data(), SecondRecord.size()),
             static_cast<ssize_t>(SecondRecord.size()));
         ::close(writer);
