@@ -37,10 +37,9 @@ struct IgnoredCase {
 const IgnoredCase IgnoredCases[] = {
     {"dialogue under nohup, SIGHUP", SIGHUP, {"/usr/bin/nohup"}, true},
     {"command line under nohup, SIGHUP", SIGHUP, {"/usr/bin/nohup"}, false},
-    {"dialogue with SIGINT ignored, SIGINT", SIGINT, {"/usr/bin/env", "--ignore-signal=INT"},
-        true},
-    {"command line with SIGINT ignored, SIGINT", SIGINT,
-        {"/usr/bin/env", "--ignore-signal=INT"}, false},
+    {"dialogue with SIGINT ignored, SIGINT", SIGINT, {"/usr/bin/env", "--ignore-signal=INT"}, true},
+    {"command line with SIGINT ignored, SIGINT", SIGINT, {"/usr/bin/env", "--ignore-signal=INT"},
+        false},
 };
 
 TEST(IgnoredSignal, ASignalIgnoredAtTheStartLeavesTheRunGoingToItsEnd)
@@ -105,12 +104,11 @@ TEST(IgnoredSignal, ASignalIgnoredAtTheStartLeavesTheRunGoingToItsEnd)
         ASSERT_EQ(::write(writer, SecondRecord.data(), SecondRecord.size()),
             static_cast<ssize_t>(SecondRecord.size()));
         ::close(writer);
-        const test::ChildExit& exit
-            = program.waitForEnd(30000, [](int waitMs) {
-                  pollfd idle{};
-                  ::poll(&idle, 0, std::min(waitMs, 5));
-                  return test::Arrival::Nothing;
-              });
+        const test::ChildExit& exit = program.waitForEnd(30000, [](int waitMs) {
+            pollfd idle{};
+            ::poll(&idle, 0, std::min(waitMs, 5));
+            return test::Arrival::Nothing;
+        });
         EXPECT_EQ(exit.status(), 0);
         EXPECT_EQ(directory.read("OUT.DAT"),
             test::record({"a", "b", "c", "d", "e", "f", "g", "h"})

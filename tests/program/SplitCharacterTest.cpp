@@ -25,7 +25,8 @@ TEST(SplitCharacter, ACharacterSplitOverTwoWritesIsOneKey)
     run.send("a\xc3");
     // The terminal's second write comes well after the Esc delay.
     run.waitFor([](const VtermScreen&) { return false; }, 100);
-    run.send("\xa9" "b");
+    run.send("\xa9"
+             "b");
     ASSERT_TRUE(run.waitForText("including extension ? a\u00e9b")) << run.screen().text();
     EXPECT_EQ(run.screen().bellCount(), 0);
     run.kill(SIGTERM);

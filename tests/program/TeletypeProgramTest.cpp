@@ -15,7 +15,8 @@
 namespace tidemark {
 namespace {
 
-constexpr std::string_view FirstPrompt = "         Enter DELIMITED file name including extension ? ";
+constexpr std::string_view FirstPrompt
+    = "         Enter DELIMITED file name including extension ? ";
 
 PtyRun::Options teletype(const test::TempDirectory& directory)
 {

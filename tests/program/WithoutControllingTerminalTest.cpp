@@ -63,7 +63,8 @@ TEST(WithoutControllingTerminal, TheTerminalOnStandardInputAnswersTheDialogueAnd
         EXPECT_EQ(exit.code, 0) << run.screen().text();
         EXPECT_TRUE(run.screen().contains("including extension ? IN.CSV")) << run.screen().text();
         EXPECT_TRUE(run.screen().contains("(without extension) ? OUT")) << run.screen().text();
-        EXPECT_EQ(directory.read("OUT.DAT"), test::record({"a", "b", "c", "d", "e", "f", "g", "h"}));
+        EXPECT_EQ(
+            directory.read("OUT.DAT"), test::record({"a", "b", "c", "d", "e", "f", "g", "h"}));
         expectModesAsBefore(run);
     }
 }
