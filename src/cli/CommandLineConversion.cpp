@@ -61,7 +61,7 @@ CommandLineConversion::CommandLineConversion(Runtime& runtime, ErrorStream& erro
     , m_pipe(pipe)
     , m_records(runtime, line.layout, InputFile, OutputFile)
     , m_reverse(runtime, line.layout, transcoder, line.header, InputFile, OutputFile)
-    , m_infer(runtime, InputFile, OutputFile, {line.header, transcoder})
+    , m_infer(runtime, InputFile, OutputFile, {line.header, line.csv, transcoder})
 {
     m_records.setCsv(line.csv);
     m_records.setTranscoder(transcoder);
@@ -200,12 +200,10 @@ void CommandLineConversion::reportError(std::uint16_t code)
                 line = Diagnostic::dataError(
                     m_line.input, {at.line, at.record, at.field, name, at.detail}, code);
             } else {
-                // A read that may wait hands the written-out blocks over first: their failure is
-                // the output's.
-                bool writing = m_line.reverse ? m_reverse.writingOutput()
-                    : m_line.infer            ? m_infer.writingOutput()
-                                              : m_records.writingOutput();
-                bool output = writing || m_runtime.channels().gathering().writeOutFailed();
+                // Every output of the command line gathers its blocks, so a failed write-out
+                // (when its room is full, or at the hand-over before a read that may wait) is
+                // the output's; any other failure here is the input's.
+                bool output = m_runtime.channels().gathering().writeOutFailed();
                 line = Diagnostic::fileError(output ? m_line.output : m_line.input, code);
             }
             break;

@@ -180,6 +180,8 @@ int CommandLineFace::run(const Platform& platform, std::span<const std::string_v
     HostFiles* files = &watchedFiles;
     if (wantsProgress(line, platform.errors)) {
         meter.emplace(platform.clock, progressLine, ProgressDelayMs, line.layout.recordBytes());
+        if (line.reverse)
+            meter->countRecordsRead();
         meteredFiles.emplace(watchedFiles, *meter);
         files = &*meteredFiles;
     }

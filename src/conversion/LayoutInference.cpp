@@ -25,7 +25,9 @@ void LayoutInference::run()
 {
     readRows();
     if (m_row == 0) {
-        // A layout of no slot would serve nothing: the first field of the first row is missing.
+        // A layout of no slot would serve nothing: the first field of the first row is missing,
+        // where the data ended.
+        m_endLine = m_options.csv ? m_csvReader.nextLine() : m_reader.nextLine();
         m_row = 1;
         m_column = 1;
         raiseError(ErrInputPastEnd);
@@ -38,13 +40,63 @@ RecordPosition LayoutInference::position() const
     RecordPosition position;
     position.record = m_row;
     position.field = m_column;
-    position.line = m_column != 0 ? m_reader.fieldLine() : m_reader.nextLine();
+    if (m_options.csv)
+        position.line = m_column != 0 ? m_csvReader.fieldLine() : m_csvReader.nextLine();
+    else
+        position.line = m_column != 0 ? m_reader.fieldLine() : m_reader.nextLine();
+    if (m_endLine != 0)
+        position.line = m_endLine;
     position.detail = m_detail;
     return position;
 }
 
+void LayoutInference::checkColumns(std::size_t column)
+{
+    m_column = column + 1;
+    if (column == RecordLayout::MaxSlots) {
+        m_detail = "more than " + std::to_string(RecordLayout::MaxSlots) + " fields on the line";
+        raiseError(ErrBadRecordLength);
+    }
+}
+
+void LayoutInference::readCsvRows(Channel& input)
+{
+    // The names are kept up to this many bytes; the other values only counted.
+    constexpr std::size_t MaxNameBytes = 65536;
+    for (;;) {
+        m_runtime.checkStopRequest();
+        if (m_csvReader.atEnd(input))
+            return;
+        ++m_row;
+        const bool names = m_options.header && m_row == 1;
+        for (std::size_t column = 0;; ++column) {
+            checkColumns(column);
+            m_slotValue.begin(names ? MaxNameBytes : 0, names ? nullptr : m_options.transcoder);
+            CsvReader::ValueEnd end = m_csvReader.readValue(input, m_slotValue);
+            if (end == CsvReader::ValueEnd::Fault || !m_slotValue.end()) {
+                m_detail = m_options.transcoder->describeFault();
+                raiseError(ErrIllegalFunctionCall);
+            }
+            if (names)
+                take(column, m_slotValue.kept());
+            else
+                takeLength(column, m_slotValue.length());
+            if (end == CsvReader::ValueEnd::Row)
+                break;
+        }
+        m_column = 0;
+    }
+}
+
 void LayoutInference::readRows()
 {
+    if (m_options.csv) {
+        Channel* input = m_runtime.channels().findChannel(m_inputNumber);
+        if (!input)
+            raiseError(ErrBadFileNameOrNumber);
+        readCsvRows(*input);
+        return;
+    }
     for (;;) {
         // A stop asked for by a signal ends the run between two rows.
         m_runtime.checkStopRequest();
@@ -93,6 +145,13 @@ void LayoutInference::take(std::size_t column, std::string_view value)
         }
         length = transcoder->encodedBytes();
     }
+    takeLength(column, length);
+}
+
+void LayoutInference::takeLength(std::size_t column, std::uint64_t length)
+{
+    if (column >= m_longest.size())
+        m_longest.resize(column + 1);
     m_longest[column] = std::max(m_longest[column], length);
 }
 

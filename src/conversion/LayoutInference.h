@@ -1,8 +1,10 @@
 #pragma once
 
+#include "conversion/CsvReader.h"
 #include "conversion/DelimitedReader.h"
 #include "conversion/LineWriter.h"
 #include "conversion/RecordLoop.h"
+#include "conversion/SlotValue.h"
 
 #include <cstdint>
 #include <string>
@@ -23,6 +25,7 @@ class LayoutInference {
 public:
     struct Options {
         bool header = false; // the first row holds the names; its lengths do not count
+        bool csv = false; // RFC 4180 rows instead of the BASIC rules
         Transcoder* transcoder = nullptr; // lengths in its bytes; nothing: bytes as they stand
     };
 
@@ -48,7 +51,11 @@ public:
 
 private:
     void readRows();
+    void readCsvRows(Channel& input);
+    // The limit on the columns of a row, before column `column` (0-based) is read.
+    void checkColumns(std::size_t column);
     void take(std::size_t column, std::string_view value);
+    void takeLength(std::size_t column, std::uint64_t length);
     void writeLayout();
 
     Runtime& m_runtime;
@@ -56,6 +63,8 @@ private:
     int m_outputNumber = 0;
     Options m_options;
     DelimitedReader m_reader;
+    CsvReader m_csvReader;
+    SlotValue m_slotValue;
     LineWriter m_writer;
     std::string m_value;
     // The longest value of each column so far, and the names of the header row.
@@ -66,6 +75,8 @@ private:
     std::uint64_t m_row = 0;
     std::size_t m_column = 0;
     std::string m_detail;
+    // The line where the data ended, for an input without a row.
+    std::uint64_t m_endLine = 0;
     bool m_writing = false;
 };
 

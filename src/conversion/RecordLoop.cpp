@@ -43,9 +43,8 @@ RecordLoop::RecordLoop(
     m_cuts.resize(m_layout.slotCount());
 }
 
-void RecordLoop::at(DriverCall call)
+void RecordLoop::at(DriverCall call) const
 {
-    m_call = call;
     m_runtime.setLocation(stepLocation(call));
 }
 
@@ -96,11 +95,6 @@ RecordPosition RecordLoop::position() const
         position.line = m_errorLine;
     position.detail = m_detail;
     return position;
-}
-
-bool RecordLoop::writingOutput() const
-{
-    return m_call >= DriverCall::BeginWrite1 && m_call <= DriverCall::PrintSlot8;
 }
 
 bool RecordLoop::fastRecord(Channel& input, Channel& output)

@@ -73,11 +73,9 @@ public:
     std::span<const std::uint64_t> cuts() const { return m_cuts; }
     // Where the reading stands now; after an error raised by a read, the field that failed.
     RecordPosition position() const;
-    // Whether the call in progress writes the output; after an error, whether a write raised it.
-    bool writingOutput() const;
 
 private:
-    void at(DriverCall call);
+    void at(DriverCall call) const;
     bool fastRecord(Channel& input, Channel& output);
     // The fields of a record by the scanner where it takes them and by the read statement
     // where it does not, into the slots; the values are then the slots' bytes.
@@ -131,7 +129,6 @@ private:
     // field's own.
     std::uint64_t m_recordLine = 1;
     std::uint64_t m_errorLine = 0;
-    DriverCall m_call = DriverCall::AtEnd;
     std::uint64_t m_recordsWritten = 0;
     std::uint64_t m_record = 0;
     std::size_t m_field = 0;

@@ -63,6 +63,11 @@ public:
     virtual HostError statusOfPath(const std::string& path, Status& status) = 0;
     // The names in a directory, without "." and "..".
     virtual HostError listDirectory(const std::string& path, std::vector<std::string>& names) = 0;
+
+    // Whether writes to regular files may run on a thread of their own while the program goes
+    // on: the host gives the program more than one processor, and these host files may be
+    // written from another thread. A layer that watches the calls says no unless it is safe.
+    virtual bool allowsBackgroundWrites() const { return false; }
 };
 
 } // namespace tidemark

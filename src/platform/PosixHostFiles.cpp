@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +63,10 @@ PosixHostFiles::PosixHostFiles(PosixSignalSource* signals, StandardDescriptors c
     : m_signals(signals)
     , m_closed(closed)
 {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        m_processors = CPU_COUNT(&set);
 }
 
 PosixHostFiles::~PosixHostFiles()

@@ -35,6 +35,7 @@ public:
     HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override;
     HostResult<std::size_t> write(int fd, std::span<const std::uint8_t> bytes) override;
     HostError truncateHere(int fd) override;
+    bool allowsBackgroundWrites() const override { return m_processors > 1; }
     HostError cutBack(int fd, std::uint64_t bytes) override;
     HostError close(int fd) override;
     HostError status(int fd, Status& status) override;
@@ -59,6 +60,8 @@ private:
     // By descriptor: whether a stop request cut a write to it short.
     std::bitset<KnownDescriptors> m_cut;
     int m_startFd = -1; // -1: the process's current directory
+    // The processors the program may run on (taskset narrows them).
+    int m_processors = 1;
     HostError m_startError = HostError::None;
 };
 

@@ -1,7 +1,12 @@
 #include "text/CsvScanner.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tidemark {
 
@@ -26,24 +31,25 @@ bool endsUnquoted(char byte)
     return EndsUnquoted[static_cast<unsigned char>(byte)];
 }
 
-// The first byte from `from` on that ends an unquoted value, or the window's size.
+// The first byte from `from` on that ends an unquoted value, or the window's size: three
+// compares for sixteen bytes where the window has them, a table after that.
 std::size_t unquotedEnd(std::string_view window, std::size_t from)
 {
     const char* data = window.data();
     std::size_t size = window.size();
     std::size_t at = from;
-    // Four bytes a turn: most values are short, and the table test is all the work.
-    while (at + 4 <= size) {
-        if (endsUnquoted(data[at]))
-            return at;
-        if (endsUnquoted(data[at + 1]))
-            return at + 1;
-        if (endsUnquoted(data[at + 2]))
-            return at + 2;
-        if (endsUnquoted(data[at + 3]))
-            return at + 3;
-        at += 4;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(Comma);
+    const __m128i cr = _mm_set1_epi8(Cr);
+    const __m128i lf = _mm_set1_epi8(Lf);
+    for (; at + 16 <= size; at += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, comma),
+            _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+        if (int mask = _mm_movemask_epi8(hits); mask != 0)
+            return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
     }
+#endif
     while (at < size && !endsUnquoted(data[at]))
         ++at;
     return at;

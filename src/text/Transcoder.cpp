@@ -1,5 +1,7 @@
 #include "text/Transcoder.h"
 
+#include "text/Utf8Decoder.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -21,14 +23,15 @@ bool isAscii(std::string_view bytes)
     return any < 0x80;
 }
 
-// The character that the UTF-8 bytes at the front of `bytes` form; nothing when they form none.
+// The character that the UTF-8 bytes at the front of `bytes` form, by the program's one strict
+// decoder; nothing when they form none (or stop short of its end).
 std::optional<char32_t> firstCharacter(std::string_view bytes)
 {
     Utf8Decoder decoder;
     for (char byte : bytes) {
         switch (decoder.feed(static_cast<std::uint8_t>(byte))) {
         case Utf8Decoder::Step::More:
-            break;
+            continue;
         case Utf8Decoder::Step::Character:
             return decoder.codePoint();
         case Utf8Decoder::Step::Invalid:

@@ -1,5 +1,6 @@
 #include "support/ConsoleFuzzChecks.h"
 #include "support/FuzzChecks.h"
+#include "support/LayoutFuzzCheck.h"
 #include "support/RoundTripFuzzCheck.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ constexpr Target Targets[] = {
     {"conversion", test::checkConversion},
     {"path", test::checkPathBuilder},
     {"record", test::checkRecordPaths},
+    {"layout", test::checkLayoutPaths},
     {"decoder", test::checkKeyDecoder},
     {"editor", test::checkLineEditor},
     {"painter", test::checkPainter},

@@ -38,6 +38,7 @@ TEST(CsvkitInterop, AnInferredLayoutServesThisProgramAndIn2csvAlike)
     const struct {
         const char* name;
         std::string data;
+        bool csv = false;
     } cases[] = {
         {"names, numbers, a quoted comma, an empty value",
             "name,city,amount,note\r\nAnn,Oslo,12,first\r\n\"Bob, Jr\",Bergen,7,said hi\r\n"
@@ -45,16 +46,25 @@ TEST(CsvkitInterop, AnInferredLayoutServesThisProgramAndIn2csvAlike)
         {"LF line ends, one column, UTF-8 counted in bytes",
             "word\n\xC3\xA9t\xC3\xA9\nlong word here\nx\n"},
         {"a column whose values are all empty", "a,b\n1,\n22,\n"},
+        {"a spreadsheet's CSV: doubled quotes, a comma in a name",
+            "\"id, new\",quote\r\n1,\"She said \"\"hi\"\"\"\r\n22,plain\r\n", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDirectory dir;
         dir.write("data.csv", c.data);
-        CommandResult infer = runIn(dir, {"--infer", "--header", "data.csv", "layout.csv"});
+        std::vector<std::string> dialect;
+        if (c.csv)
+            dialect.push_back("--csv");
+        std::vector<std::string> inferring = {"--infer", "--header", "data.csv", "layout.csv"};
+        inferring.insert(inferring.end(), dialect.begin(), dialect.end());
+        CommandResult infer = runIn(dir, inferring);
         ASSERT_EQ(infer.status, 0) << infer.errors;
         EXPECT_EQ(infer.errors, "");
-        CommandResult convert = runIn(
-            dir, {"--layout=layout.csv", "--header", "--lines=record", "data.csv", "data.txt"});
+        std::vector<std::string> converting
+            = {"--layout=layout.csv", "--header", "--lines=record", "data.csv", "data.txt"};
+        converting.insert(converting.end(), dialect.begin(), dialect.end());
+        CommandResult convert = runIn(dir, converting);
         ASSERT_EQ(convert.status, 0) << convert.errors;
         EXPECT_EQ(convert.errors, "") << "the inferred layout fits every value";
 

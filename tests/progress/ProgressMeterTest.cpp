@@ -65,6 +65,21 @@ TEST(ProgressMeter, DrawsAfterTheDelayAtMostTenTimesASecondAndErasesOnce)
     EXPECT_FALSE(meter.shown());
 }
 
+TEST(ProgressMeter, TheReverseConversionCountsItsRecordsInTheInput)
+{
+    ManualClock clock;
+    RecordingSink sink;
+    ProgressMeter meter(clock, sink, 500, 10);
+    meter.countRecordsRead();
+    meter.inputOpened();
+    meter.inputSize(1'000'000);
+    meter.bytesWritten(7'000);
+    clock.setNowMs(500);
+    meter.bytesRead(200'000);
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_EQ(sink.events[0], "0.2 MB of 1.0 MB (20%), 20,000 records, 0.4 MB/s, 0:02 left");
+}
+
 TEST(ProgressMeter, AQuickConversionNeverShowsOrErasesAnything)
 {
     ManualClock clock;

@@ -116,6 +116,10 @@ public:
     // Counts `count` bytes put into lineRoom, whole lines each ending with CR LF.
     void commit(std::size_t count);
 
+    // The file channel behind this channel, or nullptr for any other: a fast path that holds it
+    // reaches the window view without a test at every call.
+    FileChannel* file() const { return m_file; }
+
     // The former names of the window view, for the callers that still use them.
     std::span<const std::uint8_t> bufferedInput() const { return readWindow(); }
     void consumeInput(std::size_t count) { consume(count); }

@@ -91,6 +91,8 @@ ChannelTable::ChannelTable(HostFiles& files, Screen& screen, StandardStreams& st
 {
     // A directory that cannot be held fails every open of a name, with the reason it failed.
     files.openStartDirectory(startDirectory);
+    // A second processor writes the output while the conversion goes on.
+    m_gathering.setWriterThread(files.allowsBackgroundWrites());
 }
 
 ChannelTable::~ChannelTable() = default;

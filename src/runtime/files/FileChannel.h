@@ -183,6 +183,20 @@ private:
     // Writes the first `end` bytes of the buffer: `blocks` whole written-out blocks and then the
     // block in progress, if `end` reaches into it.
     void writeGathered(std::size_t blocks, std::size_t end);
+    // What the host made of the write-out of some blocks.
+    struct WriteOutcome {
+        bool failed = false;
+        std::size_t at = 0; // the offset of the failed block's first byte, or of the byte missing
+        HostError error{}; // None: the host took fewer bytes than asked
+    };
+    // The host writes of the first `end` bytes of `bytes`, and nothing else, so that the writer
+    // thread may make them.
+    WriteOutcome writeBlocks(const std::uint8_t* bytes, std::size_t end);
+    // Hands the full buffer of written-out blocks to the writer thread.
+    void startWrite();
+    // Waits for the writer thread's write of this channel's blocks; raises its failure as the
+    // write-out of the block that failed would have raised it.
+    void awaitWrite();
     // A write-out failed with `error` (None: the host took fewer bytes than asked): reported at
     // `step`; a full disk or a short write gives the channel up.
     [[noreturn]] void failWriteOut(std::uint16_t step, HostError error);
@@ -222,6 +236,13 @@ private:
     // which each was written out.
     std::size_t m_gatheredBlocks = 0;
     std::vector<std::uint16_t> m_blockSteps;
+    // With a writer thread: the blocks it writes, their steps, what became of them, and whether
+    // it still writes them.
+    bool m_threaded = false;
+    std::vector<std::uint8_t> m_writeBuffer;
+    std::vector<std::uint16_t> m_writeSteps;
+    WriteOutcome m_writeOutcome;
+    bool m_writing = false;
 };
 
 inline bool Channel::holdsDiskFile() const
