@@ -60,7 +60,7 @@ enum class Face { Dialogue, CommandLine };
 struct Injection {
     std::string call; // read or write
     std::string path; // the file whose calls are faulted
-    std::string spec; // error=...:when=...
+    std::string action; // error=...:when=...
 };
 
 // One run of the conversion of IN.CSV into OUT.DAT in `face`, under `injection` (none when its
@@ -79,7 +79,7 @@ CommandResult convert(const std::string& strace, const TempDirectory& dir, Face 
     if (!injection.call.empty()) {
         for (std::string part : {strace, std::string("-f"), std::string("-qq"), std::string("-o"),
                  std::string("/dev/null"), std::string("-P"), injection.path, std::string("-e"),
-                 "inject=" + injection.call + ":" + injection.spec})
+                 "inject=" + injection.call + ":" + injection.action})
             options.wrapper.push_back(part);
     }
     return test::runCommand(options);
