@@ -31,8 +31,8 @@ cmake --build "$build"
 mkdir -p "$build/artifacts" "$build/logs"
 # Each target with the longest input it is given: the file readers take whole files, the console
 # targets a few thousand keys or bytes, which keeps their runs fast.
-targets=(reader:70000 conversion:70000 path:70000 record:70000 decoder:1024 editor:2048 painter:4096
-         screen:4096)
+targets=(reader:70000 conversion:70000 path:70000 record:70000 layout:70000 decoder:1024 editor:2048 painter:4096
+         screen:4096 roundtrip:70000)
 
 run_target() {
     local target=$1 max_len=$2

@@ -101,8 +101,9 @@ int main(int argc, char** argv)
         PosixStandardStreams streams(&signals, closed);
         PosixHostFiles hostFiles(&signals, closed);
         SystemClock clock(&signals);
-        // The display is the controlling terminal, also when standard output is redirected;
-        // without one the screen lives only in memory.
+        // The display is the controlling terminal, also when standard output is redirected, or
+        // without one the terminal on standard input; without either the screen lives only in
+        // memory.
         std::unique_ptr<PosixTerminal> terminal = PosixTerminal::open(&signals);
         std::unique_ptr<TerminalDisplay> display;
         std::unique_ptr<TeletypeDisplay> teletype;
@@ -118,6 +119,8 @@ int main(int argc, char** argv)
             terminal->setEmergencyRestore(display->restoreSequence());
             shownOn = display.get();
         }
+        // Standard output on another terminal takes the report as bytes, as a redirected one.
+        streams.setDisplay(terminal ? terminal->descriptor() : -1);
         DialogueProgress progress(hostFiles, clock, terminal.get(), display.get());
         Runtime runtime(
             Runtime::Platform{terminal.get(), streams, progress.files(), clock, ".", &signals});

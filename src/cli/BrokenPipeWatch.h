@@ -55,6 +55,7 @@ public:
     {
         return m_host.listDirectory(path, names);
     }
+    bool allowsBackgroundWrites() const override { return m_host.allowsBackgroundWrites(); }
 
 private:
     HostFiles& m_host;

@@ -61,7 +61,10 @@ CommandLineConversion::CommandLineConversion(Runtime& runtime, ErrorStream& erro
     , m_pipe(pipe)
     , m_records(runtime, line.layout, InputFile, OutputFile)
     , m_reverse(runtime, line.layout, transcoder, line.header, InputFile, OutputFile)
+    , m_infer(runtime, InputFile, OutputFile, {line.header, line.csv, transcoder})
 {
+    m_records.setCsv(line.csv);
+    m_records.setTranscoder(transcoder);
     m_records.setStrict(line.strict);
 }
 
@@ -77,8 +80,10 @@ int CommandLineConversion::run()
         return CommandLineFace::BrokenPipeStatus;
     // The warning ends a run that succeeded, after the progress line is gone.
     if (status == 0 && !m_line.quiet && !m_line.reverse) {
-        if (std::string warning = Diagnostic::cutWarning(m_line.layout, m_records.cuts());
-            !warning.empty())
+        std::string warning = m_line.infer
+            ? overlongWarning()
+            : Diagnostic::cutWarning(m_line.layout, m_records.cuts());
+        if (!warning.empty())
             m_errors.write(warning);
     }
     return status;
@@ -87,6 +92,14 @@ int CommandLineConversion::run()
 bool CommandLineConversion::endsByBrokenPipe(std::uint16_t code) const
 {
     return code == ErrDeviceIoError && m_pipe && m_pipe->pipeBroken();
+}
+
+std::string CommandLineConversion::overlongWarning() const
+{
+    std::vector<std::pair<std::string, std::uint64_t>> columns;
+    for (const LayoutInference::Overlong& column : m_infer.overlong())
+        columns.emplace_back(m_infer.columnName(column.column), column.length);
+    return Diagnostic::overlongWarning(RecordLayout::MaxWidth, columns);
 }
 
 bool CommandLineConversion::headerMatches()
@@ -112,8 +125,11 @@ bool CommandLineConversion::convert()
     ChannelTable& channels = m_runtime.channels();
     m_phase = Phase::OpenInput;
     channels.openHostChannel(m_line.input, ChannelMode::Input, InputFile);
+    // A CSV file and a fixed-width file know no end mark: 1Ah is data there.
+    if (m_line.csv || m_line.reverse)
+        channels.findChannel(InputFile)->readEveryByte();
     // The header is checked before the output is opened, so that a mismatch touches no file.
-    if (m_line.header && !m_line.reverse) {
+    if (m_line.header && !m_line.reverse && !m_line.infer) {
         m_phase = Phase::Records;
         if (!headerMatches())
             return false;
@@ -123,6 +139,8 @@ bool CommandLineConversion::convert()
     m_phase = Phase::Records;
     if (m_line.reverse)
         m_reverse.run();
+    else if (m_line.infer)
+        m_infer.run();
     else
         m_records.run();
     // The output is closed first, so that its last write-out is reported as the output's.
@@ -169,7 +187,11 @@ void CommandLineConversion::reportError(std::uint16_t code)
                 const ReversePosition& at = m_reverse.position();
                 line = Diagnostic::recordError(m_line.input, at.record,
                     m_line.layout.slotLabel(at.field - 1), code, at.detail);
-            } else if (isDataError(code) && m_records.position().field != 0) {
+            } else if (m_line.infer && isDataError(code) && m_infer.position().field != 0) {
+                RecordPosition at = m_infer.position();
+                line = Diagnostic::dataError(
+                    m_line.input, {at.line, at.record, at.field, {}, at.detail}, code);
+            } else if (!m_line.infer && isDataError(code) && m_records.position().field != 0) {
                 RecordPosition at = m_records.position();
                 // One past the last slot (a line of too many fields) has no name.
                 std::string_view name = at.field <= m_line.layout.slotCount()
@@ -178,11 +200,10 @@ void CommandLineConversion::reportError(std::uint16_t code)
                 line = Diagnostic::dataError(
                     m_line.input, {at.line, at.record, at.field, name, at.detail}, code);
             } else {
-                // A read that may wait hands the written-out blocks over first: their failure is
-                // the output's.
-                bool writing
-                    = m_line.reverse ? m_reverse.writingOutput() : m_records.writingOutput();
-                bool output = writing || m_runtime.channels().gathering().writeOutFailed();
+                // Every output of the command line gathers its blocks, so a failed write-out
+                // (when its room is full, or at the hand-over before a read that may wait) is
+                // the output's; any other failure here is the input's.
+                bool output = m_runtime.channels().gathering().writeOutFailed();
                 line = Diagnostic::fileError(output ? m_line.output : m_line.input, code);
             }
             break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CommandLine.h"
+#include "conversion/LayoutInference.h"
 #include "conversion/RecordLoop.h"
 #include "conversion/ReverseLoop.h"
 #include "runtime/EndingReporter.h"
@@ -37,6 +38,8 @@ private:
     // False after a usage error (a header that does not match the layout), which it has written.
     bool convert();
     bool headerMatches();
+    // The warning of --infer for columns whose longest value no slot can hold, or nothing.
+    std::string overlongWarning() const;
     // The output's reader has gone: the device error that the write met says no more than that.
     bool endsByBrokenPipe(std::uint16_t code) const;
     void reportError(std::uint16_t code) override;
@@ -50,6 +53,7 @@ private:
     const BrokenPipeWatch* m_pipe = nullptr;
     RecordLoop m_records;
     ReverseLoop m_reverse;
+    LayoutInference m_infer;
     Phase m_phase = Phase::OpenInput;
 };
 

@@ -73,7 +73,8 @@ bool wantsProgress(const CommandLine& line, const ErrorStream& errors)
     case CommandLine::Progress::Automatic:
         break;
     }
-    return errors.isTerminal();
+    // Drawn over the user's typing, the line would only be in the way.
+    return errors.isTerminal() && !errors.isTerminalOfInput(line.input);
 }
 
 std::string quotedName(std::string_view name)
@@ -179,6 +180,8 @@ int CommandLineFace::run(const Platform& platform, std::span<const std::string_v
     HostFiles* files = &watchedFiles;
     if (wantsProgress(line, platform.errors)) {
         meter.emplace(platform.clock, progressLine, ProgressDelayMs, line.layout.recordBytes());
+        if (line.reverse)
+            meter->countRecordsRead();
         meteredFiles.emplace(watchedFiles, *meter);
         files = &*meteredFiles;
     }

@@ -54,7 +54,7 @@ std::string Diagnostic::recordError(std::string_view input, std::uint64_t record
     std::string_view field, std::uint16_t code, std::string_view detail)
 {
     std::string out(Program);
-    out += input;
+    out += quoteName(input);
     out += ": record ";
     out += std::to_string(record);
     out += ", ";
@@ -144,6 +144,33 @@ std::string Diagnostic::cutWarning(const RecordLayout& layout, std::span<const s
         out += name.empty() ? "field " + std::to_string(slot + 1) : quoteName(name);
         out += ": ";
         out += std::to_string(cuts[slot]);
+    }
+    out += ")\n";
+    return out;
+}
+
+std::string Diagnostic::overlongWarning(
+    std::size_t maxWidth, std::span<const std::pair<std::string, std::uint64_t>> columns)
+{
+    constexpr std::size_t MostNamed = 5;
+    if (columns.empty())
+        return {};
+    std::vector<std::size_t> order(columns.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+        [&](std::size_t a, std::size_t b) { return columns[a].second > columns[b].second; });
+    std::string out(Program);
+    out += "warning: ";
+    out += std::to_string(columns.size());
+    out += columns.size() == 1 ? " column holds values" : " columns hold values";
+    out += " longer than " + std::to_string(maxWidth) + " bytes, the widest slot (";
+    for (std::size_t n = 0; n < order.size() && n < MostNamed; ++n) {
+        if (n != 0)
+            out += ", ";
+        out += quoteName(columns[order[n]].first);
+        out += ": ";
+        out += std::to_string(columns[order[n]].second);
     }
     out += ")\n";
     return out;

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tidemark {
 
@@ -45,6 +46,11 @@ std::string headerMismatch(std::string_view input, std::uint64_t line, std::size
 // "tidemark: warning: 37 values were cut to fit their slots (city: 31, notes: 6)", the most-cut
 // slots first (equal counts in slot order), at most five of them, by name or as "field N".
 std::string cutWarning(const RecordLayout& layout, std::span<const std::uint64_t> cuts);
+// The line that ends an inference whose columns hold values longer than a slot can be, or
+// nothing: "tidemark: warning: 2 columns hold values longer than 32767 bytes, the widest slot
+// (notes: 40000, field 7: 33000)", the longest first (equal ones in column order), at most five.
+std::string overlongWarning(
+    std::size_t maxWidth, std::span<const std::pair<std::string, std::uint64_t>> columns);
 
 } // namespace Diagnostic
 

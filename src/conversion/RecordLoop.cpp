@@ -2,6 +2,7 @@
 
 #include "runtime/Runtime.h"
 #include "runtime/errors/RuntimeError.h"
+#include "text/Transcoder.h"
 
 #include <algorithm>
 
@@ -48,9 +49,8 @@ RecordLoop::RecordLoop(Runtime& runtime, RecordLayout layout, int inputNumber, i
     m_cuts.resize(m_layout.slotCount());
 }
 
-void RecordLoop::at(DriverCall call)
+void RecordLoop::at(DriverCall call) const
 {
-    m_call = call;
     m_runtime.setLocation(stepLocation(call));
 }
 
@@ -63,8 +63,14 @@ void RecordLoop::run()
     Channel* output = m_runtime.channels().findChannel(m_outputNumber);
     // With strict rules a cut or a line that does not hold one record is an error, which the
     // read statement raises at its field.
-    const bool fast = m_path == ReadPath::Fast && !m_strict && input && output
+    const bool fast = m_path == ReadPath::Fast && !m_strict && !m_transcoder && input && output
         && input->mode() == ChannelMode::Input;
+    if (m_csv) {
+        if (!input)
+            raiseError(ErrBadFileNameOrNumber);
+        runCsv(*input, output, fast);
+        return;
+    }
     for (;;) {
         // A stop asked for by a signal ends the program here, between two whole records.
         m_runtime.checkStopRequest();
@@ -87,16 +93,14 @@ RecordPosition RecordLoop::position() const
     RecordPosition position;
     position.record = m_record;
     position.field = m_field;
-    position.line = m_field != 0 ? m_reader.fieldLine() : m_reader.nextLine();
+    if (m_csv)
+        position.line = m_field != 0 ? m_csvReader.fieldLine() : m_csvReader.nextLine();
+    else
+        position.line = m_field != 0 ? m_reader.fieldLine() : m_reader.nextLine();
     if (m_errorLine != 0)
         position.line = m_errorLine;
     position.detail = m_detail;
     return position;
-}
-
-bool RecordLoop::writingOutput() const
-{
-    return m_call >= DriverCall::BeginWrite1 && m_call <= DriverCall::PrintSlot8;
 }
 
 bool RecordLoop::fastRecord(Channel& input, Channel& output)
@@ -220,8 +224,89 @@ void RecordLoop::checkLineEnd(std::size_t slot)
     raiseError(ErrBadRecordLength);
 }
 
+void RecordLoop::runCsv(Channel& input, Channel* output, bool fast)
+{
+    for (;;) {
+        // A stop asked for by a signal ends the program here, between two whole records.
+        m_runtime.checkStopRequest();
+        at(DriverCall::AtEnd);
+        if (m_csvReader.atEnd(input))
+            break;
+        ++m_record;
+        std::span<std::string_view> values = std::span(m_values).first(m_layout.slotCount());
+        if (fast && output->takesWholeLines() && m_csvReader.readRecord(input, values)) {
+            writeValues(*output, values);
+            continue;
+        }
+        readCsvRecord(input, nullptr, nullptr);
+        writeRecord();
+    }
+}
+
+void RecordLoop::readCsvRecord(
+    Channel& input, std::vector<std::string>* names, std::vector<std::uint64_t>* lines)
+{
+    at(DriverCall::BeginRead);
+    const std::size_t slots = m_slots.size();
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        at(readCall(slot));
+        m_field = slot + 1;
+        // A name is kept whole, whatever the slot's width.
+        m_slotValue.begin(
+            names ? std::string::npos : m_layout.width(slot), names ? nullptr : m_transcoder);
+        CsvReader::ValueEnd end = m_csvReader.readValue(input, m_slotValue);
+        if (end == CsvReader::ValueEnd::Fault || !m_slotValue.end())
+            refuseValue();
+        checkRowLength(slot, end == CsvReader::ValueEnd::Row);
+        if (names) {
+            (*names)[slot] = m_slotValue.kept();
+            (*lines)[slot] = m_csvReader.fieldLine();
+        } else
+            storeKept(slot, m_slotValue.kept(), m_slotValue.length());
+    }
+    m_field = 0;
+    at(DriverCall::EndRead);
+}
+
+void RecordLoop::checkRowLength(std::size_t slot, bool rowEnds)
+{
+    // A row is a record: only its last field ends the row. The error names the row's first line
+    // and its first missing field, or one past its last slot.
+    std::size_t count = m_slots.size();
+    bool last = slot + 1 == count;
+    if (rowEnds == last)
+        return;
+    m_errorLine = m_csvReader.rowLine();
+    if (last) {
+        m_field = count + 1;
+        m_detail = "more than " + std::to_string(count) + " fields in the row";
+    } else {
+        m_field = slot + 2;
+        m_detail = std::to_string(slot + 1) + " of " + std::to_string(count) + " fields in the row";
+    }
+    raiseError(ErrBadRecordLength);
+}
+
+bool RecordLoop::readCsvHeader(std::vector<std::string>& names, std::vector<std::uint64_t>& lines)
+{
+    at(DriverCall::AtEnd);
+    Channel* input = m_runtime.channels().findChannel(m_inputNumber);
+    if (!input)
+        raiseError(ErrBadFileNameOrNumber);
+    if (m_csvReader.atEnd(*input))
+        return false;
+    ++m_record;
+    readCsvRecord(*input, &names, &lines);
+    return true;
+}
+
 bool RecordLoop::readHeader(std::vector<std::string>& names, std::vector<std::uint64_t>& lines)
 {
+    if (m_csv) {
+        names.assign(m_slots.size(), {});
+        lines.assign(m_slots.size(), 0);
+        return readCsvHeader(names, lines);
+    }
     names.assign(m_slots.size(), {});
     lines.assign(m_slots.size(), 0);
     at(DriverCall::AtEnd);
@@ -244,12 +329,29 @@ bool RecordLoop::readHeader(std::vector<std::string>& names, std::vector<std::ui
 
 void RecordLoop::storeValue(std::size_t slot, std::string_view value)
 {
-    if (m_strict && value.size() > m_layout.width(slot)) {
-        m_detail
-            = std::to_string(value.size()) + " bytes into " + std::to_string(m_layout.width(slot));
+    if (!m_transcoder) {
+        storeKept(slot, value, value.size());
+        return;
+    }
+    if (!m_transcoder->encode(value, m_layout.width(slot)))
+        refuseValue();
+    storeKept(slot, m_transcoder->kept(), m_transcoder->encodedBytes());
+}
+
+void RecordLoop::storeKept(std::size_t slot, std::string_view kept, std::size_t length)
+{
+    if (m_strict && length > m_layout.width(slot)) {
+        m_detail = std::to_string(length) + " bytes into " + std::to_string(m_layout.width(slot));
         raiseError(ErrFieldOverflow);
     }
-    m_cuts[slot] += m_slots[slot].store(value);
+    m_slots[slot].store(kept);
+    m_cuts[slot] += length > m_layout.width(slot);
+}
+
+void RecordLoop::refuseValue()
+{
+    m_detail = m_transcoder->describeFault();
+    raiseError(ErrIllegalFunctionCall);
 }
 
 void RecordLoop::writeRecord()

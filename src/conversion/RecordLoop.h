@@ -1,9 +1,11 @@
 #pragma once
 
+#include "conversion/CsvReader.h"
 #include "conversion/DelimitedReader.h"
 #include "conversion/FixedField.h"
 #include "conversion/LineWriter.h"
 #include "conversion/RecordLayout.h"
+#include "conversion/SlotValue.h"
 #include "conversion/StepLocation.h"
 
 #include <cstdint>
@@ -16,6 +18,7 @@ namespace tidemark {
 
 class Channel;
 class Runtime;
+class Transcoder;
 
 // Where the reading of the input stands, for a diagnostic that names the field of a data error.
 // All three are 1-based; field is 0 between two records.
@@ -52,6 +55,12 @@ public:
     // Returns when the input has no more data, after the last whole record was written; raises
     // on any error, and throws ProgramEnd at a record boundary when a stop was asked for.
     void run();
+    // Reads the input as RFC 4180 CSV, a row a record (CsvReader), instead of by the BASIC rules:
+    // a row of another length than the slots is "Bad record length".
+    void setCsv(bool csv) { m_csv = csv; }
+    // Converts each value (UTF-8) into the transcoder's character set before it is stored, the
+    // widths counting its bytes; a value that it refuses is "Illegal function call".
+    void setTranscoder(Transcoder* transcoder) { m_transcoder = transcoder; }
     // With strict rules a value longer than its slot is error 50 "FIELD overflow" instead of a
     // cut, and a line of the input that does not hold exactly one record is error 59 "Bad record
     // length"; the record is not written. Strict runs take the general path.
@@ -66,17 +75,23 @@ public:
     std::span<const std::uint64_t> cuts() const { return m_cuts; }
     // Where the reading stands now; after an error raised by a read, the field that failed.
     RecordPosition position() const;
-    // Whether the call in progress writes the output; after an error, whether a write raised it.
-    bool writingOutput() const;
 
 private:
-    void at(DriverCall call);
+    void at(DriverCall call) const;
     bool fastRecord(Channel& input, Channel& output);
     // The fields of a record by the scanner where it takes them and by the read statement
     // where it does not, into the slots; the values are then the slots' bytes.
     void readRecordInRuns(Channel& input);
     // The values of one record into the output, as the print statements of its slots would.
     void writeValues(Channel& output, std::span<const std::string_view> values);
+    void runCsv(Channel& input, Channel* output, bool fast);
+    // The next row into the slots, or with `names` into the names, kept whole, and the line on
+    // which each begins into `lines`.
+    void readCsvRecord(
+        Channel& input, std::vector<std::string>* names, std::vector<std::uint64_t>* lines);
+    bool readCsvHeader(std::vector<std::string>& names, std::vector<std::uint64_t>& lines);
+    // Raises 59 unless the value just read ends its row exactly when it is the last slot's.
+    void checkRowLength(std::size_t slot, bool rowEnds);
     void readRecord();
     void writeRecord();
     void writeLine(std::size_t slot);
@@ -84,6 +99,10 @@ private:
     // Stores a value into its slot by the slot's alignment and pad, counting a cut; with strict
     // rules a cut raises 50 instead.
     void storeValue(std::size_t slot, std::string_view value);
+    // Stores the bytes of a value that fit into its slot, the whole value being `length` bytes.
+    void storeKept(std::size_t slot, std::string_view kept, std::size_t length);
+    // Raises 5 with the transcoder's fault as the detail.
+    [[noreturn]] void refuseValue();
     // With strict rules: raises 59 unless the field just read ends its line exactly when it is
     // the record's last.
     void checkLineEnd(std::size_t slot);
@@ -104,13 +123,16 @@ private:
     // The value of the field being read by the general path.
     std::string m_value;
     std::vector<std::uint64_t> m_cuts;
+    bool m_csv = false;
+    CsvReader m_csvReader;
+    SlotValue m_slotValue;
+    Transcoder* m_transcoder = nullptr;
     std::string m_detail;
     bool m_strict = false;
     // The line on which the record being read begins, and the line a 59 names instead of the
     // field's own.
     std::uint64_t m_recordLine = 1;
     std::uint64_t m_errorLine = 0;
-    DriverCall m_call = DriverCall::AtEnd;
     std::uint64_t m_recordsWritten = 0;
     std::uint64_t m_record = 0;
     std::size_t m_field = 0;

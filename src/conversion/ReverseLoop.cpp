@@ -7,13 +7,20 @@
 #include "text/Transcoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tidemark {
 
 namespace {
 
 constexpr std::uint8_t EndOfFileMark = 0x1A;
+// The largest row buffer that is sized once for the largest values of every slot.
+constexpr std::size_t PlainRowLimit = std::size_t{1} << 22;
 
 std::string_view lineEndText(LineEnd end)
 {
@@ -28,17 +35,45 @@ std::string_view lineEndText(LineEnd end)
     return {};
 }
 
-// The value of a slot: its bytes less the pads on the side away from its alignment.
+// The value of a slot: its bytes less the pads on the side away from its alignment. Slots are
+// mostly padding, so the pads are passed sixteen at a time where the slot has them.
 std::string_view trimPads(std::string_view bytes, SlotAlign align, char pad)
 {
+    const char* data = bytes.data();
+    std::size_t size = bytes.size();
     if (align == SlotAlign::Left) {
-        std::size_t end = bytes.size();
-        while (end > 0 && bytes[end - 1] == pad)
+        std::size_t end = size;
+#if defined(__SSE2__)
+        const __m128i pads = _mm_set1_epi8(pad);
+        while (end >= 16) {
+            __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + end - 16));
+            unsigned others
+                = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, pads))) & 0xFFFFu;
+            if (others != 0) {
+                // The last byte that is not a pad ends the value.
+                auto last = static_cast<std::size_t>(31 - std::countl_zero(others));
+                return bytes.substr(0, end - 16 + last + 1);
+            }
+            end -= 16;
+        }
+#endif
+        while (end > 0 && data[end - 1] == pad)
             --end;
         return bytes.substr(0, end);
     }
     std::size_t start = 0;
-    while (start < bytes.size() && bytes[start] == pad)
+#if defined(__SSE2__)
+    const __m128i pads = _mm_set1_epi8(pad);
+    while (start + 16 <= size) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + start));
+        unsigned others
+            = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, pads))) & 0xFFFFu;
+        if (others != 0)
+            return bytes.substr(start + static_cast<std::size_t>(std::countr_zero(others)));
+        start += 16;
+    }
+#endif
+    while (start < size && data[start] == pad)
         ++start;
     return bytes.substr(start);
 }
@@ -62,6 +97,19 @@ ReverseLoop::ReverseLoop(Runtime& runtime, RecordLayout layout, Transcoder* tran
         offset += m_layout.width(i) + (fieldLines ? m_lineEnd.size() : 0);
     }
     m_gathered.resize(m_layout.recordBytes());
+    // Without a character set a value is never longer than its slot, so a row of the largest
+    // values fits into the row buffer as sized once (where that stays small).
+    std::size_t largest = 4;
+    for (std::size_t i = 0; i < m_layout.slotCount(); ++i) {
+        const Slot& slot = m_layout.slot(i);
+        largest += CsvWriter::maxFieldBytes(slot.width) + 1;
+        if (CsvWriter::holdsSpecial(std::string_view(&slot.pad, 1)))
+            m_padsPlain = false;
+    }
+    if (!m_transcoder && largest <= PlainRowLimit) {
+        m_row.resize(largest);
+        m_plainRows = true;
+    }
 }
 
 void ReverseLoop::run()
@@ -78,7 +126,6 @@ void ReverseLoop::run()
         // A stop asked for by a signal ends the program here, between two whole rows.
         m_runtime.checkStopRequest();
         m_runtime.setLocation(stepLocation(DriverCall::AtEnd));
-        m_writing = false;
         Channel* input = m_runtime.channels().findChannel(m_inputNumber);
         if (!input)
             raiseError(ErrBadFileNameOrNumber);
@@ -159,21 +206,30 @@ void ReverseLoop::badRecordLength(std::size_t field)
 
 void ReverseLoop::checkLineEnds(std::string_view record)
 {
-    if (m_lineEnd.empty())
+    const std::size_t length = m_lineEnd.size();
+    if (length == 0)
         return;
+    // One or two bytes at each place: compared as they stand, not by a library call.
+    auto endsAt = [&](std::size_t at) {
+        return record[at] == m_lineEnd[0] && (length == 1 || record[at + 1] == m_lineEnd[1]);
+    };
     if (m_layout.lines() == LineShape::Record) {
-        if (record.substr(record.size() - m_lineEnd.size()) != m_lineEnd)
+        if (!endsAt(record.size() - length))
             badRecordLength(m_layout.slotCount());
         return;
     }
     for (std::size_t i = 0; i < m_layout.slotCount(); ++i) {
-        if (record.substr(m_offsets[i] + m_layout.width(i), m_lineEnd.size()) != m_lineEnd)
+        if (!endsAt(m_offsets[i] + m_layout.width(i)))
             badRecordLength(i + 1);
     }
 }
 
 void ReverseLoop::buildRow(std::string_view record)
 {
+    if (m_plainRows) {
+        buildPlainRow(record);
+        return;
+    }
     m_rowSize = 0;
     for (std::size_t i = 0; i < m_layout.slotCount(); ++i) {
         const Slot& slot = m_layout.slot(i);
@@ -189,6 +245,32 @@ void ReverseLoop::buildRow(std::string_view record)
         }
         appendValue(value, i == 0);
     }
+}
+
+void ReverseLoop::buildPlainRow(std::string_view record)
+{
+    char* out = m_row.data();
+    const std::size_t slots = m_layout.slotCount();
+    for (std::size_t i = 0; i < slots; ++i) {
+        const Slot& slot = m_layout.slot(i);
+        std::string_view bytes = record.substr(m_offsets[i], slot.width);
+        std::string_view value = trimPads(bytes, slot.align, slot.pad);
+        if (i != 0)
+            *out++ = ',';
+        if (value.empty())
+            continue;
+        // The pads around a value are no quote, comma or line end: the whole slot tells as much
+        // as the value, in whole blocks of it.
+        bool quoted = CsvWriter::hasOuterBlank(value)
+            || CsvWriter::holdsSpecial(m_padsPlain ? bytes : value);
+        if (quoted) {
+            out += CsvWriter::writeField(out, value);
+        } else {
+            std::memcpy(out, value.data(), value.size());
+            out += value.size();
+        }
+    }
+    m_rowSize = static_cast<std::size_t>(out - m_row.data());
 }
 
 void ReverseLoop::appendValue(std::string_view value, bool first)
@@ -210,7 +292,6 @@ void ReverseLoop::writeRow()
         m_rowSize = 2;
     }
     m_runtime.setLocation(stepLocation(DriverCall::PrintSlot1));
-    m_writing = true;
     Channel* output = m_runtime.channels().findChannel(m_outputNumber);
     if (!output)
         raiseError(ErrBadFileNameOrNumber);

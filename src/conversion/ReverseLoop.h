@@ -44,8 +44,6 @@ public:
 
     std::uint64_t recordsWritten() const { return m_recordsWritten; }
     const ReversePosition& position() const { return m_position; }
-    // Whether a row is being written; after an error, whether the write of one raised it.
-    bool writingOutput() const { return m_writing; }
 
 private:
     // The next record's bytes: a view into the input's buffer (consumed once its row is written)
@@ -57,6 +55,8 @@ private:
     [[noreturn]] void badRecordLength(std::size_t field);
     void checkLineEnds(std::string_view record);
     void buildRow(std::string_view record);
+    // The row of values as they stand (no character set), into the row buffer sized for it.
+    void buildPlainRow(std::string_view record);
     void appendValue(std::string_view value, bool first);
     void writeRow();
 
@@ -74,10 +74,12 @@ private:
     // The row in making, m_rowSize bytes of it.
     std::vector<char> m_row;
     std::size_t m_rowSize = 0;
+    bool m_plainRows = false;
+    // No pad is a quote, a comma or a line end.
+    bool m_padsPlain = true;
     std::string m_decoded;
     std::uint64_t m_recordsWritten = 0;
     ReversePosition m_position;
-    bool m_writing = false;
 };
 
 } // namespace tidemark

@@ -47,7 +47,9 @@ public:
     // wait for ever (a FIFO, a pipe, a device) ends by StopSignalled once SIGTERM or SIGHUP asked
     // the program to stop.
     virtual HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) = 0;
-    // Bytes written, possibly fewer than asked. A call that a signal interrupted is repeated.
+    // Bytes written, possibly fewer than asked. A call that a signal interrupted is repeated; one
+    // that may wait for ever (a pipe, a FIFO, a terminal, a device that takes nothing) ends by
+    // StopSignalled once SIGTERM or SIGHUP asked the program to stop, and never waits after that.
     virtual HostResult<std::size_t> write(int fd, std::span<const std::uint8_t> bytes) = 0;
     // Cuts the file at its current position.
     virtual HostError truncateHere(int fd) = 0;
@@ -61,6 +63,11 @@ public:
     virtual HostError statusOfPath(const std::string& path, Status& status) = 0;
     // The names in a directory, without "." and "..".
     virtual HostError listDirectory(const std::string& path, std::vector<std::string>& names) = 0;
+
+    // Whether writes to regular files may run on a thread of their own while the program goes
+    // on: the host gives the program more than one processor, and these host files may be
+    // written from another thread. A layer that watches the calls says no unless it is safe.
+    virtual bool allowsBackgroundWrites() const { return false; }
 };
 
 } // namespace tidemark

@@ -7,12 +7,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/HostErrorNumber.h"
 #include "platform/PosixSignalSource.h"
+#include "platform/StopSignalled.h"
 
 namespace tidemark {
 
@@ -61,6 +63,10 @@ PosixHostFiles::PosixHostFiles(PosixSignalSource* signals, StandardDescriptors c
     : m_signals(signals)
     , m_closed(closed)
 {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        m_processors = CPU_COUNT(&set);
 }
 
 PosixHostFiles::~PosixHostFiles()
@@ -71,6 +77,16 @@ PosixHostFiles::~PosixHostFiles()
 
 HostError PosixHostFiles::openStartDirectory(const std::string& path)
 {
+    // The process's current directory is held by the system already, whatever happens to its
+    // name, and the program never changes it: it costs no descriptor, which a run with few to
+    // spare needs for its files.
+    if (path == ".") {
+        if (m_startFd >= 0)
+            ::close(m_startFd);
+        m_startFd = -1;
+        m_startError = HostError::None;
+        return m_startError;
+    }
     // O_PATH: the directory needs no read permission to be held, only to be listed.
     const int fd = retryOnInterrupt(
         [&] { return ::openat(base(), path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
@@ -166,6 +182,8 @@ HostResult<int> PosixHostFiles::create(const std::string& path)
     const int fd = retryOnInterrupt([&] { return ::openat(base(), path.c_str(), Flags, 0666); });
     if (fd < 0)
         return {.error = lastError()};
+    if (const auto index = static_cast<std::size_t>(fd); index < KnownDescriptors)
+        m_regular[index] = true;
     return {.value = fd};
 }
 
@@ -183,6 +201,23 @@ HostResult<std::size_t> PosixHostFiles::read(int fd, std::span<std::uint8_t> buf
 
 HostResult<std::size_t> PosixHostFiles::write(int fd, std::span<const std::uint8_t> bytes)
 {
+    if (mayWait(fd)) {
+        const auto index = static_cast<std::size_t>(fd);
+        const bool known = index < KnownDescriptors;
+        // A write that a stop cut short leaves the rest of its bytes unwritten for good: written
+        // again later, the part that did go out would be repeated.
+        if (known && m_cut[index])
+            throw StopSignalled(m_signals->stopSignal());
+        const PosixSignalSource::Written written = m_signals->writeWatched(fd, bytes);
+        if (written.stopped) {
+            if (known && written.bytes > 0)
+                m_cut[index] = true;
+            throw StopSignalled(m_signals->stopSignal());
+        }
+        if (written.error != 0 && written.bytes == 0)
+            return {.error = hostErrorOf(written.error)};
+        return {.value = written.bytes};
+    }
     const ssize_t count = retryOnInterrupt([&] { return ::write(fd, bytes.data(), bytes.size()); });
     if (count < 0)
         return {.error = lastError()};
@@ -209,8 +244,10 @@ HostError PosixHostFiles::cutBack(int fd, std::uint64_t bytes)
 
 HostError PosixHostFiles::close(int fd)
 {
-    if (const auto index = static_cast<std::size_t>(fd); index < KnownDescriptors)
+    if (const auto index = static_cast<std::size_t>(fd); index < KnownDescriptors) {
         m_regular[index] = false;
+        m_cut[index] = false;
+    }
     // Linux releases the descriptor even when close fails, and an interrupted close has nothing
     // left to do: retrying could close a descriptor that another open has reused since.
     if (::close(fd) != 0 && errno != EINTR)

@@ -17,8 +17,10 @@ class PosixSignalSource;
 // exclusive lock from its open to its close, so that two runs never write one file at once.
 // A call that may wait for ever (a read of a FIFO, a pipe or a device, the open of a FIFO whose
 // partner has not come) also watches `signals`, when given, and a stop request ends it at once
-// (StopSignalled). Reads of regular files never wait, and are not watched. Standard input or
-// output that was closed at the start (`closed`) cannot be taken: InputOutput.
+// (StopSignalled). A write that may wait for ever (to a pipe, a FIFO, a terminal or a device)
+// waits watched in the same way, and never blocks past a stop request. Reads and writes of
+// regular files never wait, and are not watched. Standard input or output that was closed at the
+// start (`closed`) cannot be taken: InputOutput.
 class PosixHostFiles final : public HostFiles {
 public:
     explicit PosixHostFiles(PosixSignalSource* signals = nullptr, StandardDescriptors closed = {});
@@ -33,6 +35,7 @@ public:
     HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override;
     HostResult<std::size_t> write(int fd, std::span<const std::uint8_t> bytes) override;
     HostError truncateHere(int fd) override;
+    bool allowsBackgroundWrites() const override { return m_processors > 1; }
     HostError cutBack(int fd, std::uint64_t bytes) override;
     HostError close(int fd) override;
     HostError status(int fd, Status& status) override;
@@ -54,7 +57,11 @@ private:
     StandardDescriptors m_closed;
     // By descriptor: whether it is a regular file, whose reads never wait.
     std::bitset<KnownDescriptors> m_regular;
+    // By descriptor: whether a stop request cut a write to it short.
+    std::bitset<KnownDescriptors> m_cut;
     int m_startFd = -1; // -1: the process's current directory
+    // The processors the program may run on (taskset narrows them).
+    int m_processors = 1;
     HostError m_startError = HostError::None;
 };
 

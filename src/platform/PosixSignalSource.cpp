@@ -3,8 +3,10 @@
 #include "platform/PosixTerminal.h"
 #include "platform/StopSignalled.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <initializer_list>
@@ -16,24 +18,56 @@ namespace tidemark {
 
 namespace {
 
-// What the handlers reach. The pipe's descriptors are set before any handler is installed.
+// What the handlers reach.
 volatile std::sig_atomic_t stopRequest = 0;
 volatile std::sig_atomic_t interruptSeen = 0;
 volatile std::sig_atomic_t resizeSeen = 0;
-volatile std::sig_atomic_t wakeReadFd = -1;
-volatile std::sig_atomic_t wakeWriteFd = -1;
+// A signal came that the next wait must see, whenever it came.
+volatile std::sig_atomic_t wakePending = 0;
 
 constexpr std::size_t AlternateStackBytes = 64 * 1024;
+// The descriptor of a watched write in progress, and the one that a stop made non-blocking for
+// it (-1: none), whose mode goes back once the write has returned.
+volatile std::sig_atomic_t writingFd = -1;
+volatile std::sig_atomic_t madeNonBlockingFd = -1;
 
-// Every signal whose default action ends the process, other than the stop requests and SIGINT:
-// the terminal is put back before it ends the program. The first five are faults of the
-// program itself, met on the alternate stack in case the fault was a stack overflow.
+// A stop must not wait for a write that blocks, nor for one about to begin: the descriptor then
+// takes what it can and the write returns. Async-signal-safe.
+void stopBlockingWrite()
+{
+    int fd = writingFd;
+    if (fd < 0 || madeNonBlockingFd >= 0)
+        return;
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0)
+        madeNonBlockingFd = fd;
+}
+
+// One host write under a watch: a stop that comes meanwhile, or came before, cannot leave it
+// blocked.
+ssize_t writeOnce(int fd, const std::uint8_t* bytes, std::size_t size)
+{
+    writingFd = fd;
+    if (stopRequest != 0)
+        stopBlockingWrite();
+    ssize_t written = ::write(fd, bytes, size);
+    int writeError = errno;
+    writingFd = -1;
+    if (int changed = madeNonBlockingFd; changed >= 0) {
+        ::fcntl(changed, F_SETFL, ::fcntl(changed, F_GETFL) & ~O_NONBLOCK);
+        madeNonBlockingFd = -1;
+    }
+    errno = writeError;
+    return written;
+}
+
+// The faults of the program itself: met on the alternate stack in case the fault was a stack
+// overflow, and always handled, since an ignored fault cannot go on anyway.
+constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+
+// Every other signal whose default action ends the process, besides the stop requests and
+// SIGINT: the terminal is put back before it ends the program.
 constexpr int EndingSignals[] = {
-    SIGSEGV,
-    SIGBUS,
-    SIGILL,
-    SIGFPE,
-    SIGABRT,
     SIGQUIT,
     SIGUSR1,
     SIGUSR2,
@@ -51,17 +85,6 @@ constexpr int EndingSignals[] = {
 // The signals that wake a wait.
 constexpr int WakingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGCONT};
 
-void wake()
-{
-    if (int fd = wakeWriteFd; fd >= 0) {
-        int savedErrno = errno;
-        char byte = 1;
-        // A full pipe already holds a wake-up.
-        [[maybe_unused]] ssize_t written = ::write(fd, &byte, 1);
-        errno = savedErrno;
-    }
-}
-
 void installHandler(int signalNumber, void (*handler)(int), int flags)
 {
     struct sigaction action { };
@@ -71,24 +94,46 @@ void installHandler(int signalNumber, void (*handler)(int), int flags)
     sigaction(signalNumber, &action, nullptr);
 }
 
+bool ignoredNow(int signalNumber)
+{
+    struct sigaction current { };
+    return sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+std::uint64_t bitOf(int signalNumber)
+{
+    return std::uint64_t{1} << static_cast<unsigned>(signalNumber);
+}
+
 extern "C" void onStop(int signalNumber)
 {
+    int savedErrno = errno;
     if (stopRequest == 0)
         stopRequest = signalNumber;
-    wake();
+    wakePending = 1;
+    stopBlockingWrite();
+    errno = savedErrno;
 }
 
 extern "C" void onInterrupt(int)
 {
     interruptSeen = 1;
-    wake();
+    wakePending = 1;
 }
 
-// A resize, or the return from a stop: the terminal's mode and contents cannot be trusted.
 extern "C" void onResize(int)
 {
     resizeSeen = 1;
-    wake();
+    wakePending = 1;
+}
+
+// The process goes on after a stop: the shell has had the terminal meanwhile. Its mode is set
+// raw again here and now, whatever the program is doing; the screen follows at the next wait
+// or record.
+extern "C" void onContinue(int signalNumber)
+{
+    PosixTerminal::resumeRawMode();
+    onResize(signalNumber);
 }
 
 extern "C" void onEnding(int signalNumber)
@@ -102,7 +147,7 @@ extern "C" void onEnding(int signalNumber)
 
 // The terminal goes back to the shell as it was found, the process stops by the default action,
 // and once it goes on (or at once, where the system discards the stop of an orphaned process
-// group) the display is asked to take the terminal over again.
+// group) the terminal is taken over again.
 extern "C" void onSuspend(int signalNumber)
 {
     int savedErrno = errno;
@@ -114,14 +159,17 @@ extern "C" void onSuspend(int signalNumber)
     sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
     raise(signalNumber);
     installHandler(signalNumber, onSuspend, SA_RESTART);
+    onContinue(SIGCONT);
     errno = savedErrno;
-    onResize(SIGCONT);
 }
 
-void drainWakeups()
+sigset_t wakingSet()
 {
-    std::array<char, 64> drain{};
-    while (::read(wakeReadFd, drain.data(), drain.size()) > 0) { }
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signalNumber : WakingSignals)
+        sigaddset(&set, signalNumber);
+    return set;
 }
 
 } // namespace
@@ -129,33 +177,36 @@ void drainWakeups()
 PosixSignalSource::PosixSignalSource(Interrupt interrupt)
     : m_alternateStack(std::make_unique<unsigned char[]>(AlternateStackBytes))
 {
-    // The pipe exists before any handler can run: a signal still pending from before the start
-    // arrives as soon as it is unblocked below.
-    if (std::array<int, 2> fds{};
-        wakeReadFd < 0 && pipe2(fds.data(), O_CLOEXEC | O_NONBLOCK) == 0) {
-        wakeReadFd = fds[0];
-        wakeWriteFd = fds[1];
-    }
     stack_t alternate{};
     alternate.ss_sp = m_alternateStack.get();
     alternate.ss_size = AlternateStackBytes;
     sigaltstack(&alternate, nullptr);
 
+    // Ignored at the start, a signal stays ignored: nohup's SIGHUP, a background job's SIGINT.
+    auto install = [this](int signalNumber, void (*handler)(int), int flags) {
+        if (ignoredNow(signalNumber)) {
+            m_ignoredAtStart |= bitOf(signalNumber);
+            return;
+        }
+        installHandler(signalNumber, handler, flags);
+    };
+
     installHandler(SIGPIPE, SIG_IGN, 0);
     installHandler(SIGXFSZ, SIG_IGN, 0);
-    // Without SA_RESTART: a system call that the pipe cannot watch (a blocking open) comes back.
-    installHandler(SIGTERM, onStop, 0);
-    installHandler(SIGHUP, onStop, 0);
-    installHandler(SIGINT, interrupt == Interrupt::Stops ? onStop : onInterrupt, 0);
+    // Without SA_RESTART: a system call that no wait watches comes back.
+    install(SIGTERM, onStop, 0);
+    install(SIGHUP, onStop, 0);
+    install(SIGINT, interrupt == Interrupt::Stops ? onStop : onInterrupt, 0);
     installHandler(SIGWINCH, onResize, SA_RESTART);
-    installHandler(SIGCONT, onResize, SA_RESTART);
-    installHandler(SIGTSTP, onSuspend, SA_RESTART);
-    for (int signalNumber : EndingSignals)
+    installHandler(SIGCONT, onContinue, SA_RESTART);
+    install(SIGTSTP, onSuspend, SA_RESTART);
+    for (int signalNumber : FaultSignals)
         installHandler(signalNumber, onEnding, static_cast<int>(SA_RESETHAND | SA_ONSTACK));
+    for (int signalNumber : EndingSignals)
+        install(signalNumber, onEnding, static_cast<int>(SA_RESETHAND | SA_ONSTACK));
 
-    sigset_t unblocked;
-    sigemptyset(&unblocked);
-    for (int signalNumber : WakingSignals)
+    sigset_t unblocked = wakingSet();
+    for (int signalNumber : FaultSignals)
         sigaddset(&unblocked, signalNumber);
     for (int signalNumber : EndingSignals)
         sigaddset(&unblocked, signalNumber);
@@ -165,12 +216,18 @@ PosixSignalSource::PosixSignalSource(Interrupt interrupt)
 
 PosixSignalSource::~PosixSignalSource()
 {
+    auto reset = [this](int signalNumber) {
+        if (!(m_ignoredAtStart & bitOf(signalNumber)))
+            installHandler(signalNumber, SIG_DFL, 0);
+    };
     for (int signalNumber : WakingSignals)
-        installHandler(signalNumber, SIG_DFL, 0);
+        reset(signalNumber);
+    for (int signalNumber : FaultSignals)
+        reset(signalNumber);
     for (int signalNumber : EndingSignals)
-        installHandler(signalNumber, SIG_DFL, 0);
+        reset(signalNumber);
     for (int signalNumber : {SIGTSTP, SIGPIPE, SIGXFSZ})
-        installHandler(signalNumber, SIG_DFL, 0);
+        reset(signalNumber);
     stack_t disabled{};
     disabled.ss_flags = SS_DISABLE;
     sigaltstack(&disabled, nullptr);
@@ -197,6 +254,16 @@ bool PosixSignalSource::takeResize()
     return true;
 }
 
+bool PosixSignalSource::resizePending() const
+{
+    return resizeSeen != 0;
+}
+
+void PosixSignalSource::setResumeAction(std::function<void()> action)
+{
+    m_resumeAction = std::move(action);
+}
+
 void PosixSignalSource::noteHangUp()
 {
     onStop(SIGHUP);
@@ -204,27 +271,83 @@ void PosixSignalSource::noteHangUp()
 
 PosixSignalSource::Wait PosixSignalSource::waitFor(int fd, short events, int timeoutMs)
 {
+    return wait(fd, events, timeoutMs, true);
+}
+
+PosixSignalSource::Wait PosixSignalSource::wait(int fd, short events, int timeoutMs, bool mayResume)
+{
+    const sigset_t watched = wakingSet();
     for (;;) {
-        if (int signalNumber = stopRequest; signalNumber != 0)
+        sigset_t open;
+        sigprocmask(SIG_BLOCK, &watched, &open);
+        if (int signalNumber = stopRequest; signalNumber != 0) {
+            sigprocmask(SIG_SETMASK, &open, nullptr);
             throw StopSignalled(signalNumber);
-        std::array<pollfd, 2> fds{{{wakeReadFd, POLLIN, 0}, {fd, events, 0}}};
-        int ready = ::poll(fds.data(), fd >= 0 ? 2 : 1, timeoutMs < 0 ? -1 : timeoutMs);
+        }
+        if (wakePending) {
+            wakePending = 0;
+            sigprocmask(SIG_SETMASK, &open, nullptr);
+            if (mayResume && resizeSeen && m_resumeAction && !m_resuming) {
+                m_resuming = true;
+                struct Done {
+                    bool& flag;
+                    ~Done() { flag = false; }
+                } done{m_resuming};
+                m_resumeAction();
+            }
+            return Wait::Woken;
+        }
+        std::array<pollfd, 1> fds{{{fd, events, 0}}};
+        timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+        // The signals watched are let through during the wait only: one that came before it was
+        // seen above, one that comes during it ends it with EINTR.
+        int ready = ::ppoll(fds.data(), fd >= 0 ? 1 : 0, timeoutMs < 0 ? nullptr : &timeout, &open);
+        int pollError = errno;
+        sigprocmask(SIG_SETMASK, &open, nullptr);
         if (ready < 0) {
-            if (errno == EINTR)
+            if (pollError == EINTR)
                 continue;
             // A poll that cannot wait: the call that follows meets the same fault and says it.
             return Wait::Ready;
         }
-        if (fds[0].revents & POLLIN) {
-            drainWakeups();
-            if (int signalNumber = stopRequest; signalNumber != 0)
-                throw StopSignalled(signalNumber);
-            return Wait::Woken;
-        }
-        if (ready == 0)
-            return Wait::TimedOut;
-        return Wait::Ready;
+        return ready == 0 ? Wait::TimedOut : Wait::Ready;
     }
+}
+
+PosixSignalSource::Written PosixSignalSource::writeWatched(
+    int fd, std::span<const std::uint8_t> bytes)
+{
+    Written result;
+    while (result.bytes < bytes.size()) {
+        if (stopRequest != 0) {
+            // Asked to stop: what the descriptor takes at once still goes out, nothing waits.
+            pollfd ready{fd, POLLOUT, 0};
+            if (::poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLOUT)) {
+                result.stopped = true;
+                return result;
+            }
+        } else {
+            try {
+                wait(fd, POLLOUT, -1, false);
+            } catch (const StopSignalled&) {
+                continue;
+            }
+        }
+        ssize_t written = writeOnce(fd, bytes.data() + result.bytes, bytes.size() - result.bytes);
+        if (written > 0) {
+            result.bytes += static_cast<std::size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno == EAGAIN && stopRequest != 0) {
+            result.stopped = true;
+            return result;
+        }
+        if (written < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        result.error = written < 0 ? errno : 0;
+        return result;
+    }
+    return result;
 }
 
 } // namespace tidemark

@@ -1,14 +1,33 @@
 #include "platform/PosixStandardStreams.h"
 
 #include "platform/HostErrorNumber.h"
-
 #include "platform/PosixSignalSource.h"
+#include "platform/StopSignalled.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <poll.h>
+#include <span>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tidemark {
+
+namespace {
+
+// The terminal device behind a descriptor: an open of /dev/tty stands for the controlling
+// terminal, and the system tells which one that is.
+std::uint64_t terminalDevice(int fd)
+{
+    unsigned int device = 0;
+    if (::ioctl(fd, TIOCGDEV, &device) == 0)
+        return device;
+    struct stat status { };
+    return ::fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_rdev) : 0;
+}
+
+} // namespace
 
 PosixStandardStreams::PosixStandardStreams(PosixSignalSource* signals, StandardDescriptors closed)
     : m_inputIsConsole(isatty(0) == 1)
@@ -16,6 +35,14 @@ PosixStandardStreams::PosixStandardStreams(PosixSignalSource* signals, StandardD
     , m_signals(signals)
     , m_closed(closed)
 {
+    struct stat output { };
+    m_outputMayWait = ::fstat(1, &output) == 0 && !S_ISREG(output.st_mode);
+}
+
+void PosixStandardStreams::setDisplay(int terminalFd)
+{
+    m_outputIsConsole
+        = isatty(1) == 1 && terminalFd >= 0 && terminalDevice(1) == terminalDevice(terminalFd);
 }
 
 int PosixStandardStreams::readInputByte()
@@ -45,6 +72,20 @@ HostError PosixStandardStreams::writeOutput(std::string_view bytes)
 {
     if (m_closed.outputClosed)
         return HostError::InputOutput;
+    if (m_signals && m_outputMayWait) {
+        // A write that a stop cut short is not taken up again: its first part would repeat.
+        if (m_outputCut)
+            throw StopSignalled(m_signals->stopSignal());
+        const PosixSignalSource::Written written = m_signals->writeWatched(
+            1, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        if (written.stopped) {
+            m_outputCut = written.bytes > 0;
+            throw StopSignalled(m_signals->stopSignal());
+        }
+        if (written.error != 0)
+            return hostErrorOf(written.error);
+        return written.bytes < bytes.size() ? HostError::DiskFull : HostError::None;
+    }
     while (!bytes.empty()) {
         ssize_t written = ::write(1, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)

@@ -11,10 +11,17 @@ class PosixSignalSource;
 class PosixStandardStreams final : public StandardStreams {
 public:
     // A wait for input also watches `signals`, when given: a signal gives Interrupted, a stop
-    // request ends the wait at once (StopSignalled), also one that came before the wait. A
-    // descriptor that `closed` names was closed at the start and fails every read or write.
+    // request ends the wait at once (StopSignalled), also one that came before the wait. So does
+    // a write to an output that may block for ever (a pipe, a terminal): it never waits past a
+    // stop request, and what it could not write is dropped for good. A descriptor that `closed`
+    // names was closed at the start and fails every read or write.
     explicit PosixStandardStreams(
         PosixSignalSource* signals = nullptr, StandardDescriptors closed = {});
+
+    // The terminal the screen is shown on, by its descriptor (-1: none). Standard output is the
+    // console only when it is that terminal: on any other terminal it takes the bytes as a
+    // redirected output does, and the display shows the screen only.
+    void setDisplay(int terminalFd);
 
     bool inputIsConsole() const override { return m_inputIsConsole; }
     bool outputIsConsole() const override { return m_outputIsConsole; }
@@ -28,6 +35,8 @@ private:
     long m_fill = 0;
     long m_position = 0;
     int m_end = 0; // EndOfInput or Failed, once the input can give no more
+    bool m_outputMayWait = false;
+    bool m_outputCut = false;
     PosixSignalSource* m_signals = nullptr;
     StandardDescriptors m_closed;
 };

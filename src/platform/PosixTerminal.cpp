@@ -3,6 +3,7 @@
 #include "platform/PosixSignalSource.h"
 #include "platform/StopSignalled.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -12,7 +13,9 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <span>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -91,9 +94,15 @@ volatile std::sig_atomic_t restoreFd = -1;
 volatile std::sig_atomic_t restoreModeSaved = 0;
 volatile std::sig_atomic_t restoreLength = 0;
 struct termios restoreTermios { };
+// The raw mode the program holds the terminal in, for the return from a stop.
+volatile std::sig_atomic_t rawModeHeld = 0;
+struct termios rawTermios { };
 std::array<char, 256> restoreBytes{};
 
 constexpr int FallbackRows = 24;
+// Below this many descriptors a run has none to spare for a terminal of its own: standard
+// input's terminal serves as it stands, and the run's two files still open.
+constexpr rlim_t DescriptorsForOwnTerminal = 6;
 constexpr int FallbackColumns = 80;
 
 // The terminal of a TERM that terminfo does not describe, or describes without cursor
@@ -119,6 +128,9 @@ constexpr const char* BuiltInAnsiFlags[] = {"am", "xenl"};
 
 struct PosixTerminal::Handles {
     int ttyFd = -1;
+    // Whether ttyFd is the program's own open of the terminal, which it may make non-blocking,
+    // or standard input's, which it shares with the shell.
+    bool ownOpen = true;
     Kind kind = Kind::Described;
     TERMINAL* terminfo = nullptr;
     struct termios saved { };
@@ -134,7 +146,8 @@ struct PosixTerminal::Handles {
             freeTerminfo(terminfo);
         restoreFd = -1;
         restoreModeSaved = 0;
-        if (ttyFd >= 0)
+        rawModeHeld = 0;
+        if (ttyFd >= 0 && ownOpen)
             ::close(ttyFd);
     }
 };
@@ -144,8 +157,7 @@ std::unique_ptr<PosixTerminal> PosixTerminal::open(PosixSignalSource* signals)
     const char* variable = std::getenv("TERM");
     std::string term = variable ? variable : "";
     auto handles = std::make_unique<Handles>();
-    handles->ttyFd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (handles->ttyFd < 0)
+    if (!openTerminal(*handles))
         return nullptr;
     if (term == "dumb") {
         handles->kind = Kind::Teletype;
@@ -165,6 +177,34 @@ std::unique_ptr<PosixTerminal> PosixTerminal::open(PosixSignalSource* signals)
     }
     restoreFd = handles->ttyFd;
     return std::unique_ptr<PosixTerminal>(new PosixTerminal(std::move(handles), term, signals));
+}
+
+// The controlling terminal; without one (a new session) or without a descriptor left for it, the
+// terminal on standard input, which is then the display and the key source. A terminal of its
+// own open is made non-blocking, so that a write never waits where a signal cannot end it; one
+// shared with the shell is left as it is.
+bool PosixTerminal::openTerminal(Handles& handles)
+{
+    rlimit descriptors{};
+    bool spare = getrlimit(RLIMIT_NOFILE, &descriptors) != 0
+        || descriptors.rlim_cur >= DescriptorsForOwnTerminal;
+    bool inputIsTerminal = isatty(0) == 1;
+    if (spare || !inputIsTerminal)
+        handles.ttyFd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (handles.ttyFd < 0 && inputIsTerminal) {
+        std::array<char, 256> name{};
+        if (spare && ttyname_r(0, name.data(), name.size()) == 0)
+            handles.ttyFd = ::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (handles.ttyFd < 0) {
+            handles.ttyFd = 0;
+            handles.ownOpen = false;
+        }
+    }
+    if (handles.ttyFd < 0)
+        return false;
+    if (handles.ownOpen)
+        ::fcntl(handles.ttyFd, F_SETFL, ::fcntl(handles.ttyFd, F_GETFL) | O_NONBLOCK);
+    return true;
 }
 
 PosixTerminal::PosixTerminal(
@@ -207,6 +247,20 @@ void PosixTerminal::emergencyRestore()
     errno = savedErrno;
 }
 
+void PosixTerminal::resumeRawMode()
+{
+    int savedErrno = errno;
+    int fd = restoreFd;
+    // In the background the mode is left alone: setting it would stop the process again. A
+    // terminal that is not the controlling one has no foreground to ask about.
+    if (fd >= 0 && rawModeHeld) {
+        pid_t foreground = tcgetpgrp(fd);
+        if (foreground == -1 || foreground == getpgrp())
+            tcsetattr(fd, TCSANOW, &rawTermios);
+    }
+    errno = savedErrno;
+}
+
 void PosixTerminal::setEmergencyRestore(std::string_view bytes)
 {
     restoreLength = 0;
@@ -217,11 +271,22 @@ void PosixTerminal::setEmergencyRestore(std::string_view bytes)
 
 void PosixTerminal::write(std::string_view bytes)
 {
+    Handles& h = *m_handles;
+    auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    if (m_signals) {
+        // Bytes that a terminal does not take are dropped once the program is asked to stop,
+        // and so is the rest of a hung-up terminal's.
+        m_signals->writeWatched(h.ttyFd, data);
+        return;
+    }
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t written = ::write(m_handles->ttyFd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
+    while (done < data.size()) {
+        ssize_t written = ::write(h.ttyFd, data.data() + done, data.size() - done);
+        if (written < 0 && (errno == EINTR || errno == EAGAIN)) {
+            pollfd fd{h.ttyFd, POLLOUT, 0};
+            ::poll(&fd, 1, -1);
             continue;
+        }
         if (written <= 0)
             return; // a hung-up terminal: nothing to be done about it
         done += static_cast<std::size_t>(written);
@@ -265,9 +330,13 @@ int PosixTerminal::readByte(int timeoutMs)
         }
         return Closed;
     }
-    h.bufferStart = 1;
+    h.bufferStart = 0;
     h.bufferEnd = static_cast<std::size_t>(count);
-    return h.buffer[0];
+    // A terminal not in raw mode has turned Enter into LF: an LF from it is Enter.
+    if (!h.raw)
+        std::replace(
+            h.buffer.begin(), h.buffer.begin() + count, std::uint8_t{'\n'}, std::uint8_t{'\r'});
+    return h.buffer[h.bufferStart++];
 }
 
 Terminal::Size PosixTerminal::size()
@@ -302,6 +371,9 @@ void PosixTerminal::enterRawMode()
     if (tcsetattr(h.ttyFd, TCSANOW, &raw) != 0)
         return;
     h.raw = true;
+    rawModeHeld = 0;
+    rawTermios = raw;
+    rawModeHeld = 1;
     if (crToLf)
         takeTypeAhead();
 }
@@ -338,8 +410,14 @@ void PosixTerminal::restoreMode()
     Handles& h = *m_handles;
     if (!h.raw)
         return;
+    rawModeHeld = 0;
     tcsetattr(h.ttyFd, TCSANOW, &h.saved);
     h.raw = false;
+}
+
+int PosixTerminal::descriptor() const
+{
+    return m_handles->ttyFd;
 }
 
 PosixTerminal::Kind PosixTerminal::kind() const

@@ -22,7 +22,8 @@ public:
         Teletype, // not at all: TERM=dumb, whose lines are written as they come
     };
 
-    // The terminal, or nothing when there is no controlling terminal. A key wait also watches
+    // The controlling terminal, or without one (a new session, no descriptor left) the terminal
+    // on standard input; nothing when neither is there. A key wait also watches
     // `signals`, when given: it comes back Interrupted when one arrives, and a stop request or
     // a hang-up of the terminal ends it for good (StopSignalled).
     static std::unique_ptr<PosixTerminal> open(PosixSignalSource* signals = nullptr);
@@ -33,6 +34,9 @@ public:
     // setEmergencyRestore and puts back the mode found at start, with write and tcsetattr only.
     // Async-signal-safe; does nothing while no terminal is open.
     static void emergencyRestore();
+    // For the handler of SIGCONT: sets the raw mode again that the program held the terminal in
+    // before it was stopped, when the process is in the terminal's foreground. Async-signal-safe.
+    static void resumeRawMode();
 
     ~PosixTerminal() override;
     PosixTerminal(const PosixTerminal&) = delete;
@@ -49,6 +53,8 @@ public:
     std::string capability(const char* name) override;
     bool hasFlag(const char* name) override;
 
+    // The descriptor the terminal is reached by.
+    int descriptor() const;
     // $TERM as it was found.
     const std::string& name() const { return m_name; }
     Kind kind() const;
@@ -58,6 +64,7 @@ public:
 private:
     struct Handles;
     PosixTerminal(std::unique_ptr<Handles> handles, std::string name, PosixSignalSource* signals);
+    static bool openTerminal(Handles& handles);
     void takeTypeAhead();
 
     std::unique_ptr<Handles> m_handles;

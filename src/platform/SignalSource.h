@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace tidemark {
 
 // What the process's signals asked for, as the program asks it at its safe points. SIGTERM and
@@ -17,6 +19,12 @@ public:
     // Whether the terminal was resized, or the process went on after a stop, since the last
     // call; clears it.
     virtual bool takeResize() = 0;
+    // Whether a resize or a return from a stop waits to be taken, without taking it.
+    virtual bool resizePending() const = 0;
+    // What a wait of the host layer does when a resize or the return from a stop wakes it, before
+    // it waits on: the program brings its display back at once, whatever it waits for. Never run
+    // from within a write, nor from within itself. An empty action does nothing.
+    virtual void setResumeAction(std::function<void()> action) = 0;
 };
 
 } // namespace tidemark

@@ -21,6 +21,9 @@ public:
         Clock& clock, ProgressSink& sink, std::uint64_t startDelayMs, std::size_t recordBytes);
 
     // The input was opened: the conversion's time starts.
+    // The records are counted in the input's bytes instead (the reverse conversion, whose input
+    // is the fixed-width file).
+    void countRecordsRead() { m_recordsRead = true; }
     void inputOpened();
     void inputSize(std::uint64_t bytes) { m_inputSize = bytes; }
     void bytesRead(std::uint64_t count);
@@ -38,6 +41,7 @@ private:
     ProgressSink& m_sink;
     std::uint64_t m_startDelayMs = 0;
     std::size_t m_recordBytes = 1;
+    bool m_recordsRead = false;
     bool m_started = false;
     bool m_shown = false;
     bool m_finished = false;

@@ -40,6 +40,16 @@ Runtime::Runtime(const Platform& platform, Screen::Geometry geometry)
     // A gathered block whose host write fails is reported at the step that wrote it out.
     m_channels.gathering().setErrorState(&m_errorState);
     m_lineInput.setSignals(m_signals);
+    // A wait that the return from a stop (or a resize) woke paints the whole screen again at
+    // once, whatever the program waits for.
+    if (m_signals)
+        m_signals->setResumeAction([this] { m_screen.flush(); });
+}
+
+Runtime::~Runtime()
+{
+    if (m_signals)
+        m_signals->setResumeAction({});
 }
 
 OutputTarget& Runtime::outputTarget()
@@ -67,6 +77,10 @@ void Runtime::abandonStatement()
 void Runtime::checkStopRequest()
 {
     ProgramEnd::endIfStopAsked(m_signals);
+    // The conversion waits for nothing, so it paints the screen again itself after a stop or a
+    // resize, between two records.
+    if (m_signals && m_signals->resizePending())
+        m_screen.flush();
 }
 
 void Runtime::endProgram()

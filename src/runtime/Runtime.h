@@ -44,6 +44,9 @@ public:
     };
 
     explicit Runtime(const Platform& platform);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
 
     Screen& screen() { return m_screen; }
     KeySource& keySource() { return m_keySource; }
@@ -68,7 +71,8 @@ public:
     // output back to the screen, a character device's pending output written out.
     void abandonStatement();
     // Ends the program through the termination when SIGTERM or SIGHUP asked it to stop (throws
-    // ProgramEnd); the conversion calls it between two records.
+    // ProgramEnd), and paints the screen again after a stop or a resize; the conversion calls it
+    // between two records.
     void checkStopRequest();
     // The END statement: a normal end through the termination sequence (throws ProgramEnd).
     [[noreturn]] void endProgram();

@@ -1,7 +1,12 @@
 #include "text/CsvScanner.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tidemark {
 
@@ -26,24 +31,25 @@ bool endsUnquoted(char byte)
     return EndsUnquoted[static_cast<unsigned char>(byte)];
 }
 
-// The first byte from `from` on that ends an unquoted value, or the window's size.
+// The first byte from `from` on that ends an unquoted value, or the window's size: three
+// compares for sixteen bytes where the window has them, a table after that.
 std::size_t unquotedEnd(std::string_view window, std::size_t from)
 {
     const char* data = window.data();
     std::size_t size = window.size();
     std::size_t at = from;
-    // Four bytes a turn: most values are short, and the table test is all the work.
-    while (at + 4 <= size) {
-        if (endsUnquoted(data[at]))
-            return at;
-        if (endsUnquoted(data[at + 1]))
-            return at + 1;
-        if (endsUnquoted(data[at + 2]))
-            return at + 2;
-        if (endsUnquoted(data[at + 3]))
-            return at + 3;
-        at += 4;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(Comma);
+    const __m128i cr = _mm_set1_epi8(Cr);
+    const __m128i lf = _mm_set1_epi8(Lf);
+    for (; at + 16 <= size; at += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, comma),
+            _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+        if (int mask = _mm_movemask_epi8(hits); mask != 0)
+            return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
     }
+#endif
     while (at < size && !endsUnquoted(data[at]))
         ++at;
     return at;
@@ -182,16 +188,23 @@ CsvScanner::Step CsvScanner::finish()
     return {0, {}, Boundary::Row};
 }
 
+void CsvScanner::passRecord(std::uint64_t lineEnds)
+{
+    m_rowLine = m_lineEnds + 1;
+    m_fieldLine = m_rowLine;
+    m_lineEnds += lineEnds;
+    m_state = State::RowStart;
+}
+
 CsvScanner::FastResult CsvScanner::scanRecord(
     std::string_view window, std::span<std::string_view> values, std::size_t& consumed)
 {
     const std::size_t size = window.size();
     std::size_t at = 0;
     std::uint64_t lineEnds = m_lineEnds;
-    State state = m_state;
-    if (m_quotedCr || (state != State::RowStart && state != State::AfterCr))
+    if (m_quotedCr || (m_state != State::RowStart && m_state != State::AfterCr))
         return FastResult::General;
-    if (state == State::AfterCr && at < size && window[at] == Lf)
+    if (m_state == State::AfterCr && at < size && window[at] == Lf)
         ++at;
     // Empty lines before the row.
     while (at < size && (window[at] == Cr || window[at] == Lf)) {
@@ -245,20 +258,15 @@ CsvScanner::FastResult CsvScanner::scanRecord(
             return FastResult::General;
         ++lineEnds;
         at = end + 1;
-        if (delimiter == Cr) {
-            if (at < size && window[at] == Lf) {
-                ++at;
-                state = State::RowStart;
-            } else {
-                state = State::AfterCr;
-            }
-        } else {
-            state = State::RowStart;
-        }
+        // A CR last in the window may have its LF in the next one: the general path's.
+        if (delimiter == Cr && at == size)
+            return FastResult::General;
+        if (delimiter == Cr && window[at] == Lf)
+            ++at;
     }
     if (fields == 0)
         return FastResult::General;
-    m_state = state;
+    m_state = State::RowStart;
     m_lineEnds = lineEnds;
     m_rowLine = rowLine;
     m_fieldLine = fieldLine;

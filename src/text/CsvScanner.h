@@ -54,10 +54,17 @@ public:
     // The fast path: when the window holds a whole row of exactly values.size() fields, each
     // unquoted or quoted without a doubled quote and with nothing after its closing quote, fills
     // `values` with views into the window, sets `consumed` past its line end and gives Record.
-    // Anything else gives General and changes nothing.
+    // Anything else gives General and changes nothing; so does a row whose line end is a CR last
+    // in the window (an LF may follow it). After a Record the scanner stands at the next row.
     FastResult scanRecord(
         std::string_view window, std::span<std::string_view> values, std::size_t& consumed);
 
+    // Counts a row that another scanner of these rules took from the start of the window (the
+    // scanner stood at a row's start): its `lineEnds` line ends, its own included.
+    void passRecord(std::uint64_t lineEnds);
+
+    // Whether a row begins at the next byte, with nothing to skip first.
+    bool atRowStart() const { return m_state == State::RowStart; }
     // Whether no row is in progress (the next byte starts a row or an empty line).
     bool betweenRows() const { return m_state == State::RowStart || m_state == State::AfterCr; }
     // Line ends passed so far; the next byte is on line lineEnds() + 1.

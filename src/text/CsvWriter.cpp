@@ -1,7 +1,12 @@
 #include "text/CsvWriter.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace tidemark {
@@ -18,21 +23,34 @@ constexpr std::array<bool, 256> NeedsQuotes = [] {
     return table;
 }();
 
-bool isBlank(char byte)
-{
-    return byte == ' ' || byte == '\t';
-}
-
 } // namespace
 
 bool CsvWriter::needsQuotes(std::string_view value)
 {
-    if (value.empty())
-        return false;
-    if (isBlank(value.front()) || isBlank(value.back()))
-        return true;
-    for (char byte : value) {
-        if (NeedsQuotes[static_cast<unsigned char>(byte)])
+    return hasOuterBlank(value) || holdsSpecial(value);
+}
+
+bool CsvWriter::holdsSpecial(std::string_view bytes)
+{
+    const char* data = bytes.data();
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: four compares.
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; at + 16 <= bytes.size(); at += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        __m128i hits
+            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, quote)),
+                _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+        if (_mm_movemask_epi8(hits) != 0)
+            return true;
+    }
+#endif
+    for (; at < bytes.size(); ++at) {
+        if (NeedsQuotes[static_cast<unsigned char>(data[at])])
             return true;
     }
     return false;

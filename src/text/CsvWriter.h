@@ -21,6 +21,15 @@ constexpr std::size_t maxFieldBytes(std::size_t size)
 }
 
 bool needsQuotes(std::string_view value);
+// Whether `bytes` hold a comma, a double quote, a CR or an LF: what makes a value quoted
+// wherever it stands.
+bool holdsSpecial(std::string_view bytes);
+// Whether a blank or a tab begins or ends a value that is not empty.
+inline bool hasOuterBlank(std::string_view value)
+{
+    auto blank = [](char byte) { return byte == ' ' || byte == '\t'; };
+    return !value.empty() && (blank(value.front()) || blank(value.back()));
+}
 // Writes `value` at `out`, which has room for maxFieldBytes(value.size()); gives the bytes
 // written.
 std::size_t writeField(char* out, std::string_view value);

@@ -1,9 +1,13 @@
 #include "text/Transcoder.h"
 
+#include "text/Utf8Decoder.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <iconv.h>
+
+#include "text/Utf8Decoder.h"
 
 namespace tidemark {
 
@@ -19,32 +23,23 @@ bool isAscii(std::string_view bytes)
     return any < 0x80;
 }
 
-// The character that the UTF-8 bytes at the front of `bytes` form, in its shortest form, and
-// the number of its bytes; nothing when they form none.
-std::optional<std::pair<char32_t, std::size_t>> firstCharacter(std::string_view bytes)
+// The character that the UTF-8 bytes at the front of `bytes` form, by the program's one strict
+// decoder; nothing when they form none (or stop short of its end).
+std::optional<char32_t> firstCharacter(std::string_view bytes)
 {
-    if (bytes.empty())
-        return std::nullopt;
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    unsigned char lead = byte(0);
-    std::size_t length = lead < 0x80 ? 1
-        : lead < 0xC2                ? 0
-        : lead < 0xE0                ? 2
-        : lead < 0xF0                ? 3
-        : lead < 0xF5                ? 4
-                                     : 0;
-    if (length == 0 || bytes.size() < length)
-        return std::nullopt;
-    char32_t code = length == 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
+    Utf8Decoder decoder;
+    for (char byte : bytes) {
+        switch (decoder.feed(static_cast<std::uint8_t>(byte))) {
+        case Utf8Decoder::Step::More:
+            continue;
+        case Utf8Decoder::Step::Character:
+            return decoder.codePoint();
+        case Utf8Decoder::Step::Invalid:
+        case Utf8Decoder::Step::Interrupted:
             return std::nullopt;
-        code = (code << 6) | (byte(i) & 0x3F);
+        }
     }
-    static constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < Least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return std::nullopt;
-    return std::pair{code, length};
+    return std::nullopt;
 }
 
 std::string hexBytes(std::string_view bytes)
@@ -211,7 +206,7 @@ bool Transcoder::noteFault(const char* at, std::size_t size, bool atEnd)
     auto character = firstCharacter(rest);
     if (character && !atEnd) {
         m_fault.kind = Fault::Kind::NoForm;
-        m_fault.codePoint = character->first;
+        m_fault.codePoint = *character;
     } else {
         m_fault.kind = Fault::Kind::NotUtf8;
         m_fault.bytes = std::string(rest.substr(0, 1));

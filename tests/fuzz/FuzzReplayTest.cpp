@@ -1,5 +1,7 @@
 #include "support/ConsoleFuzzChecks.h"
 #include "support/FuzzChecks.h"
+#include "support/LayoutFuzzCheck.h"
+#include "support/RoundTripFuzzCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +27,12 @@ constexpr Target Targets[] = {
     {"conversion", test::checkConversion},
     {"path", test::checkPathBuilder},
     {"record", test::checkRecordPaths},
+    {"layout", test::checkLayoutPaths},
     {"decoder", test::checkKeyDecoder},
     {"editor", test::checkLineEditor},
     {"painter", test::checkPainter},
     {"screen", test::checkScreen},
+    {"roundtrip", test::checkRoundTrip},
 };
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path)

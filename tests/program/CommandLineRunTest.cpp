@@ -425,25 +425,90 @@ TEST(CommandLineProgram, AClosedOutputPipeEndsSilentlyWith141)
     EXPECT_EQ(dir.read("head.txt").size(), 100u);
 }
 
-// An output operand on a character device (here /dev/null) takes the records in 512-byte blocks
-// like a file, not a byte per host call: 20 records of 171 bytes are seven writes, not 3,420.
-TEST(CommandLineProgram, AnOutputOnACharacterDeviceIsWrittenInBlocks)
+// An output on a character device, a pipe or a FIFO takes the records in gathered blocks like a
+// file, not a byte or a block per host call: 1,000 records of 171 bytes are one host write of
+// 256 blocks and one of the rest.
+TEST(CommandLineProgram, AnOutputOnADeviceOrAPipeIsGatheredLikeAFile)
 {
     if (std::system("strace -V >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "strace is not installed";
     test::TempDirectory dir;
-    dir.write("in.csv", test::sourceFile("examples/CUSTOMER.CSV"));
-    const std::string log = dir.path() + "/writes.log";
-    const std::string command = "cd '" + dir.path() + "' && strace -qq -e trace=write -o '" + log
-        + "' " + TIDEMARK_EXE + " --quiet in.csv /dev/null </dev/null >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
-        GTEST_SKIP() << "the program cannot be traced here";
-    std::string trace = dir.read("writes.log");
-    std::size_t writes = 0;
-    for (std::size_t at = trace.find("write("); at != std::string::npos;
-         at = trace.find("write(", at + 1))
-        ++writes;
-    EXPECT_EQ(writes, 7U) << trace;
+    std::string input;
+    for (int r = 0; r < 1000; ++r)
+        input += "a" + std::to_string(r) + ",b,c,d,e,f,g,h\r\n";
+    dir.write("in.csv", input);
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::string operand; // the output operand and the redirection of standard output
+        std::string reader; // what takes the program's output at the other end, if anything
+    } cases[] = {
+        {"a character device named", "/dev/null", ""},
+        {"standard output on a character device", "- >/dev/null", ""},
+        {"standard output on a pipe", "-", " | cat >/dev/null"},
+        {"a FIFO named", "fifo", ""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string log = dir.path() + "/writes.log";
+        std::string command = "cd '" + dir.path() + "' && ";
+        if (row.operand == "fifo")
+            command += "(cat fifo >/dev/null &) && ";
+        command += "strace -qq -e trace=write -o '" + log + "' " + TIDEMARK_EXE + " --quiet in.csv "
+            + row.operand + " </dev/null 2>/dev/null" + row.reader;
+        if (std::system(command.c_str()) != 0)
+            GTEST_SKIP() << "the program cannot be traced here";
+        const std::string trace = dir.read("writes.log");
+        std::vector<std::string> sizes;
+        for (std::size_t at = trace.find(") = "); at != std::string::npos;
+             at = trace.find(") = ", at + 1))
+            sizes.push_back(trace.substr(at + 4, trace.find('\n', at) - at - 4));
+        const std::vector<std::string> expected = {"131072", "39928"};
+        EXPECT_EQ(sizes, expected) << trace;
+    }
+}
+
+// A reader at the other end of the output pipe that answers each record before it sends the
+// next, as a coprocess does: before the program waits for the next record, every block it has
+// written out is in the pipe, so the two never wait for each other.
+TEST(CommandLineProgram, ACoprocessGetsEveryWrittenOutBlockBeforeTheProgramWaits)
+{
+    constexpr std::size_t Records = 12;
+    constexpr std::size_t RecordBytes = 171;
+    std::string input;
+    std::vector<std::string> lines;
+    for (std::size_t r = 0; r < Records; ++r)
+        lines.push_back("n" + std::to_string(r) + ",b,c,d,e,f,g,h\r\n");
+    for (const std::string& line : lines)
+        input += line;
+    test::TempDirectory reference;
+    reference.write("in.csv", input);
+    CommandRun::Options whole;
+    whole.arguments = {"in.csv", "out.dat"};
+    whole.directory = reference.path();
+    ASSERT_EQ(runCommand(whole).status, 0);
+    const std::string expected = reference.read("out.dat");
+
+    test::TempDirectory dir;
+    CommandRun::Options options;
+    options.arguments = {"-", "-"};
+    options.directory = dir.path();
+    options.keepInputOpen = true;
+    CommandRun run(options);
+    for (std::size_t r = 1; r <= Records; ++r) {
+        SCOPED_TRACE("after record " + std::to_string(r));
+        run.writeInput(lines[r - 1]);
+        // A block is written out when the byte after it arrives.
+        const std::size_t writtenOut = (RecordBytes * r - 1) / 512 * 512;
+        ASSERT_TRUE(run.waitFor([&] { return run.output().size() >= writtenOut; }, 10000))
+            << run.output().size() << " bytes arrived";
+        ASSERT_TRUE(test::blockedInPoll(run.pid())
+            || run.waitFor([&] { return test::blockedInPoll(run.pid()); }, 10000));
+        EXPECT_EQ(run.output(), expected.substr(0, writtenOut));
+    }
+    run.closeInput();
+    EXPECT_EQ(run.wait(), 0);
+    EXPECT_EQ(run.output(), expected);
 }
 
 TEST(CommandLineProgram, StopSignalsEndAfterWholeRecordsWithTheirStatus)

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -59,13 +60,13 @@ enum class Face { Dialogue, CommandLine };
 struct Injection {
     std::string call; // read or write
     std::string path; // the file whose calls are faulted
-    std::string spec; // error=...:when=...
+    std::string action; // error=...:when=...
 };
 
 // One run of the conversion of IN.CSV into OUT.DAT in `face`, under `injection` (none when its
-// call is empty).
-CommandResult convert(
-    const std::string& strace, const TempDirectory& dir, Face face, const Injection& injection = {})
+// call is empty); `oneProcessor`: on one processor only, where the program has no writer thread.
+CommandResult convert(const std::string& strace, const TempDirectory& dir, Face face,
+    const Injection& injection = {}, bool oneProcessor = false)
 {
     CommandRun::Options options;
     options.directory = dir.path();
@@ -73,9 +74,13 @@ CommandResult convert(
         options.input = "IN.CSV\rOUT\r";
     else
         options.arguments = {"IN.CSV", "OUT.DAT"};
+    if (oneProcessor)
+        options.wrapper = {"/usr/bin/taskset", "-c", "0"};
     if (!injection.call.empty()) {
-        options.wrapper = {strace, "-f", "-qq", "-o", "/dev/null", "-P", injection.path, "-e",
-            "inject=" + injection.call + ":" + injection.spec};
+        for (std::string part : {strace, std::string("-f"), std::string("-qq"), std::string("-o"),
+                 std::string("/dev/null"), std::string("-P"), injection.path, std::string("-e"),
+                 "inject=" + injection.call + ":" + injection.action})
+            options.wrapper.push_back(part);
     }
     return test::runCommand(options);
 }
@@ -150,34 +155,39 @@ TEST_F(TransferFaultProgram, AFailedWriteOfTheOutputEndsTheRunWithWholeBlocks)
         // A write that would have to wait is no lock: the I/O error rule of a file.
         {"EAGAIN", ErrPathFileAccess, "Path/File access error"},
     };
-    for (Face face : {Face::Dialogue, Face::CommandLine}) {
-        for (const auto& error : errors) {
-            for (const char* repeat : {"", "+"}) {
-                for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{3}, writes / 2}) {
-                    const std::string when = "when=" + std::to_string(n) + repeat;
-                    SCOPED_TRACE(
-                        std::string(face == Face::Dialogue ? "dialogue, " : "command line, ")
-                        + error.error + " " + when);
-                    TempDirectory dir;
-                    dir.write("IN.CSV", input);
-                    const CommandResult run = convert(m_strace, dir, face,
-                        {"write", dir.file("OUT.DAT"),
-                            std::string("error=") + error.error + ":" + when});
-                    EXPECT_EQ(run.status, error.code);
-                    const std::string file = dir.read("OUT.DAT");
-                    EXPECT_EQ(file.size() % Block, 0u);
-                    EXPECT_LT(file.size(), ref.size());
-                    EXPECT_EQ(file, ref.substr(0, file.size()));
-                    // The blocks of the host writes before the failed one.
-                    EXPECT_EQ(file.size(), HostWriteBytes * (n - 1));
-                    if (face == Face::Dialogue) {
-                        const std::string report = test::reportLine(
-                            error.code, writeOutCallOfBlockAt(file.size(), ref.size()));
-                        EXPECT_EQ(countOf(run.output, " in module "), 1u) << run.output;
-                        EXPECT_NE(run.output.find(report), std::string::npos) << run.output;
-                    } else {
-                        EXPECT_EQ(
-                            run.errors, std::string("tidemark: OUT.DAT: ") + error.text + "\n");
+    // With several processors the host writes go on the writer thread; on one there is none.
+    for (bool oneProcessor : {false, true}) {
+        for (Face face : {Face::Dialogue, Face::CommandLine}) {
+            for (const auto& error : errors) {
+                for (const char* repeat : {"", "+"}) {
+                    for (std::size_t n :
+                        {std::size_t{1}, std::size_t{2}, std::size_t{3}, writes / 2}) {
+                        const std::string when = "when=" + std::to_string(n) + repeat;
+                        SCOPED_TRACE(
+                            std::string(face == Face::Dialogue ? "dialogue, " : "command line, ")
+                            + error.error + " " + when + (oneProcessor ? ", one processor" : ""));
+                        TempDirectory dir;
+                        dir.write("IN.CSV", input);
+                        const CommandResult run = convert(m_strace, dir, face,
+                            {"write", dir.file("OUT.DAT"),
+                                std::string("error=") + error.error + ":" + when},
+                            oneProcessor);
+                        EXPECT_EQ(run.status, error.code);
+                        const std::string file = dir.read("OUT.DAT");
+                        EXPECT_EQ(file.size() % Block, 0u);
+                        EXPECT_LT(file.size(), ref.size());
+                        EXPECT_EQ(file, ref.substr(0, file.size()));
+                        // The blocks of the host writes before the failed one.
+                        EXPECT_EQ(file.size(), HostWriteBytes * (n - 1));
+                        if (face == Face::Dialogue) {
+                            const std::string report = test::reportLine(
+                                error.code, writeOutCallOfBlockAt(file.size(), ref.size()));
+                            EXPECT_EQ(countOf(run.output, " in module "), 1u) << run.output;
+                            EXPECT_NE(run.output.find(report), std::string::npos) << run.output;
+                        } else {
+                            EXPECT_EQ(
+                                run.errors, std::string("tidemark: OUT.DAT: ") + error.text + "\n");
+                        }
                     }
                 }
             }
@@ -238,6 +248,37 @@ TEST_F(TransferFaultProgram, AFailedReadOfTheInputLeavesTheRecordsBeforeTheBadBl
                 EXPECT_EQ(run.errors, "tidemark: IN.CSV: Device I/O error\n");
             }
         }
+    }
+}
+
+// The host writes go to a second thread only where the program may run on a second processor:
+// on one (taskset) the program starts no thread, and the output is the same either way.
+TEST_F(TransferFaultProgram, AWriterThreadOnlyWithASecondProcessor)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
+    const bool several = CPU_COUNT(&set) > 1;
+    const std::string input = records(3000); // 513,000 output bytes: four host writes
+    std::string first;
+    for (bool oneProcessor : {false, true}) {
+        SCOPED_TRACE(oneProcessor ? "one processor" : "every processor");
+        TempDirectory dir;
+        dir.write("IN.CSV", input);
+        CommandRun::Options options;
+        options.directory = dir.path();
+        options.arguments = {"IN.CSV", "OUT.DAT"};
+        if (oneProcessor)
+            options.wrapper = {"/usr/bin/taskset", "-c", "0"};
+        for (std::string part : {m_strace, std::string("-f"), std::string("-qq"), std::string("-o"),
+                 dir.file("threads.log"), std::string("-e"), std::string("trace=clone,clone3")})
+            options.wrapper.push_back(part);
+        ASSERT_EQ(test::runCommand(options).status, 0);
+        EXPECT_EQ(countOf(dir.read("threads.log"), "clone"), several && !oneProcessor ? 1u : 0u)
+            << dir.read("threads.log");
+        if (first.empty())
+            first = dir.read("OUT.DAT");
+        EXPECT_EQ(dir.read("OUT.DAT"), first);
     }
 }
 

@@ -33,6 +33,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -362,7 +363,9 @@ TEST(Reliability, GatheredWriteFaultAtEveryHostWrite)
         {"EIO", HostError::InputOutput, ErrDeviceIoError},
         {"ENOSPC", HostError::DiskFull, ErrDiskFull},
     };
-    for (std::size_t gathered : {std::size_t{4}, WriteGathering::GatheredBlocks}) {
+    for (auto [gathered, threaded] :
+        {std::pair{std::size_t{4}, false}, std::pair{WriteGathering::GatheredBlocks, false},
+            std::pair{std::size_t{4}, true}, std::pair{WriteGathering::GatheredBlocks, true}}) {
         const int writes = static_cast<int>((blocks + gathered - 1) / gathered);
         for (const auto& error : errors) {
             for (auto repeat :
@@ -370,7 +373,8 @@ TEST(Reliability, GatheredWriteFaultAtEveryHostWrite)
                 for (int n = 1; n <= writes; ++n) {
                     SCOPED_TRACE(std::string(error.name) + " at host write " + std::to_string(n)
                         + (repeat == FaultyHostFiles::Repeat::Once ? " once" : " and on") + ", "
-                        + std::to_string(gathered) + " blocks a write");
+                        + std::to_string(gathered) + " blocks a write"
+                        + (threaded ? " on the writer thread" : ""));
                     TempDirectory dir;
                     dir.write("IN.CSV", input);
                     dir.write("OUT.DAT", std::string(20000, 'o'));
@@ -378,7 +382,8 @@ TEST(Reliability, GatheredWriteFaultAtEveryHostWrite)
                     FaultyHostFiles faulty(posix);
                     faulty.failCall(Call::Write, n, error.error, repeat);
                     DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r",
-                        test::DriverOptions{.blocksPerHostWrite = gathered});
+                        test::DriverOptions{
+                            .blocksPerHostWrite = gathered, .writerThread = threaded});
                     EXPECT_EQ(run.exitStatus, error.code);
                     const std::size_t first = gathered * static_cast<std::size_t>(n - 1);
                     EXPECT_EQ(dir.read("OUT.DAT"), ref.substr(0, Block * first));

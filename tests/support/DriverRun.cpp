@@ -31,6 +31,7 @@ DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::st
     Runtime runtime(
         Runtime::Platform{nullptr, streams, files, clock, startDirectory, options.signals});
     runtime.channels().gathering().setBlocksPerHostWrite(options.blocksPerHostWrite);
+    runtime.channels().gathering().setWriterThread(options.writerThread);
     ConversionDriver driver(runtime);
     DriverRun run;
     run.exitStatus = runProgram(runtime, [&] { driver.run(); });

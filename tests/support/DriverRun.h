@@ -31,6 +31,8 @@ struct DriverOptions {
     bool outputIsConsole = false;
     // 1: every 512-byte write-out in a host write of its own; the program gathers them.
     std::size_t blocksPerHostWrite = WriteGathering::GatheredBlocks;
+    // The gathered host writes on a writer thread, which the host files must then bear.
+    bool writerThread = false;
     SignalSource* signals = nullptr;
 };
 DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::string_view answers,

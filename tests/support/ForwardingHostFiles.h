@@ -5,7 +5,8 @@
 namespace tidemark::test {
 
 // Host files that pass every call on to another layer; a test overrides the calls it watches or
-// disturbs.
+// disturbs. They bear no writer thread unless a test says so, since a test's watch of the calls
+// is rarely safe from two threads.
 class ForwardingHostFiles : public HostFiles {
 public:
     explicit ForwardingHostFiles(HostFiles& host)

@@ -6,6 +6,7 @@
 #include "support/EditorKeyText.h"
 #include "support/FuzzInput.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -15,7 +16,10 @@ namespace tidemark::test {
 
 namespace {
 
-constexpr std::uint64_t DelayMs = KeyDecoder::EscapeDelayMs;
+// The longest the decoder holds bytes back: a silence this long decides everything.
+constexpr std::uint64_t DelayMs = std::max(KeyDecoder::EscapeDelayMs, KeyDecoder::CharacterDelayMs);
+// The bytes of one burst come closer together than the shortest delay, an Esc sequence's.
+constexpr std::uint64_t BurstGapMs = KeyDecoder::EscapeDelayMs;
 
 // What the line editor gets from a key: a key, or nothing when it is dropped.
 using Outcome = std::optional<EditorKey>;
@@ -422,7 +426,7 @@ std::vector<Burst> readBursts(FuzzInput& in, Random& random)
         Burst& burst = bursts.back();
         if (!burst.bytes.empty()) {
             // Mostly together, sometimes up to just under the delay apart.
-            nowMs += random.below(4) == 0 ? random.below(DelayMs) : 0;
+            nowMs += random.below(4) == 0 ? random.below(BurstGapMs) : 0;
         }
         burst.bytes.push_back({byte, nowMs});
     };

@@ -1,5 +1,6 @@
 #include "support/PtyRun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -223,6 +224,20 @@ PtyExit PtyRun::waitExit(int timeoutMs)
     if (!m_child.started())
         return m_child.exit();
     m_child.waitForEnd(timeoutMs, [this](int waitMs) { return pump(waitMs); });
+    if (m_child.reaped() && m_master >= 0)
+        tcgetattr(m_master, &m_after);
+    return m_child.exit();
+}
+
+PtyExit PtyRun::waitExitUnread(int timeoutMs)
+{
+    if (!m_child.started())
+        return m_child.exit();
+    m_child.waitForEnd(timeoutMs, [](int waitMs) {
+        pollfd none{};
+        ::poll(&none, 0, std::min(waitMs, 2));
+        return Arrival::Nothing;
+    });
     if (m_child.reaped() && m_master >= 0)
         tcgetattr(m_master, &m_after);
     return m_child.exit();

@@ -58,6 +58,9 @@ public:
     bool waitForCursor(int row, int column, int timeoutMs = DefaultTimeoutMs);
     // Reads the terminal until the child has gone, then reaps it.
     PtyExit waitExit(int timeoutMs = DefaultTimeoutMs);
+    // Reaps the child without reading the terminal meanwhile, as for a reader that has stopped
+    // reading: the child's writes find the terminal as full as it is.
+    PtyExit waitExitUnread(int timeoutMs = DefaultTimeoutMs);
     void resize(int rows, int columns);
     void kill(int signal);
     // Closes the master side: the child's terminal hangs up.

@@ -175,7 +175,7 @@ TEST(CsvScanner, TheFastPathGivesTheSameRowsAsTheGeneralPath)
         std::size_t fields;
         std::size_t fastRows;
     } fast[] = {
-        {"a,b\r\nc,d\r\n", 2, 2}, {"a,b\nc,d\n", 2, 2}, {"a,b\rc,d\r", 2, 2},
+        {"a,b\r\nc,d\r\n", 2, 2}, {"a,b\nc,d\n", 2, 2}, {"a,b\rc,d\r", 2, 1},
         {"\"a,1\",\"b\r\nc\"\n\"\",x\n", 2, 2}, {"\n\r\n a ,\"\"\n", 2, 1},
         {"a,b\n", 3, 0}, // short: the general path's
         {"a,b,c\n", 2, 0}, // long: the general path's

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include "platform/SignalSource.h"
 
 namespace tidemark {
@@ -11,6 +14,11 @@ public:
     int stopSignal() const override { return m_stopSignal; }
     bool takeInterrupt() override { return take(m_interrupt); }
     bool takeResize() override { return take(m_resize); }
+    bool resizePending() const override { return m_resize; }
+    void setResumeAction(std::function<void()> action) override
+    {
+        m_resumeAction = std::move(action);
+    }
 
     // As the handlers record them: the first stop request is the one that counts.
     void requestStop(int signalNumber)
@@ -20,6 +28,14 @@ public:
     }
     void interrupt() { m_interrupt = true; }
     void resize() { m_resize = true; }
+    // As a wait woken by the return from a stop: the resize is recorded and the resume action
+    // runs.
+    void resume()
+    {
+        m_resize = true;
+        if (m_resumeAction)
+            m_resumeAction();
+    }
 
 private:
     static bool take(bool& flag)
@@ -32,6 +48,7 @@ private:
     int m_stopSignal = 0;
     bool m_interrupt = false;
     bool m_resize = false;
+    std::function<void()> m_resumeAction;
 };
 
 } // namespace tidemark

@@ -38,7 +38,10 @@ void HeldTerminalDisplay::restore(const ScreenFrame& frame)
 {
     if (m_restored || !m_begun)
         return;
-    m_terminal.write(paint(frame) + leavingBytes());
+    // The leaving bytes depend on where the last frame left the terminal.
+    std::string bytes = paint(frame);
+    bytes += leavingBytes();
+    m_terminal.write(bytes);
     m_terminal.restoreMode();
     m_restored = true;
 }

@@ -615,7 +615,7 @@ int KeyDecoder::msUntilDecided(std::uint64_t nowMs) const
     if (isDue(nowMs))
         return 0;
     std::uint64_t elapsedMs = nowMs > m_lastByteMs ? nowMs - m_lastByteMs : 0;
-    return static_cast<int>(EscapeDelayMs - elapsedMs);
+    return static_cast<int>(heldDelayMs() - elapsedMs);
 }
 
 void KeyDecoder::clear()
@@ -626,7 +626,14 @@ void KeyDecoder::clear()
 
 bool KeyDecoder::isDue(std::uint64_t nowMs) const
 {
-    return !m_pending.empty() && nowMs >= m_lastByteMs && nowMs - m_lastByteMs >= EscapeDelayMs;
+    return !m_pending.empty() && nowMs >= m_lastByteMs && nowMs - m_lastByteMs >= heldDelayMs();
+}
+
+// An Esc may be the key alone, so its sequence gets a short delay; a UTF-8 lead byte announces
+// the bytes that follow, which are waited for however the terminal split them.
+std::uint64_t KeyDecoder::heldDelayMs() const
+{
+    return !m_pending.empty() && at(m_pending, 0) == Esc ? EscapeDelayMs : CharacterDelayMs;
 }
 
 void KeyDecoder::decodePending(bool timedOut)

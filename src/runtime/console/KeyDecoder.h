@@ -28,6 +28,8 @@ public:
 
     // How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
     static constexpr std::uint64_t EscapeDelayMs = 50;
+    // How long the first bytes of a UTF-8 character wait for the rest of it.
+    static constexpr std::uint64_t CharacterDelayMs = 1000;
     // What a typed character without a byte in the PC set becomes: Shift-F1, a key that the
     // line editor refuses with the bell.
     static constexpr BiosKey NoSuchCharacter = {0x54, 0x00};
@@ -72,6 +74,7 @@ private:
     Step decodeStep(std::string_view bytes, bool timedOut) const;
     Step decodeEscape(std::string_view bytes, bool timedOut) const;
     bool isDue(std::uint64_t nowMs) const;
+    std::uint64_t heldDelayMs() const;
 
     std::vector<Sequence> m_sequences;
     std::optional<std::uint8_t> m_backspaceByte;

@@ -206,6 +206,7 @@ void Screen::drawKeyLine()
 {
     int row = m_frame.rows;
     blankRow(row);
+    m_frame.keyLabelRow = m_keyLabels ? row : 0;
     if (!m_keyLabels)
         return;
     int cells = m_frame.columns / 8;

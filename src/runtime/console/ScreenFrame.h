@@ -26,6 +26,8 @@ struct ScreenFrame {
     int cursorRow = 1;
     int cursorColumn = 1;
     CursorShape cursorShape = CursorShape::Hidden;
+    // The row that shows the function-key labels, or 0 while they are off.
+    int keyLabelRow = 0;
 
     std::uint8_t cell(int row, int column) const
     {

@@ -76,14 +76,27 @@ void TeletypeDisplay::bell()
     m_bellPending = true;
 }
 
-std::string TeletypeDisplay::paint(const ScreenFrame& frame)
+std::string TeletypeDisplay::paint(const ScreenFrame& screen)
 {
-    if (frame.rows != m_shown.rows || frame.columns != m_shown.columns) {
-        m_shown.rows = frame.rows;
-        m_shown.columns = frame.columns;
+    if (screen.rows != m_shown.rows || screen.columns != m_shown.columns) {
+        m_shown.rows = screen.rows;
+        m_shown.columns = screen.columns;
+    }
+    // The key label row shows what the terminal shows there: nothing of the labels.
+    ScreenFrame frame = screen;
+    if (int labels = screen.keyLabelRow; labels >= 1 && labels <= screen.rows) {
+        for (int column = 1; column <= screen.columns; ++column)
+            frame.cell(labels, column) = m_shown.cell(labels, column);
     }
     std::string out;
     followScroll(frame);
+    for (int row = 1; row < m_row && row <= frame.rows; ++row) {
+        if (rowChanged(frame, row)) {
+            if (runsOnTo(row, m_row))
+                reprintLine(out, frame, row);
+            break;
+        }
+    }
     for (int row = 1; row <= frame.rows; ++row) {
         if (rowChanged(frame, row))
             editRow(out, frame, row);
@@ -94,6 +107,45 @@ std::string TeletypeDisplay::paint(const ScreenFrame& frame)
         m_bellPending = false;
     }
     return out;
+}
+
+std::string TeletypeDisplay::leavingBytes() const
+{
+    return m_column > 1 ? "\r\n" : "";
+}
+
+// Whether the terminal's line ran on from row `top` to `row`: each row between was shown full to
+// its last column.
+bool TeletypeDisplay::runsOnTo(int top, int row) const
+{
+    for (int line = top; line < row; ++line) {
+        if (lastText(m_shown, line) < m_shown.columns)
+            return false;
+    }
+    return true;
+}
+
+// The line that runs on from row `top` written again on a new line, as far as the frame's text
+// runs on from it; the rows it held before and no longer needs count as shown.
+void TeletypeDisplay::reprintLine(std::string& out, const ScreenFrame& frame, int top)
+{
+    int bottom = top;
+    while (bottom < frame.rows && bottom + 1 != frame.keyLabelRow
+        && lastText(frame, bottom) == frame.columns)
+        ++bottom;
+    int previousRow = m_row;
+    newLines(out, 1);
+    for (int row = top; row <= bottom; ++row) {
+        m_column = 1;
+        writeCells(out, frame, row, 1, row < bottom ? frame.columns : lastText(frame, row));
+        for (int column = 1; column <= frame.columns; ++column)
+            m_shown.cell(row, column) = frame.cell(row, column);
+    }
+    for (int row = bottom + 1; row <= previousRow && row <= frame.rows; ++row) {
+        for (int column = 1; column <= frame.columns; ++column)
+            m_shown.cell(row, column) = frame.cell(row, column);
+    }
+    m_row = bottom;
 }
 
 bool TeletypeDisplay::rowChanged(const ScreenFrame& frame, int row) const

@@ -12,8 +12,11 @@ namespace tidemark {
 // redirected standard output. An edit of the line in progress shows as a teletype shows it: a
 // typed character as itself, a deletion to the left as BS blank BS, any other edit as the line
 // written again after a CR, the cursor put back with BS. A row above the line in progress can no
-// longer change on the terminal; a change there starts a new line. The keys come raw, as on any
-// terminal.
+// longer change on the terminal; a change there starts a new line. When the line in progress ran
+// on from the rows above it (an answer longer than the row), that new line holds all of it again,
+// the prompt and the whole answer, so that the last line always shows what the answer holds. The
+// function-key labels are not drawn: they would only be one more line of text. The program ends
+// on a fresh line. The keys come raw, as on any terminal.
 class TeletypeDisplay final : public HeldTerminalDisplay {
 public:
     // `utf8`: the locale shows UTF-8; otherwise bytes beyond ASCII show as '?'.
@@ -26,6 +29,9 @@ public:
     std::string paint(const ScreenFrame& frame) override;
 
 private:
+    std::string leavingBytes() const override;
+    bool runsOnTo(int top, int row) const;
+    void reprintLine(std::string& out, const ScreenFrame& frame, int top);
     bool rowChanged(const ScreenFrame& frame, int row) const;
     void followScroll(const ScreenFrame& frame);
     void writeCells(std::string& out, const ScreenFrame& frame, int row, int first, int last);

@@ -33,6 +33,15 @@ struct ChannelFlags {
     static constexpr std::uint8_t ConsoleIn = 0x01; // the device is standard input
 };
 
+// What stands behind a channel, as the write gathering sees it.
+enum class HostFileKind : std::uint8_t {
+    RegularFile, // its reads never wait; its output is gathered
+    Stream, // a pipe, a FIFO, a device: its reads may wait; its output goes a block a host write
+    // The same, but its output is gathered like a file's (the command line's operands), and
+    // handed over before any read that may wait.
+    GatheredStream,
+};
+
 // An open file number as the reader, the line writer and the termination see it: a disk file or
 // a host device behind a file name (FileChannel), or one of the run-time's own devices. Every
 // operation a kind of channel does not support raises "Illegal function call" (or "Bad file
@@ -67,7 +76,7 @@ public:
 
     // Joins the run-time's write gathering: the gathered blocks are handed over before a read of
     // this channel that may wait. A channel joins once; a second call does nothing.
-    virtual void joinGathering(WriteGathering& gathering, bool regularFile) = 0;
+    virtual void joinGathering(WriteGathering& gathering, HostFileKind kind) = 0;
 
     // The next byte, or EndOfData at the end of the data.
     virtual int readByte() = 0;
@@ -88,6 +97,9 @@ public:
     // readByte takes its slow path. A 1Ah among them may still be the end of the data, so the
     // caller leaves it to readByte. consume takes the first `count` of them.
     std::span<const std::uint8_t> readWindow() const;
+    // An input whose every byte is data (a CSV file, a fixed-width file): a 1Ah byte does not end
+    // a disk file's data. Nothing for a channel without a buffer, whose devices know no end mark.
+    void readEveryByte();
     void consume(std::size_t count);
     // Whether a print statement may hand its whole line to writeLine: a disk file of width 255,
     // which never gets an extra line end and is not flushed at the end of a statement.
@@ -103,6 +115,10 @@ public:
     std::span<std::uint8_t> lineRoom(std::size_t atLeast = 0);
     // Counts `count` bytes put into lineRoom, whole lines each ending with CR LF.
     void commit(std::size_t count);
+
+    // The file channel behind this channel, or nullptr for any other: a fast path that holds it
+    // reaches the window view without a test at every call.
+    FileChannel* file() const { return m_file; }
 
     // The former names of the window view, for the callers that still use them.
     std::span<const std::uint8_t> bufferedInput() const { return readWindow(); }

@@ -91,6 +91,8 @@ ChannelTable::ChannelTable(HostFiles& files, Screen& screen, StandardStreams& st
 {
     // A directory that cannot be held fails every open of a name, with the reason it failed.
     files.openStartDirectory(startDirectory);
+    // A second processor writes the output while the conversion goes on.
+    m_gathering.setWriterThread(files.allowsBackgroundWrites());
 }
 
 ChannelTable::~ChannelTable() = default;
@@ -123,7 +125,7 @@ void ChannelTable::openChannel(std::string_view name, ChannelMode mode, int, int
         ? openFile(std::move(built.path), built.typedCase, mode)
         : openDevice(code, name, mode);
     // A device; a channel on a host file joined already.
-    channel->joinGathering(m_gathering, false);
+    channel->joinGathering(m_gathering, HostFileKind::Stream);
     slot = std::move(channel);
 }
 
@@ -216,7 +218,7 @@ std::unique_ptr<Channel> ChannelTable::openFile(
     if (resolved.kind == HostNames::Resolved::Kind::Device) {
         switch (resolved.device) {
         case DosDevice::Null:
-            return std::make_unique<NullDeviceChannel>(m_files, mode, std::move(path));
+            return openNullDevice(mode, std::move(path));
         case DosDevice::Console:
             return std::make_unique<StandardDeviceChannel>(m_files, mode, std::move(path), m_screen,
                 KeyboardBytes(m_streams, m_terminal), standardOutputIsOnDisk());
@@ -244,6 +246,20 @@ std::unique_ptr<Channel> ChannelTable::openFile(
         opened.value = createOutput(resolved.hostPath);
     }
     return channelOnHostFile(opened.value, mode, std::move(path), true);
+}
+
+std::unique_ptr<Channel> ChannelTable::openNullDevice(ChannelMode mode, std::string path)
+{
+    if (mode == ChannelMode::Output) {
+        const HostResult<int> opened = m_files.open("/dev/null", HostFiles::Access::Write);
+        HostFiles::Status status;
+        if (!opened.failed() && m_files.status(opened.value, status) == HostError::None
+            && status.isCharacterDevice)
+            return channelOnHostFile(opened.value, mode, std::move(path), false, true);
+        if (!opened.failed())
+            m_files.close(opened.value);
+    }
+    return std::make_unique<NullDeviceChannel>(m_files, mode, std::move(path));
 }
 
 int ChannelTable::createOutput(const std::string& hostPath)
@@ -295,7 +311,13 @@ std::unique_ptr<Channel> ChannelTable::channelOnHostFile(
     auto channel = std::make_unique<FileChannel>(
         m_files, fd, mode, std::move(path), flags, status.device, status.inode);
     descriptor.release();
-    channel->joinGathering(m_gathering, status.isRegularFile);
+    // An output operand of the command line on a pipe, a FIFO or a device is gathered like a
+    // file: a script's pipe moves large blocks, and every block written out reaches the reader
+    // before the program waits for more input.
+    channel->joinGathering(m_gathering,
+        status.isRegularFile ? HostFileKind::RegularFile
+            : blockWrites    ? HostFileKind::GatheredStream
+                             : HostFileKind::Stream);
     return channel;
 }
 

@@ -62,9 +62,14 @@ private:
     std::unique_ptr<Channel> openDevice(DeviceCode code, std::string_view name, ChannelMode mode);
     std::unique_ptr<Channel> openFile(
         std::string path, std::string_view typedCase, ChannelMode mode);
+    // NUL: written, the host's null device in 512-byte blocks like a file, so that a conversion
+    // into it takes a file's path and its bytes pass the host files' watchers (the progress);
+    // read, or where the host has no null device, a device of the run-time's own.
+    std::unique_ptr<Channel> openNullDevice(ChannelMode mode, std::string path);
     // The channel on the open host file `fd`, which it then owns; `replaces`: an output that cuts
-    // the file at its first write-out. `blockWrites`: an output on a character device goes out
-    // in 512-byte blocks, not a byte per host call.
+    // the file at its first write-out. `blockWrites`: an output on a character device, a pipe or
+    // a FIFO is gathered like a file's (a character device still fails as a device does), not a
+    // byte per host call or a block per host write.
     std::unique_ptr<Channel> channelOnHostFile(
         int fd, ChannelMode mode, std::string path, bool replaces, bool blockWrites = false);
     // Creates the output file `hostPath` and opens it as an existing one; its descriptor.

@@ -15,7 +15,7 @@ DeviceChannel::DeviceChannel(
 {
 }
 
-void DeviceChannel::joinGathering(WriteGathering& gathering, bool)
+void DeviceChannel::joinGathering(WriteGathering& gathering, HostFileKind)
 {
     if (!m_gathering)
         m_gathering = &gathering;

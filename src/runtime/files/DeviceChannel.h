@@ -12,7 +12,7 @@ public:
     DeviceCode deviceCode() const override { return m_deviceCode; }
     const std::string& path() const override { return m_path; }
     std::uint8_t flags() const override { return m_flags; }
-    void joinGathering(WriteGathering& gathering, bool regularFile) override;
+    void joinGathering(WriteGathering& gathering, HostFileKind kind) override;
 
     int readByte() override;
     void unreadByte() override;

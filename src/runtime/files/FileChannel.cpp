@@ -35,25 +35,35 @@ FileChannel::FileChannel(HostFiles& files, int fd, ChannelMode mode, std::string
 
 FileChannel::~FileChannel()
 {
+    // The writer may still hold the buffer.
+    if (m_writing)
+        m_gathering->awaitWriter();
     if (m_gathers)
         m_gathering->leave(*this);
     if (m_hostOpen && m_fd >= 0)
         m_files.close(m_fd);
 }
 
-void FileChannel::joinGathering(WriteGathering& gathering, bool regularFile)
+void FileChannel::joinGathering(WriteGathering& gathering, HostFileKind kind)
 {
     if (m_gathering)
         return;
     m_gathering = &gathering;
-    m_readsMayWait = !regularFile;
-    if (!m_fastWrite || !regularFile)
+    m_readsMayWait = kind != HostFileKind::RegularFile;
+    if (!m_fastWrite || kind == HostFileKind::Stream)
         return;
     std::size_t blocks = gathering.blocksPerHostWrite();
     m_buffer.resize(blocks * BufferSize);
     m_blockSteps.assign(blocks, 0);
     gathering.enrol(*this);
     m_gathers = true;
+    // Only a regular file: a write to a pipe or a device may wait for ever, and the program must
+    // stop at once then.
+    m_threaded = blocks > 1 && kind == HostFileKind::RegularFile && gathering.usesWriterThread();
+    if (m_threaded) {
+        m_writeBuffer.resize(m_buffer.size());
+        m_writeSteps.assign(blocks, 0);
+    }
 }
 
 int FileChannel::readByteSlow()
@@ -80,7 +90,8 @@ int FileChannel::readByteSlow()
         m_position = 0;
     }
     std::uint8_t byte = m_buffer[m_position++];
-    if (byte == EndOfFileMark && !isDevice() && !hasFlag(ChannelFlags::BinaryDevice)) {
+    if (byte == EndOfFileMark && !isDevice() && !hasFlag(ChannelFlags::BinaryDevice)
+        && !m_everyByte) {
         // The logical end of a disk file: the 1Ah stays the next byte and nothing more is read.
         --m_position;
         m_flags = static_cast<std::uint8_t>(m_flags & ~ChannelFlags::MoreData);
@@ -138,11 +149,13 @@ void FileChannel::flushBuffer()
         flushUngathered();
         return;
     }
+    awaitWrite();
     writeGathered(m_gatheredBlocks, m_position);
 }
 
 void FileChannel::handOverBlocks()
 {
+    awaitWrite();
     if (m_gathers && m_gatheredBlocks > 0)
         writeGathered(m_gatheredBlocks, m_gatheredBlocks * BufferSize);
 }
@@ -158,13 +171,47 @@ void FileChannel::writeOutBlock()
         m_blockEnd += BufferSize;
         return;
     }
-    handOverBlocks();
+    if (m_threaded && m_hostOpen)
+        startWrite();
+    else
+        handOverBlocks();
 }
 
 void FileChannel::beforeWaitingRead()
 {
     if (m_readsMayWait && m_gathering)
         m_gathering->handOver();
+}
+
+void FileChannel::startWrite()
+{
+    // One write at a time: the one before must have passed, or its failure ends the run here.
+    awaitWrite();
+    cutIfPending(m_blockSteps[0]);
+    // The full buffer goes to the writer, and the conversion goes on in the other one.
+    std::swap(m_buffer, m_writeBuffer);
+    std::swap(m_blockSteps, m_writeSteps);
+    if (m_buffer.size() != m_writeBuffer.size())
+        m_buffer.resize(m_writeBuffer.size());
+    if (m_blockSteps.size() != m_writeSteps.size())
+        m_blockSteps.resize(m_writeSteps.size());
+    const std::size_t end = m_gatheredBlocks * BufferSize;
+    m_position = 0;
+    m_gatheredBlocks = 0;
+    m_blockEnd = BufferSize;
+    m_writing = true;
+    m_gathering->startWrite(
+        *this, [this, end] { m_writeOutcome = writeBlocks(m_writeBuffer.data(), end); });
+}
+
+void FileChannel::awaitWrite()
+{
+    if (!m_writing)
+        return;
+    m_gathering->awaitWriter();
+    m_writing = false;
+    if (m_writeOutcome.failed)
+        failWriteOut(m_writeSteps[m_writeOutcome.at / BufferSize], m_writeOutcome.error);
 }
 
 void FileChannel::writeGathered(std::size_t blocks, std::size_t end)
@@ -178,7 +225,17 @@ void FileChannel::writeGathered(std::size_t blocks, std::size_t end)
     const std::uint16_t stepNow = m_gathering->stepLocation();
     auto stepOf = [&](std::size_t block) { return block < blocks ? m_blockSteps[block] : stepNow; };
     cutIfPending(stepOf(0));
+    if (const WriteOutcome outcome = writeBlocks(m_buffer.data(), end); outcome.failed)
+        failWriteOut(stepOf(outcome.at / BufferSize), outcome.error);
+    if (kept > 0)
+        std::memmove(m_buffer.data(), m_buffer.data() + end, kept);
+    m_position = kept;
+    m_gatheredBlocks = 0;
+    m_blockEnd = BufferSize;
+}
 
+FileChannel::WriteOutcome FileChannel::writeBlocks(const std::uint8_t* bytes, std::size_t end)
+{
     // One host write for all the blocks. When the host takes fewer bytes than asked, the blocks
     // after the ones it took go one host write each, as their own write-outs would have gone:
     // a write that the host refuses or cuts short is then the write-out of a single block, and
@@ -194,7 +251,7 @@ void FileChannel::writeGathered(std::size_t blocks, std::size_t end)
         const std::size_t blockEnd = std::min(end, (block + 1) * BufferSize);
         const std::size_t chunkEnd = singly ? blockEnd : end;
         const HostResult<std::size_t> result
-            = hostWrite(std::span<const std::uint8_t>(m_buffer.data() + done, chunkEnd - done));
+            = hostWrite(std::span<const std::uint8_t>(bytes + done, chunkEnd - done));
         const std::size_t written = result.failed() ? 0 : result.value;
         if (!result.failed() && written == chunkEnd - done) {
             done = chunkEnd;
@@ -215,18 +272,14 @@ void FileChannel::writeGathered(std::size_t blocks, std::size_t end)
             continue;
         }
         // The write-out of one block failed, or the host took only a part of it.
-        failWriteOut(stepOf((done + written) / BufferSize), result.error);
+        return {.failed = true, .at = done + written, .error = result.error};
     }
     if (refused != HostError::None) {
         // Where the file has no positions (a pipe, a device) the blocks are gone to the reader.
         hostCutBack(end - refusedAt);
-        failWriteOut(stepOf(refusedAt / BufferSize), refused);
+        return {.failed = true, .at = refusedAt, .error = refused};
     }
-    if (kept > 0)
-        std::memmove(m_buffer.data(), m_buffer.data() + end, kept);
-    m_position = kept;
-    m_gatheredBlocks = 0;
-    m_blockEnd = BufferSize;
+    return {};
 }
 
 void FileChannel::failWriteOut(std::uint16_t step, HostError error)

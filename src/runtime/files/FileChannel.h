@@ -48,17 +48,17 @@ public:
     DeviceCode deviceCode() const final { return DeviceCode::File; }
     const std::string& path() const final { return m_path; }
     std::uint8_t flags() const final { return m_flags; }
-    bool holdsDiskFile() const { return !isDevice(); }
+    bool holdsDiskFile() const { return !isDevice() && !hasFlag(ChannelFlags::BlockWrittenDevice); }
     bool isHostFile(std::uint64_t device, std::uint64_t inode) const final
     {
         return holdsDiskFile() && m_hostDevice == device && m_hostInode == inode;
     }
 
     // Every channel hands the gathered blocks over before a read of its own that may wait, which
-    // is any read but one of a regular file; an output channel on a regular file gathers its own
-    // blocks there. Other outputs (a pipe, a FIFO) keep one host write per block, so that a
-    // reader at the other end gets each block when it is written out.
-    void joinGathering(WriteGathering& gathering, bool regularFile) final;
+    // is any read but one of a regular file; an output channel on a regular file, or on a stream
+    // that gathers, gathers its own blocks there. Other outputs (a pipe, a FIFO) keep one host
+    // write per block, so that a reader at the other end gets each block when it is written out.
+    void joinGathering(WriteGathering& gathering, HostFileKind kind) final;
 
     // For a disk file the end of the data is its physical end or its first 1Ah byte; nothing
     // after that is ever read.
@@ -97,6 +97,8 @@ public:
     // is given up, as a write-out of that block alone would have left it.
     void handOverBlocks();
 
+    // From now on a 1Ah byte is data like any other: the end of the data is the physical end.
+    void readEveryByte() { m_everyByte = true; }
     std::span<const std::uint8_t> readWindow() const
     {
         if (!m_fastRead || m_position >= m_fillCount)
@@ -181,6 +183,20 @@ private:
     // Writes the first `end` bytes of the buffer: `blocks` whole written-out blocks and then the
     // block in progress, if `end` reaches into it.
     void writeGathered(std::size_t blocks, std::size_t end);
+    // What the host made of the write-out of some blocks.
+    struct WriteOutcome {
+        bool failed = false;
+        std::size_t at = 0; // the offset of the failed block's first byte, or of the byte missing
+        HostError error{}; // None: the host took fewer bytes than asked
+    };
+    // The host writes of the first `end` bytes of `bytes`, and nothing else, so that the writer
+    // thread may make them.
+    WriteOutcome writeBlocks(const std::uint8_t* bytes, std::size_t end);
+    // Hands the full buffer of written-out blocks to the writer thread.
+    void startWrite();
+    // Waits for the writer thread's write of this channel's blocks; raises its failure as the
+    // write-out of the block that failed would have raised it.
+    void awaitWrite();
     // A write-out failed with `error` (None: the host took fewer bytes than asked): reported at
     // `step`; a full disk or a short write gives the channel up.
     [[noreturn]] void failWriteOut(std::uint16_t step, HostError error);
@@ -208,6 +224,8 @@ private:
     std::uint64_t m_hostInode = 0;
     bool m_hostOpen = false;
     bool m_fastRead = false;
+    // A 1Ah byte is data, not the end of a disk file's data.
+    bool m_everyByte = false;
     bool m_fastWrite = false;
     // Output: the end of the block in progress in the buffer.
     std::size_t m_blockEnd = 0;
@@ -218,6 +236,13 @@ private:
     // which each was written out.
     std::size_t m_gatheredBlocks = 0;
     std::vector<std::uint16_t> m_blockSteps;
+    // With a writer thread: the blocks it writes, their steps, what became of them, and whether
+    // it still writes them.
+    bool m_threaded = false;
+    std::vector<std::uint8_t> m_writeBuffer;
+    std::vector<std::uint16_t> m_writeSteps;
+    WriteOutcome m_writeOutcome;
+    bool m_writing = false;
 };
 
 inline bool Channel::holdsDiskFile() const
@@ -228,6 +253,12 @@ inline bool Channel::holdsDiskFile() const
 inline std::span<const std::uint8_t> Channel::readWindow() const
 {
     return m_file ? m_file->readWindow() : std::span<const std::uint8_t>();
+}
+
+inline void Channel::readEveryByte()
+{
+    if (m_file)
+        m_file->readEveryByte();
 }
 
 inline void Channel::consume(std::size_t count)

@@ -2,12 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "runtime/errors/ErrorState.h"
 
 namespace tidemark {
 
+class BackgroundThread;
 class FileChannel;
 
 // How the 512-byte write-outs of output disk files reach the host: one host write per block, or
@@ -19,12 +22,19 @@ class FileChannel;
 //
 // A block remembers the step at which it was written out: when its host write fails, the error
 // is reported at that step, as it would have been when the block went out alone.
+//
+// With a writer thread, a regular file's full room of gathered blocks is written by the thread
+// while the conversion fills a second room. Its outcome is taken up before the next room goes,
+// at every hand-over and at the close: a failure then ends the run as it would have ended it
+// when the blocks went out, at the same step, with the blocks after the failed one given up, and
+// it comes before any error or stop that the conversion met meanwhile.
 class WriteGathering {
 public:
     // 256 blocks: 128 KiB in one host write.
     static constexpr std::size_t GatheredBlocks = 256;
 
     explicit WriteGathering(std::size_t blocksPerHostWrite = GatheredBlocks);
+    ~WriteGathering();
 
     WriteGathering(const WriteGathering&) = delete;
     WriteGathering& operator=(const WriteGathering&) = delete;
@@ -32,6 +42,16 @@ public:
     // For the output channels opened from now on; 1 is one host write per block.
     void setBlocksPerHostWrite(std::size_t blocks);
     std::size_t blocksPerHostWrite() const { return m_blocksPerHostWrite; }
+    // For the output channels on regular files opened from now on: whether a writer thread
+    // makes their gathered host writes.
+    void setWriterThread(bool threaded) { m_threaded = threaded; }
+    bool usesWriterThread() const { return m_threaded; }
+    // Runs `write` for `channel` on the writer thread, which is started at the first write (or
+    // here and now when no thread can be started); another channel's write still in progress is
+    // taken up first.
+    void startWrite(FileChannel& channel, std::function<void()> write);
+    // Returns when the writer thread has no write in progress.
+    void awaitWriter();
 
     // Where the steps are marked and errors placed; without it every step is 0.
     void setErrorState(ErrorState* errors) { m_errors = errors; }
@@ -59,6 +79,10 @@ public:
 
 private:
     std::size_t m_blocksPerHostWrite = GatheredBlocks;
+    bool m_threaded = false;
+    // The writer thread, held by pointer so that this header needs no platform header.
+    std::unique_ptr<BackgroundThread> m_writer;
+    FileChannel* m_writing = nullptr;
     ErrorState* m_errors = nullptr;
     std::vector<FileChannel*> m_channels;
     bool m_writeOutFailed = false;

@@ -307,19 +307,54 @@ TEST(KeyDecoder, LoneEscIsDecidedByTheDelay)
         EXPECT_EQ(text(decoder.next(300)), "1E:41");
     }
     {
-        SCOPED_TRACE("the first byte of a character that never ends is refused");
-        KeyDecoder decoder;
-        decoder.feed(0xC3, 100);
-        EXPECT_EQ(text(decoder.next(120)), "none");
-        EXPECT_EQ(text(decoder.next(150)), "54:00");
-    }
-    {
         SCOPED_TRACE("Esc Esc with nothing after it is Alt-Esc");
         KeyDecoder decoder;
         decoder.feed(0x1B, 100);
         decoder.feed(0x1B, 100);
         EXPECT_EQ(text(decoder.next(149)), "none");
         EXPECT_EQ(text(decoder.next(150)), "01:00");
+    }
+}
+
+// The Esc delay is for Esc sequences: a UTF-8 character that the terminal sends in two reads is
+// one key however long the second read takes, up to the character's own delay.
+TEST(KeyDecoder, AUtf8CharacterWaitsForItsBytesPastTheEscDelay)
+{
+    constexpr std::uint64_t Start = 100;
+    constexpr std::uint64_t Limit = Start + KeyDecoder::CharacterDelayMs;
+    struct Case {
+        const char* name;
+        std::string first; // fed at Start
+        std::string rest; // fed at restMs, when not empty
+        std::uint64_t restMs;
+        std::uint64_t askedMs; // when the key is asked for
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a two-byte character, its second byte 100 ms later", "\xc3", "\xa9", Start + 100,
+            Start + 100, "00:82"},
+        {"a three-byte character split after its first byte", "\xe2", "\x94\x80", Start + 100,
+            Start + 100, "00:C4"},
+        {"a three-byte character split after its second byte", "\xe2\x94", "\x80", Limit - 1,
+            Limit - 1, "00:C4"},
+        {"a character whose rest never comes, before its delay", "\xc3", "", 0, Limit - 1, "none"},
+        {"a character whose rest never comes, at its delay", "\xc3", "", 0, Limit, "54:00"},
+        {"a character whose rest comes too late: refused, then what came", "\xc3", "a", Limit,
+            Limit, "54:00 1E:61"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecoder decoder;
+        for (char byte : c.first)
+            decoder.feed(static_cast<std::uint8_t>(byte), Start);
+        EXPECT_GT(decoder.msUntilDecided(Start + KeyDecoder::EscapeDelayMs), 0)
+            << "decided at the Esc delay";
+        for (char byte : c.rest)
+            decoder.feed(static_cast<std::uint8_t>(byte), c.restMs);
+        std::vector<BiosKey> keys;
+        while (std::optional<BiosKey> key = decoder.next(c.askedMs))
+            keys.push_back(*key);
+        EXPECT_EQ(keys.empty() ? std::string("none") : describe(keys), c.expected);
     }
 }
 

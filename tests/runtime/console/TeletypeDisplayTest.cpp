@@ -86,6 +86,28 @@ TEST(TeletypeDisplay, TheLineInProgressShowsAsOnATeletype)
             // The line in progress comes again below, where the typing goes on.
             "\r\n  top\r\n\r\nask? "},
         {"the bell rings", nothing, [](Screen& s) { s.consoleOut("\a"); }, "\a"},
+        {"the key labels are not drawn", nothing, [](Screen& s) { s.setKeyLabels(true); }, ""},
+        {"a deletion back into the row above writes the prompt and the answer on a new line",
+            [](Screen& s) { s.putString(std::string(75, 'a') + "x"); },
+            [](Screen& s) {
+                s.setCursor(4, 1);
+                s.putChar(' ');
+                s.setCursor(3, 80);
+                s.putChar(' ');
+                s.setCursor(3, 80);
+            },
+            "\r\nask? " + std::string(74, 'a')},
+        {"an insertion that pushes the answer on into the row below writes all of it again",
+            [](Screen& s) {
+                s.putString(std::string(75, 'a') + "x");
+                s.setCursor(3, 6);
+            },
+            [](Screen& s) {
+                s.setCursor(3, 6);
+                s.putString("b" + std::string(74, 'a') + "ax");
+                s.setCursor(3, 7);
+            },
+            "\r\nask? b" + std::string(74, 'a') + "ax"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +143,8 @@ TEST(TeletypeDisplay, TheRestorePutsTheModeBackAndShowsTheLastFrame)
     EXPECT_TRUE(teletype.terminal.inRawMode());
     teletype.screen.putString("end");
     teletype.screen.restoreScreen();
-    EXPECT_EQ(teletype.terminal.takeWritten(), "end");
+    // The program ends on a fresh line.
+    EXPECT_EQ(teletype.terminal.takeWritten(), "end\r\n");
     EXPECT_FALSE(teletype.terminal.inRawMode());
 }
 

@@ -88,7 +88,7 @@ TEST(ChannelTable, DeviceNamesOpenTheirKindOrRaise)
         EXPECT_EQ(channel->deviceCode(), c.code);
         EXPECT_EQ(channel->mode(), c.mode);
         if (c.code == DeviceCode::File)
-            EXPECT_TRUE(channel->isDevice());
+            EXPECT_TRUE(channel->isDevice() || channel->hasFlag(ChannelFlags::BlockWrittenDevice));
         else
             EXPECT_EQ(channel->path(), c.name);
         table.closeAll();

@@ -66,20 +66,22 @@ TEST(Channel, EachKindRefusesWhatItCannotDo)
 }
 
 // Only a disk file has a buffer to show: every device's windows are empty, so the fast paths
-// fall back on the byte operations, and a device never takes whole lines.
+// fall back on the byte operations, and a device never takes whole lines. NUL as output is the
+// one device written in blocks like a disk file: nothing of it can be seen, whenever it goes.
 TEST(Channel, OnlyADiskFileShowsItsBuffer)
 {
     struct Case {
         const char* name;
         ChannelMode mode;
         bool diskFile;
+        bool wholeLines = diskFile && mode == Out;
     };
     const Case cases[] = {
         {"KYBD:", In, false},
         {"SCRN:.DAT", Out, false},
         {"CONS:.DAT", Out, false},
         {"NUL", In, false},
-        {"NUL.DAT", Out, false},
+        {"NUL.DAT", Out, false, true},
         {"CON", In, false},
         {"CON", Out, false},
         {"IN.CSV", In, true},
@@ -93,8 +95,8 @@ TEST(Channel, OnlyADiskFileShowsItsBuffer)
         table.openChannel(row.name, row.mode, -1, 1);
         Channel& channel = *table.findChannel(1);
         EXPECT_EQ(channel.holdsDiskFile(), row.diskFile);
-        EXPECT_EQ(channel.takesWholeLines(), row.diskFile && row.mode == Out);
-        EXPECT_EQ(channel.lineRoom().empty(), !(row.diskFile && row.mode == Out));
+        EXPECT_EQ(channel.takesWholeLines(), row.wholeLines);
+        EXPECT_EQ(channel.lineRoom().empty(), !row.wholeLines);
         if (row.mode == In) {
             channel.readByte();
             EXPECT_EQ(channel.readWindow().empty(), !row.diskFile);

@@ -54,7 +54,8 @@ std::unique_ptr<FileChannel> openOutput(
     files.status(opened.value, status);
     auto channel = std::make_unique<FileChannel>(
         files, opened.value, ChannelMode::Output, OutPath, flags, status.device, status.inode);
-    channel->joinGathering(gathering, status.isRegularFile);
+    channel->joinGathering(
+        gathering, status.isRegularFile ? HostFileKind::RegularFile : HostFileKind::Stream);
     return channel;
 }
 

@@ -60,8 +60,31 @@ constexpr std::size_t RecordBytes = FieldLayout::RecordBytes;
 constexpr std::string_view Answers = "IN.CSV\rOUT\r";
 
 // The ways to hand the blocks over: one host write each; two blocks a host write, so that the
-// room fills up during the run; the program's own gathering, which holds the whole output here.
-const std::size_t Gatherings[] = {1, 2, WriteGathering::GatheredBlocks};
+// room fills up during the run; the program's own gathering, which holds the whole output here;
+// and the two gatherings again with the host writes on the writer thread.
+struct WriteMode {
+    std::size_t blocks = 1;
+    bool threaded = false;
+};
+const WriteMode WriteModes[] = {
+    {1, false},
+    {2, false},
+    {WriteGathering::GatheredBlocks, false},
+    {2, true},
+    {WriteGathering::GatheredBlocks, true},
+};
+
+std::string nameOf(WriteMode mode)
+{
+    return std::to_string(mode.blocks) + " blocks a host write"
+        + (mode.threaded ? " on the writer thread" : "");
+}
+
+DriverOptions optionsOf(WriteMode mode, SignalSource* signals = nullptr)
+{
+    return DriverOptions{
+        .blocksPerHostWrite = mode.blocks, .writerThread = mode.threaded, .signals = signals};
+}
 
 // Records of distinct text, 171 output bytes each.
 std::string records(std::size_t count)
@@ -199,15 +222,14 @@ private:
 
 // One run over `input`, with an old output file of 10 KB that the run must cut, on files in
 // memory.
-Outcome runWith(const std::string& input, const Disturbance& disturbance, std::size_t blocks)
+Outcome runWith(const std::string& input, const Disturbance& disturbance, WriteMode mode)
 {
     MemoryHostFiles memory;
     memory.setFile("/mem/IN.CSV", input);
     memory.setFile("/mem/OUT.DAT", std::string(10240, 'o'));
     MemorySignalSource signals;
     DisturbedHostFiles disturbed(memory, disturbance, signals);
-    DriverRun run = runDriver(disturbed, "/mem", Answers,
-        DriverOptions{.blocksPerHostWrite = blocks, .signals = &signals});
+    DriverRun run = runDriver(disturbed, "/mem", Answers, optionsOf(mode, &signals));
     std::optional<std::string> file = memory.file("/mem/OUT.DAT");
     return {run.exitStatus, run.output, file.value_or(""), file.has_value()};
 }
@@ -215,12 +237,12 @@ Outcome runWith(const std::string& input, const Disturbance& disturbance, std::s
 // Runs every way of handing over and expects the outcome of one host write per block from all.
 Outcome expectSameEveryWay(const std::string& input, const Disturbance& disturbance)
 {
-    Outcome oneBlock = runWith(input, disturbance, 1);
-    for (std::size_t blocks : Gatherings) {
-        if (blocks == 1)
+    Outcome oneBlock = runWith(input, disturbance, {});
+    for (WriteMode mode : WriteModes) {
+        if (mode.blocks == 1)
             continue;
-        Outcome gathered = runWith(input, disturbance, blocks);
-        EXPECT_EQ(gathered, oneBlock) << blocks << " blocks a host write: " << describe(gathered)
+        Outcome gathered = runWith(input, disturbance, mode);
+        EXPECT_EQ(gathered, oneBlock) << nameOf(mode) << ": " << describe(gathered)
                                       << "\none block a host write: " << describe(oneBlock);
     }
     return oneBlock;
@@ -291,7 +313,7 @@ TEST(WriteGathering, EveryOutputFaultLeavesTheSameFileReportAndStatus)
     // at prints of slot 8, the later ones at prints of slot 7, so that a report at the wrong
     // block's step shows.
     const std::string input = records(200);
-    const std::string ref = runWith(input, {}, 1).file;
+    const std::string ref = runWith(input, {}, {}).file;
     ASSERT_EQ(ref.size(), 200 * RecordBytes);
     const std::vector<std::size_t> blocks = {0, 1, 2, 3, 51, 52, 53, 54, 65, 66};
     for (const OutputFault& fault : outputFaults(ref.size(), blocks)) {
@@ -311,7 +333,7 @@ TEST(WriteGathering, EveryOutputFaultLeavesTheSameFileReportAndStatus)
 TEST(WriteGathering, StopsAtEveryRecordWithEveryOutputFault)
 {
     const std::string input = records(13);
-    const std::string ref = runWith(input, {}, 1).file;
+    const std::string ref = runWith(input, {}, {}).file;
     const std::size_t line = records(1).size();
     // The first byte of every line, one in its middle and its last byte (the LF).
     std::vector<int> reads;
@@ -467,12 +489,11 @@ std::optional<std::string> readFile(const std::string& path)
 }
 
 // A real run in `directory` on the host's own files; the output file is removed afterwards.
-Outcome hostRun(const std::string& directory, std::size_t blocks)
+Outcome hostRun(const std::string& directory, WriteMode mode)
 {
     PosixHostFiles posix;
     const std::string out = directory + "/OUT.DAT";
-    DriverRun run
-        = runDriver(posix, directory, Answers, DriverOptions{.blocksPerHostWrite = blocks});
+    DriverRun run = runDriver(posix, directory, Answers, optionsOf(mode));
     std::optional<std::string> file = readFile(out);
     ::unlink(out.c_str());
     return {run.exitStatus, run.output, file.value_or(""), file.has_value()};
@@ -488,13 +509,13 @@ TEST(WriteGathering, FileSizeLimitsLeaveTheSameFileEveryWay)
         {rlim_t{0}, rlim_t{700}, rlim_t{1024}, rlim_t{1500}, rlim_t{2048}, rlim_t{2222}}) {
         SCOPED_TRACE("limit " + std::to_string(limit));
         std::vector<Outcome> outcomes;
-        for (std::size_t blocks : Gatherings) {
+        for (WriteMode mode : WriteModes) {
             outcomes.push_back(inChild([&] {
                 std::signal(SIGXFSZ, SIG_IGN);
                 rlimit fileSize{limit, limit};
                 if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
                     return Outcome{};
-                return hostRun(dir.path(), blocks);
+                return hostRun(dir.path(), mode);
             }));
         }
         EXPECT_EQ(outcomes[0].exitStatus, ErrDiskFull);
@@ -544,13 +565,13 @@ TEST(WriteGathering, FullDisksLeaveTheSameFileEveryWay)
             dir.makeDirectory("disk");
             std::vector<Outcome> outcomes;
             bool skipped = false;
-            for (std::size_t blocks : Gatherings) {
+            for (WriteMode mode : WriteModes) {
                 Outcome outcome = inChild([&] {
                     if (!mountPrivately(mountPoint, kind, dir.file("fs.img")))
                         return Outcome{-2, "", "", false};
                     writeFile(mountPoint + "/IN.CSV", input);
                     fillUpTo(mountPoint, free);
-                    return hostRun(mountPoint, blocks);
+                    return hostRun(mountPoint, mode);
                 });
                 if (outcome.exitStatus == -2) {
                     skipped = true;
