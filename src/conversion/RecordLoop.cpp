@@ -300,6 +300,11 @@ bool RecordLoop::readHeader(std::vector<std::string>& names, std::vector<std::ui
         m_field = slot + 1;
         m_reader.readField(names[slot]);
         lines[slot] = m_reader.fieldLine();
+        if (slot == 0)
+            m_recordLine = lines[slot];
+        // The header is a line of the input like the others: one record.
+        if (m_strict)
+            checkLineEnd(slot);
     }
     m_field = 0;
     at(DriverCall::EndRead);
