@@ -137,7 +137,7 @@ void ReverseLoop::run()
         buildRow(record);
         writeRow();
         if (inWindow)
-            input->consumeInput(record.size());
+            input->consume(record.size());
         m_position.field = 0;
         ++m_recordsWritten;
     }
