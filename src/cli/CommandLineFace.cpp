@@ -73,7 +73,8 @@ bool wantsProgress(const CommandLine& line, const ErrorStream& errors)
     case CommandLine::Progress::Automatic:
         break;
     }
-    return errors.isTerminal();
+    // Drawn over the user's typing, the line would only be in the way.
+    return errors.isTerminal() && !errors.isTerminalOfInput(line.input);
 }
 
 std::string quotedName(std::string_view name)

@@ -13,6 +13,9 @@ public:
 
     // Whether standard error is a terminal.
     virtual bool isTerminal() const = 0;
+    // Whether standard error is the terminal that the input `inputPath` reads ("-": standard
+    // input), where a line drawn on it would land in the user's typing.
+    virtual bool isTerminalOfInput(std::string_view inputPath) const = 0;
     // The terminal's width in columns; 80 when it cannot be told.
     virtual std::size_t columns() const = 0;
     // Writes all of the bytes, as far as the host takes them; failures are ignored, since there

@@ -1,7 +1,11 @@
 #include "platform/PosixErrorStream.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace tidemark {
@@ -11,11 +15,35 @@ namespace {
 constexpr int ErrorDescriptor = 2;
 constexpr std::size_t DefaultColumns = 80;
 
+// The terminal device behind a descriptor, as the system names it.
+std::uint64_t terminalDevice(int fd)
+{
+    unsigned int device = 0;
+    if (::ioctl(fd, TIOCGDEV, &device) == 0)
+        return device;
+    struct stat status { };
+    return ::fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_rdev) : 0;
+}
+
 } // namespace
 
 PosixErrorStream::PosixErrorStream()
     : m_isTerminal(::isatty(ErrorDescriptor) == 1)
 {
+}
+
+bool PosixErrorStream::isTerminalOfInput(std::string_view inputPath) const
+{
+    if (!m_isTerminal)
+        return false;
+    const std::uint64_t errorTerminal = terminalDevice(ErrorDescriptor);
+    if (inputPath == "-")
+        return ::isatty(0) == 1 && terminalDevice(0) == errorTerminal;
+    struct stat input { };
+    if (::stat(std::string(inputPath).c_str(), &input) != 0 || !S_ISCHR(input.st_mode))
+        return false;
+    // /dev/tty stands for the controlling terminal, which standard error on a terminal is.
+    return input.st_rdev == makedev(5, 0) || input.st_rdev == errorTerminal;
 }
 
 std::size_t PosixErrorStream::columns() const

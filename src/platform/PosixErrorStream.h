@@ -10,6 +10,7 @@ public:
     PosixErrorStream();
 
     bool isTerminal() const override { return m_isTerminal; }
+    bool isTerminalOfInput(std::string_view inputPath) const override;
     std::size_t columns() const override;
     void write(std::string_view bytes) override;
 

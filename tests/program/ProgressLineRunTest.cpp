@@ -111,6 +111,29 @@ TEST(ProgressProgram, StandardErrorOnATerminalShowsALineThatMovesAndGoes)
     EXPECT_EQ(dir.read("out.dat").size(), blocks * 1024 * 171);
 }
 
+// Standard error and the input on the same terminal: the line would be drawn over the user's
+// typing and stay there, so by default there is none, however slowly the input comes.
+TEST(ProgressProgram, NoLineByDefaultWhenTheInputIsTypedOnTheSameTerminal)
+{
+    test::TempDirectory dir;
+    PtyRun::Options options;
+    options.workingDirectory = dir.path();
+    PtyRun run(options);
+    run.start({TIDEMARK_EXE, "-w", "3,3", "-", "typed.dat"});
+    ASSERT_TRUE(run.waitUntil(
+        [&] { return test::blockedInRead(run.pid()) || test::blockedInPoll(run.pid()); }));
+    // Slowly, well past the time after which a line would be shown.
+    for (std::string_view typed : {"ab,", "cd\r", "ef,gh\r"}) {
+        run.send(typed);
+        run.waitFor([](const VtermScreen&) { return false; }, 700);
+    }
+    run.send("\x04");
+    PtyExit exit = run.waitExit();
+    EXPECT_EQ(exit.status(), 0) << run.output();
+    EXPECT_EQ(run.output().find("MB"), std::string::npos) << run.output();
+    EXPECT_EQ(dir.read("typed.dat"), "ab \r\ncd \r\nef \r\ngh \r\n");
+}
+
 TEST(ProgressProgram, StandardErrorThatIsNoTerminalGetsALineOnlyWhenAskedFor)
 {
     for (bool asked : {false, true}) {

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,7 @@ enum class Face { Dialogue, CommandLine };
 struct Injection {
     std::string call; // read or write
     std::string path; // the file whose calls are faulted
-    std::string spec; // error=...:when=...
+    std::string action; // error=...:when=...
 };
 
 // One run of the conversion of IN.CSV into OUT.DAT in `face`, under `injection` (none when its
@@ -78,7 +79,7 @@ CommandResult convert(const std::string& strace, const TempDirectory& dir, Face 
     if (!injection.call.empty()) {
         for (std::string part : {strace, std::string("-f"), std::string("-qq"), std::string("-o"),
                  std::string("/dev/null"), std::string("-P"), injection.path, std::string("-e"),
-                 "inject=" + injection.call + ":" + injection.spec})
+                 "inject=" + injection.call + ":" + injection.action})
             options.wrapper.push_back(part);
     }
     return test::runCommand(options);
@@ -247,6 +248,37 @@ TEST_F(TransferFaultProgram, AFailedReadOfTheInputLeavesTheRecordsBeforeTheBadBl
                 EXPECT_EQ(run.errors, "tidemark: IN.CSV: Device I/O error\n");
             }
         }
+    }
+}
+
+// The host writes go to a second thread only where the program may run on a second processor:
+// on one (taskset) the program starts no thread, and the output is the same either way.
+TEST_F(TransferFaultProgram, AWriterThreadOnlyWithASecondProcessor)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
+    const bool several = CPU_COUNT(&set) > 1;
+    const std::string input = records(3000); // 513,000 output bytes: four host writes
+    std::string first;
+    for (bool oneProcessor : {false, true}) {
+        SCOPED_TRACE(oneProcessor ? "one processor" : "every processor");
+        TempDirectory dir;
+        dir.write("IN.CSV", input);
+        CommandRun::Options options;
+        options.directory = dir.path();
+        options.arguments = {"IN.CSV", "OUT.DAT"};
+        if (oneProcessor)
+            options.wrapper = {"/usr/bin/taskset", "-c", "0"};
+        for (std::string part : {m_strace, std::string("-f"), std::string("-qq"), std::string("-o"),
+                 dir.file("threads.log"), std::string("-e"), std::string("trace=clone,clone3")})
+            options.wrapper.push_back(part);
+        ASSERT_EQ(test::runCommand(options).status, 0);
+        EXPECT_EQ(countOf(dir.read("threads.log"), "clone"), several && !oneProcessor ? 1u : 0u)
+            << dir.read("threads.log");
+        if (first.empty())
+            first = dir.read("OUT.DAT");
+        EXPECT_EQ(dir.read("OUT.DAT"), first);
     }
 }
 

@@ -16,6 +16,9 @@ public:
     }
 
     bool isTerminal() const override { return m_isTerminal; }
+    bool isTerminalOfInput(std::string_view) const override { return m_isTerminalOfInput; }
+    // Standard error as the terminal the input is typed on.
+    void setTerminalOfInput(bool is) { m_isTerminalOfInput = is; }
     std::size_t columns() const override { return m_columns; }
     void write(std::string_view bytes) override { m_written.append(bytes); }
 
@@ -23,6 +26,7 @@ public:
 
 private:
     bool m_isTerminal = false;
+    bool m_isTerminalOfInput = false;
     std::size_t m_columns = 80;
     std::string m_written;
 };
