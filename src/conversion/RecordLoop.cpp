@@ -62,7 +62,11 @@ void RecordLoop::run()
     if (m_csv) {
         if (!input)
             raiseError(ErrBadFileNameOrNumber);
-        runCsv(*input, output, fast);
+        // A row of ASCII values is its own conversion where the character set keeps ASCII.
+        bool fastCsv = fast
+            || (m_transcoder && m_transcoder->keepsAscii() && m_path == ReadPath::Fast && !m_strict
+                && output && input->mode() == ChannelMode::Input);
+        runCsv(*input, output, fastCsv);
         return;
     }
     for (;;) {
@@ -214,7 +218,8 @@ void RecordLoop::runCsv(Channel& input, Channel* output, bool fast)
         if (m_csvReader.atEnd(input))
             break;
         ++m_record;
-        if (fast && output->takesWholeLines() && m_csvReader.readRecord(input, m_values)) {
+        if (fast && output->takesWholeLines()
+            && m_csvReader.readRecord(input, m_values, m_transcoder != nullptr)) {
             writeFastRecord(*output);
             continue;
         }
