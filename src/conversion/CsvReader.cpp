@@ -60,7 +60,7 @@ bool CsvReader::atEnd(Channel& input)
     }
 }
 
-bool CsvReader::readRecord(Channel& input, std::span<std::string_view> values)
+bool CsvReader::readRecord(Channel& input, std::span<std::string_view> values, bool asciiOnly)
 {
     if (m_pending || !m_scanner.atRowStart())
         return false;
@@ -68,6 +68,15 @@ bool CsvReader::readRecord(Channel& input, std::span<std::string_view> values)
     std::span<const char> window(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (m_fast.scan(window, LineEnds::Undecided, values, m_scanned) != ScanResult::Record)
         return false;
+    if (asciiOnly) {
+        unsigned char any = 0;
+        for (std::string_view value : values) {
+            for (char byte : value)
+                any |= static_cast<unsigned char>(byte);
+        }
+        if (any >= 0x80)
+            return false;
+    }
     input.consume(m_scanned.consumed);
     m_scanner.passRecord(m_scanned.lineEnds);
     return true;

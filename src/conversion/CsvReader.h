@@ -29,9 +29,9 @@ public:
     // Passes over empty lines; whether no row remains.
     bool atEnd(Channel& input);
     // The values.size() fields of the next row when it stands whole in the read window and has
-    // that many; else consumes nothing and gives false. The values are views into the window,
-    // valid until the next read from the channel.
-    bool readRecord(Channel& input, std::span<std::string_view> values);
+    // that many (with `asciiOnly`, and every value is ASCII); else consumes nothing and gives
+    // false. The values are views into the window, valid until the next read from the channel.
+    bool readRecord(Channel& input, std::span<std::string_view> values, bool asciiOnly = false);
     // The next value of the row into `value`, whose begin() was called.
     ValueEnd readValue(Channel& input, SlotValue& value);
 

@@ -62,7 +62,11 @@ void RecordLoop::run()
     if (m_csv) {
         if (!input)
             raiseError(ErrBadFileNameOrNumber);
-        runCsv(*input, output, fast);
+        // A row of ASCII values is its own conversion where the character set keeps ASCII.
+        bool fastCsv = fast
+            || (m_transcoder && m_transcoder->keepsAscii() && m_path == ReadPath::Fast && !m_strict
+                && output && input->mode() == ChannelMode::Input);
+        runCsv(*input, output, fastCsv);
         return;
     }
     for (;;) {
@@ -214,7 +218,8 @@ void RecordLoop::runCsv(Channel& input, Channel* output, bool fast)
         if (m_csvReader.atEnd(input))
             break;
         ++m_record;
-        if (fast && output->takesWholeLines() && m_csvReader.readRecord(input, m_values)) {
+        if (fast && output->takesWholeLines()
+            && m_csvReader.readRecord(input, m_values, m_transcoder != nullptr)) {
             writeFastRecord(*output);
             continue;
         }
@@ -300,6 +305,11 @@ bool RecordLoop::readHeader(std::vector<std::string>& names, std::vector<std::ui
         m_field = slot + 1;
         m_reader.readField(names[slot]);
         lines[slot] = m_reader.fieldLine();
+        if (slot == 0)
+            m_recordLine = lines[slot];
+        // The header is a line of the input like the others: one record.
+        if (m_strict)
+            checkLineEnd(slot);
     }
     m_field = 0;
     at(DriverCall::EndRead);

@@ -137,7 +137,7 @@ void ReverseLoop::run()
         buildRow(record);
         writeRow();
         if (inWindow)
-            input->consumeInput(record.size());
+            input->consume(record.size());
         m_position.field = 0;
         ++m_recordsWritten;
     }
@@ -146,7 +146,7 @@ void ReverseLoop::run()
 std::string_view ReverseLoop::nextRecord(Channel& input, bool& inWindow)
 {
     const std::size_t size = m_layout.recordBytes();
-    std::span<const std::uint8_t> window = input.bufferedInput();
+    std::span<const std::uint8_t> window = input.readWindow();
     if (window.size() >= size) {
         ++m_position.record;
         inWindow = true;
@@ -176,11 +176,11 @@ std::size_t ReverseLoop::gather(Channel& input)
     const std::size_t size = m_gathered.size();
     std::size_t got = 0;
     while (got < size) {
-        std::span<const std::uint8_t> window = input.bufferedInput();
+        std::span<const std::uint8_t> window = input.readWindow();
         if (!window.empty()) {
             std::size_t count = std::min(window.size(), size - got);
             std::memcpy(m_gathered.data() + got, window.data(), count);
-            input.consumeInput(count);
+            input.consume(count);
             got += count;
             continue;
         }

@@ -42,6 +42,9 @@ public:
 
     // The character set's name, as it was given.
     const std::string& name() const { return m_name; }
+    // Whether every ASCII character is itself, one byte, in the character set: an ASCII value is
+    // then its own conversion.
+    bool keepsAscii() const { return m_asciiSame; }
     // The byte of an ASCII character in the character set, or nothing when it is not one byte.
     std::optional<char> asciiByte(char ascii);
 

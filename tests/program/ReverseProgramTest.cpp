@@ -3,10 +3,12 @@
 
 #include "support/CommandRun.h"
 #include "support/PeerTools.h"
+#include "support/ProgramProcess.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,41 @@ TEST(ReverseProgram, AnEmptyInputGivesAnEmptyOutputOrTheHeaderAlone)
     run = runIn(dir, {"-r", "-w", "4,4", "mark.dat", "out.csv"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(dir.read("out.csv"), "");
+}
+
+TEST(ReverseProgram, BothDirectionsStopBetweenRecordsAndKeepTheOutputLock)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::string input; // two whole records and the start of a third
+        std::string output;
+    } cases[] = {
+        {"-r", {"-r", "-w", "2,1"}, "ab\r\nc\r\nde\r\nf\r\ngh", "ab,c\r\nde,f\r\n"},
+        {"--csv", {"--csv", "-w", "2,1"}, "ab,c\r\nde,f\r\ngh,", "ab\r\nc\r\nde\r\nf\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDirectory dir;
+        CommandRun::Options options;
+        options.arguments = c.options;
+        options.arguments.insert(options.arguments.end(), {"-", "out.txt"});
+        options.directory = dir.path();
+        options.input = c.input;
+        options.keepInputOpen = true;
+        CommandRun run(options);
+        // The third record is being read when the signal comes: the program waits for input,
+        // holding its output.
+        ASSERT_TRUE(run.waitFor([&] { return test::blockedInPoll(run.pid()); }, 10000));
+        dir.write("other.in", "");
+        CommandResult second = runIn(dir, {c.options[0], "-w", "2,1", "other.in", "out.txt"});
+        EXPECT_EQ(second.status, 70);
+        EXPECT_EQ(second.errors, "tidemark: out.txt: Permission denied\n");
+        run.kill(SIGTERM);
+        EXPECT_EQ(run.wait(), 128 + SIGTERM);
+        EXPECT_EQ(run.errors(), "");
+        EXPECT_EQ(dir.read("out.txt"), c.output);
+    }
 }
 
 // The values of the peer test: blanks at either end, the delimiters, quotes, line feeds inside,

@@ -8,8 +8,10 @@
 #include "platform/twins/MemoryStandardStreams.h"
 #include "runtime/Runtime.h"
 #include "runtime/errors/RuntimeError.h"
+#include "text/Transcoder.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -208,7 +210,7 @@ struct Run {
 };
 
 Run runForward(std::string_view data, const RecordLayout& layout, bool csv, ReadPath path,
-    std::vector<std::size_t> chunks)
+    std::vector<std::size_t> chunks, Transcoder* transcoder = nullptr)
 {
     MemoryRun memory(data, std::move(chunks));
     Runtime& runtime = memory.runtime;
@@ -218,6 +220,7 @@ Run runForward(std::string_view data, const RecordLayout& layout, bool csv, Read
         runtime.channels().findChannel(1)->readEveryByte();
     RecordLoop loop(runtime, layout, 1, 2, path);
     loop.setCsv(csv);
+    loop.setTranscoder(transcoder);
     Run run;
     try {
         loop.run();
@@ -302,6 +305,13 @@ std::string checkRoundTrip(std::span<const std::uint8_t> input)
                 + std::to_string(model.position.field) + reads;
         fixed = general.output;
     }
+    // Through a character set too: ASCII rows may take the fast path, the others the general
+    // path, and both give the same bytes, errors and places.
+    std::unique_ptr<Transcoder> cp850 = Transcoder::open("CP850");
+    Run fast = runForward(data, layout, true, ReadPath::Fast, {65536}, cp850.get());
+    Run general = runForward(data, layout, true, ReadPath::GeneralOnly, {65536}, cp850.get());
+    if (!(fast == general))
+        return "with a character set the CSV fast path differs from its general path";
     if (model.error != 0)
         return {};
 
