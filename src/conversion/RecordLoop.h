@@ -82,8 +82,10 @@ private:
     // The fields of a record by the scanner where it takes them and by the read statement
     // where it does not, into the slots; the values are then the slots' bytes.
     void readRecordInRuns(Channel& input);
-    // The values of one record into the output, as the print statements of its slots would.
-    void writeValues(Channel& output, std::span<const std::string_view> values);
+    // The values of one record into the output, as the print statements of its slots would;
+    // `source` holds the values, or is empty.
+    void writeValues(Channel& output, std::span<const std::string_view> values,
+        std::span<const char> source = {});
     void runCsv(Channel& input, Channel* output, bool fast);
     // The next row into the slots, or with `names` into the names, kept whole, and the line on
     // which each begins into `lines`.
