@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-// libFuzzer entry point: the record loop's fast path against its general path.
+// libFuzzer entry point: the record loop's fast path, by every scanner kernel, against its
+// general path.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string failure = tidemark::test::checkRecordPaths({data, size});

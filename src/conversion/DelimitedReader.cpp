@@ -18,14 +18,13 @@ constexpr std::uint8_t Comma = 0x2C;
 constexpr std::uint8_t CarriageReturn = 0x0D;
 constexpr std::uint8_t LineFeed = 0x0A;
 
-// The one scanner of the BASIC rules that readers take by default; it holds no state.
-const BasicRecordScanner DefaultScanner;
-
 } // namespace
 
 const RecordScanner& DelimitedReader::basicScanner()
 {
-    return DefaultScanner;
+    // The fastest kernel this processor runs, chosen once; the scanner holds no other state.
+    static const BasicRecordScanner fastest(BasicRecordScanner::fastestHere());
+    return fastest;
 }
 
 bool DelimitedReader::atEnd(int number)

@@ -70,9 +70,25 @@ public:
         takeFields(channel, record);
         return true;
     }
-    // After readRecord gave false: takes the record.fields fields that the scanner took whole
-    // before it gave up (at least one) from the read buffer, as the read statement would have
-    // read them.
+    // Scans up to records.size() records of `fieldsPerRecord` fields that stand whole in the
+    // read buffer of a disk file, as the scanner's scanRecords does, and consumes nothing: the
+    // caller takes each with takeFields before it reads anything else. Gives how many.
+    std::size_t scanRecords(Channel& channel, std::size_t fieldsPerRecord,
+        std::span<std::string_view> values, std::span<ScannedRecord> records)
+    {
+        records.front().fields = 0;
+        if (!channel.holdsDiskFile())
+            return 0;
+        if (&channel != m_stream)
+            followStream(channel);
+        std::span<const std::uint8_t> buffered = channel.readWindow();
+        std::span<const char> window(
+            reinterpret_cast<const char*>(buffered.data()), buffered.size());
+        return m_scanner->scanRecords(window, m_lineEndStyle, fieldsPerRecord, values, records);
+    }
+    // After readRecord gave false, or for each record that scanRecords gave in turn: takes the
+    // record.fields fields that the scanner took whole before it gave up (at least one) from the
+    // read buffer, as the read statement would have read them.
     void takeFields(Channel& channel, const ScannedRecord& record)
     {
         channel.consume(record.consumed);

@@ -24,22 +24,28 @@ const SlotWriteCalls& writeCalls(std::size_t slot)
     return SlotWrites[std::min(slot, LastLocatedSlot)];
 }
 
+// The fields that one scan of the fast path asks for at most, in whole records.
+constexpr std::size_t BatchFields = 256;
+
 } // namespace
 
-RecordLoop::RecordLoop(
-    Runtime& runtime, RecordLayout layout, int inputNumber, int outputNumber, ReadPath path)
+RecordLoop::RecordLoop(Runtime& runtime, RecordLayout layout, int inputNumber, int outputNumber,
+    ReadPath path, const RecordScanner& scanner)
     : m_runtime(runtime)
     , m_layout(std::move(layout))
     , m_inputNumber(inputNumber)
     , m_outputNumber(outputNumber)
     , m_path(path)
-    , m_reader(runtime)
+    , m_reader(runtime, scanner)
     , m_writer(runtime)
 {
     m_slots.reserve(m_layout.slotCount());
     for (std::size_t slot = 0; slot < m_layout.slotCount(); ++slot)
         m_slots.emplace_back(m_layout.slot(slot));
-    m_values.resize(m_layout.slotCount());
+    // Short records are scanned several at a time, so that a scanner that classifies its bytes
+    // in blocks does so once for all of them.
+    m_batch.resize(std::max<std::size_t>(1, BatchFields / m_layout.slotCount()));
+    m_values.resize(m_batch.size() * m_layout.slotCount());
     m_cuts.resize(m_layout.slotCount());
 }
 
@@ -105,31 +111,43 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
 {
     if (!output.takesWholeLines())
         return false;
-    if (m_reader.readRecord(input, m_values, m_scanned)) {
-        ++m_record;
-    } else {
+    const std::size_t slots = m_layout.slotCount();
+    std::size_t records = m_reader.scanRecords(input, slots, m_values, m_batch);
+    if (records == 0) {
         // Fields stand whole in the read buffer but the record does not: it runs past the
         // buffer, or holds a field that the scanner leaves to the read statement.
-        if (m_scanned.fields == 0)
+        if (m_batch.front().fields == 0)
             return false;
+        m_scanned = m_batch.front();
         readRecordInRuns(input);
+        writeValues(output, std::span(m_values).first(slots));
+        return true;
     }
-    writeFastRecord(output);
+    for (std::size_t r = 0; r < records; ++r) {
+        // Between two records as between two turns of the loop.
+        if (r > 0) {
+            m_runtime.checkStopRequest();
+            at(DriverCall::AtEnd);
+        }
+        m_reader.takeFields(input, m_batch[r]);
+        ++m_record;
+        writeValues(output, std::span(m_values).subspan(r * slots, slots));
+    }
     return true;
 }
 
-void RecordLoop::writeFastRecord(Channel& output)
+void RecordLoop::writeValues(Channel& output, std::span<const std::string_view> values)
 {
     // A slot that does not fit into the output block is written as its print statement writes
     // it, which writes the block out where the byte-by-byte print would have; only that can
     // fail, so the slot's print location is the one set. The slots after it go into the new
     // block.
-    std::size_t slot = m_writer.putSlots(output, m_layout, m_values, 0, m_cuts);
+    std::size_t slot = m_writer.putSlots(output, m_layout, values, 0, m_cuts);
     while (slot < m_layout.slotCount()) {
-        storeValue(slot, m_values[slot]);
+        storeValue(slot, values[slot]);
         at(writeCalls(slot).print);
         m_writer.putSlot(output, m_layout, slot, m_slots[slot].bytes());
-        slot = m_writer.putSlots(output, m_layout, m_values, slot + 1, m_cuts);
+        slot = m_writer.putSlots(output, m_layout, values, slot + 1, m_cuts);
     }
     ++m_recordsWritten;
 }
@@ -159,7 +177,8 @@ void RecordLoop::readRecordInRuns(Channel& input)
         storeValue(slot, m_value);
         if (++slot == count)
             break;
-        taken = m_reader.readRecord(input, std::span(m_values).subspan(slot), m_scanned);
+        taken = m_reader.readRecord(
+            input, std::span(m_values).subspan(slot, count - slot), m_scanned);
     }
     m_field = 0;
     at(DriverCall::EndRead);
@@ -218,9 +237,10 @@ void RecordLoop::runCsv(Channel& input, Channel* output, bool fast)
         if (m_csvReader.atEnd(input))
             break;
         ++m_record;
+        std::span<std::string_view> values = std::span(m_values).first(m_layout.slotCount());
         if (fast && output->takesWholeLines()
-            && m_csvReader.readRecord(input, m_values, m_transcoder != nullptr)) {
-            writeFastRecord(*output);
+            && m_csvReader.readRecord(input, values, m_transcoder != nullptr)) {
+            writeValues(*output, values);
             continue;
         }
         readCsvRecord(input, nullptr, nullptr);
@@ -305,6 +325,11 @@ bool RecordLoop::readHeader(std::vector<std::string>& names, std::vector<std::ui
         m_field = slot + 1;
         m_reader.readField(names[slot]);
         lines[slot] = m_reader.fieldLine();
+        if (slot == 0)
+            m_recordLine = lines[slot];
+        // The header is a line of the input like the others: one record.
+        if (m_strict)
+            checkLineEnd(slot);
     }
     m_field = 0;
     at(DriverCall::EndRead);

@@ -47,8 +47,10 @@ enum class ReadPath : std::uint8_t {
 // other driver that has opened an input and an output channel runs it the same way.
 class RecordLoop {
 public:
+    // `scanner` is the fast path's, of the BASIC rules.
     RecordLoop(Runtime& runtime, RecordLayout layout, int inputNumber, int outputNumber,
-        ReadPath path = ReadPath::Fast);
+        ReadPath path = ReadPath::Fast,
+        const RecordScanner& scanner = DelimitedReader::basicScanner());
 
     // Returns when the input has no more data, after the last whole record was written; raises
     // on any error, and throws ProgramEnd at a record boundary when a stop was asked for.
@@ -80,8 +82,8 @@ private:
     // The fields of a record by the scanner where it takes them and by the read statement
     // where it does not, into the slots; the values are then the slots' bytes.
     void readRecordInRuns(Channel& input);
-    // The slots' lines of the record in m_values, as the fast path writes them.
-    void writeFastRecord(Channel& output);
+    // The values of one record into the output, as the print statements of its slots would.
+    void writeValues(Channel& output, std::span<const std::string_view> values);
     void runCsv(Channel& input, Channel* output, bool fast);
     // The next row into the slots, or with `names` into the names, kept whole, and the line on
     // which each begins into `lines`.
@@ -115,6 +117,8 @@ private:
     std::vector<FixedField> m_slots;
     // The values of the record read by the fast path, views into the input buffer.
     std::vector<std::string_view> m_values;
+    // What the scanner told of each record of a batch, and of the record read in runs.
+    std::vector<ScannedRecord> m_batch;
     ScannedRecord m_scanned;
     // The value of the field being read by the general path.
     std::string m_value;

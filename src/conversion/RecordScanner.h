@@ -76,6 +76,28 @@ public:
     // dialect that cannot tell gives no fields).
     virtual ScanResult scan(std::span<const char> window, LineEnds convention,
         std::span<std::string_view> values, ScannedRecord& record) const = 0;
+
+    // Scans up to records.size() records of `fieldsPerRecord` fields, one after another from the
+    // start of `window`, record r into values[r * fieldsPerRecord ...] and records[r]; gives how
+    // many it scanned before it gave up or had them all. Each record tells of its own bytes and
+    // lines, so a caller takes them one at a time. When it gives up on the first, records[0]
+    // tells of the whole fields before the one given up on, as scan does. A scanner that sees
+    // bytes in blocks does that once for many short records this way.
+    virtual std::size_t scanRecords(std::span<const char> window, LineEnds convention,
+        std::size_t fieldsPerRecord, std::span<std::string_view> values,
+        std::span<ScannedRecord> records) const
+    {
+        std::size_t offset = 0;
+        for (std::size_t done = 0; done < records.size(); ++done) {
+            if (scan(window.subspan(offset), convention,
+                    values.subspan(done * fieldsPerRecord, fieldsPerRecord), records[done])
+                != ScanResult::Record)
+                return done;
+            offset += records[done].consumed;
+            convention = records[done].convention;
+        }
+        return records.size();
+    }
 };
 
 } // namespace tidemark

@@ -44,6 +44,30 @@ std::optional<Scanned> scanWith(const RecordScanner& scanner, const ScanCase& c)
         record.lineEndFields, record.endsAtLineEnd, record.convention};
 }
 
+// Every kernel this processor runs, each held to the same table.
+std::vector<ScanKernel> kernelsHere()
+{
+    std::vector<ScanKernel> kernels;
+    for (ScanKernel kernel : {ScanKernel::Scalar, ScanKernel::Sse2, ScanKernel::Avx2}) {
+        if (BasicRecordScanner::runsHere(kernel))
+            kernels.push_back(kernel);
+    }
+    return kernels;
+}
+
+std::string kernelName(ScanKernel kernel)
+{
+    switch (kernel) {
+    case ScanKernel::Scalar:
+        return "scalar";
+    case ScanKernel::Sse2:
+        return "SSE2";
+    case ScanKernel::Avx2:
+        return "AVX2";
+    }
+    return "?";
+}
+
 constexpr LineEnds Undecided = LineEnds::Undecided;
 constexpr LineEnds Dos = LineEnds::Dos;
 constexpr LineEnds Linux = LineEnds::Linux;
@@ -52,6 +76,8 @@ const std::optional<Scanned> General = std::nullopt;
 TEST(BasicRecordScanner, TakesTheCommonShapesAndLeavesTheRestToTheGeneralPath)
 {
     const std::string longest(BasicRecordScanner::MaxFieldText, 'x');
+    // 60 bytes: with a comma, the fields after it begin near the end of a 64-byte block.
+    const std::string filler(60, 'f');
     const ScanCase cases[] = {
         // The common shapes.
         {"a record on its line", "a,b\r\n", 2, Undecided, Scanned{{"a", "b"}, 5, 1, 1, true, Dos}},
@@ -107,19 +133,46 @@ TEST(BasicRecordScanner, TakesTheCommonShapesAndLeavesTheRestToTheGeneralPath)
         {"a DOS text drops an LF", "a\nb,c\r\n", 2, Dos, General},
         {"an LF after a closing quote in a DOS text", "\"a\"\nb\r\n", 2, Dos, General},
         {"tabs before a quote", "\t\"a,b\"c\r\n", 2, Dos, General},
+        // Where the bitmap kernels' 64-byte blocks meet.
+        {"a CR LF split by a block's end", filler + ",ab\r\nc,d\r\n", 4, Dos,
+            Scanned{{filler, "ab", "c", "d"}, 70, 2, 2, true, Dos}},
+        {"a lone CR at a block's end", filler + ",abc\rd\r\n", 3, Dos,
+            Scanned{{filler, "abc", "d"}, 68, 2, 2, true, Dos}},
+        {"quotes across a block's end, a comma and CR LF inside", filler + ",\"a,b\r\nc,d\",e\n", 3,
+            Linux, Scanned{{filler, "a,b\r\nc,d", "e"}, 74, 2, 1, true, Linux}},
+        {"a quoted value over three blocks", "\"" + filler + filler + filler + "\",x\r\n", 2, Dos,
+            Scanned{{filler + filler + filler, "x"}, 186, 1, 1, true, Dos}},
+        {"a quote inside an unquoted value across a block's end", filler + ",ab\"cd,\"e\",f\r\n", 4,
+            Dos, Scanned{{filler, "ab\"cd", "e", "f"}, 74, 1, 1, true, Dos}},
+        {"text after a closing quote near a block's end", filler + ",\"ab\"cd,e\r\n", 4, Dos,
+            Scanned{{filler, "ab", "cd", "e"}, 71, 1, 1, true, Dos}},
+        {"blanks around values near a block's end", filler + ",  \"a b\"  ,  c  \r\n", 3, Dos,
+            Scanned{{filler, "a b", "c"}, 78, 1, 1, true, Dos}},
+        {"a quoted value from one block into a plain one", filler + ",\"a, b" + filler + "\",x\r\n",
+            3, Dos, Scanned{{filler, "a, b" + filler, "x"}, 131, 1, 1, true, Dos}},
+        {"blanks before a value from one block into a plain one",
+            filler + ",  \"" + filler + "\"  ,x\r\n", 3, Dos,
+            Scanned{{filler, filler, "x"}, 131, 1, 1, true, Dos}},
+        {"a 1Ah in the next block", filler + ",abcdefgh\x1A,b\r\n", 3, Dos, General},
+        {"a dropped LF in the next block", filler + ",abcd\nefgh,b\r\n", 3, Dos, General},
+        {"many records in a block", "a,b\r\nc,d\r\ne,f\r\n", 6, Dos,
+            Scanned{{"a", "b", "c", "d", "e", "f"}, 15, 3, 3, true, Dos}},
+        {"the window ends inside quotes after a block", filler + ",\"" + filler, 2, Dos, General},
     };
-    for (const ScanCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::optional<Scanned> scanned = scanWith(BasicRecordScanner(), c);
-        ASSERT_EQ(scanned.has_value(), c.expected.has_value());
-        if (!scanned)
-            continue;
-        EXPECT_EQ(scanned->values, c.expected->values);
-        EXPECT_EQ(scanned->consumed, c.expected->consumed);
-        EXPECT_EQ(scanned->lineEnds, c.expected->lineEnds);
-        EXPECT_EQ(scanned->lineEndFields, c.expected->lineEndFields);
-        EXPECT_EQ(scanned->endsAtLineEnd, c.expected->endsAtLineEnd);
-        EXPECT_EQ(scanned->convention, c.expected->convention);
+    for (ScanKernel kernel : kernelsHere()) {
+        for (const ScanCase& c : cases) {
+            SCOPED_TRACE(c.name + (" (" + kernelName(kernel) + ")"));
+            std::optional<Scanned> scanned = scanWith(BasicRecordScanner(kernel), c);
+            ASSERT_EQ(scanned.has_value(), c.expected.has_value());
+            if (!scanned)
+                continue;
+            EXPECT_EQ(scanned->values, c.expected->values);
+            EXPECT_EQ(scanned->consumed, c.expected->consumed);
+            EXPECT_EQ(scanned->lineEnds, c.expected->lineEnds);
+            EXPECT_EQ(scanned->lineEndFields, c.expected->lineEndFields);
+            EXPECT_EQ(scanned->endsAtLineEnd, c.expected->endsAtLineEnd);
+            EXPECT_EQ(scanned->convention, c.expected->convention);
+        }
     }
 }
 
@@ -135,23 +188,25 @@ TEST(BasicRecordScanner, TellsOfTheWholeFieldsBeforeTheOneItGivesUpOn)
         {"one line before a dropped LF", "a\r\nb\nc,d", 3, Undecided,
             Scanned{{"a"}, 3, 1, 1, true, Dos}},
     };
-    for (const ScanCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::string_view> values(c.fields);
-        ScannedRecord record;
-        ASSERT_EQ(
-            BasicRecordScanner().scan(c.window, c.convention, values, record), ScanResult::General);
-        ASSERT_EQ(record.fields, c.expected->values.size());
-        EXPECT_EQ(std::vector<std::string>(
-                      values.begin(), values.begin() + static_cast<std::ptrdiff_t>(record.fields)),
-            c.expected->values);
-        if (record.fields == 0)
-            continue;
-        EXPECT_EQ(record.consumed, c.expected->consumed);
-        EXPECT_EQ(record.lineEnds, c.expected->lineEnds);
-        EXPECT_EQ(record.lineEndFields, c.expected->lineEndFields);
-        EXPECT_EQ(record.endsAtLineEnd, c.expected->endsAtLineEnd);
-        EXPECT_EQ(record.convention, c.expected->convention);
+    for (ScanKernel kernel : kernelsHere()) {
+        for (const ScanCase& c : cases) {
+            SCOPED_TRACE(c.name + (" (" + kernelName(kernel) + ")"));
+            std::vector<std::string_view> values(c.fields);
+            ScannedRecord record;
+            ASSERT_EQ(BasicRecordScanner(kernel).scan(c.window, c.convention, values, record),
+                ScanResult::General);
+            ASSERT_EQ(record.fields, c.expected->values.size());
+            EXPECT_EQ(std::vector<std::string>(values.begin(),
+                          values.begin() + static_cast<std::ptrdiff_t>(record.fields)),
+                c.expected->values);
+            if (record.fields == 0)
+                continue;
+            EXPECT_EQ(record.consumed, c.expected->consumed);
+            EXPECT_EQ(record.lineEnds, c.expected->lineEnds);
+            EXPECT_EQ(record.lineEndFields, c.expected->lineEndFields);
+            EXPECT_EQ(record.endsAtLineEnd, c.expected->endsAtLineEnd);
+            EXPECT_EQ(record.convention, c.expected->convention);
+        }
     }
 }
 

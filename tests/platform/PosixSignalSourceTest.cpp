@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
+#include <span>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,6 +173,81 @@ TEST(PosixSignalSource, OtherEndingSignalsStillEndTheProcessByThemselves)
         }),
             "ended by signal " + std::to_string(signalNumber));
     }
+}
+
+TEST(PosixSignalSource, ASignalIgnoredAtTheStartStaysIgnored)
+{
+    for (int signalNumber : {SIGHUP, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        EXPECT_EQ(inChild([signalNumber]() -> std::string {
+            ::signal(signalNumber, SIG_IGN);
+            {
+                PosixSignalSource signals;
+                ::raise(signalNumber);
+                if (signals.stopSignal() != 0 || signals.takeInterrupt())
+                    return "the ignored signal was taken";
+                if (std::string wait = waitOnSignals(signals, 0); wait != "timed out")
+                    return "the wait was " + wait;
+            }
+            ::raise(signalNumber);
+            return "";
+        }),
+            "");
+    }
+}
+
+TEST(PosixSignalSource, TheReturnFromAStopRunsTheResumeActionInTheNextWait)
+{
+    EXPECT_EQ(inChild([]() -> std::string {
+        PosixSignalSource signals;
+        int resumed = 0;
+        signals.setResumeAction([&] { ++resumed; });
+        ::raise(SIGCONT);
+        if (std::string wait = waitOnSignals(signals, 1000); wait != "woken")
+            return "the wait was " + wait;
+        if (resumed != 1)
+            return "resumed " + std::to_string(resumed) + " times";
+        if (!signals.takeResize())
+            return "no repaint asked for";
+        return "";
+    }),
+        "");
+}
+
+// A write into a pipe that nobody reads: a stop that comes while it blocks ends it, and the
+// descriptor keeps the mode it had.
+TEST(PosixSignalSource, AStopEndsAWriteThatNobodyTakes)
+{
+    EXPECT_EQ(inChild([]() -> std::string {
+        PosixSignalSource signals;
+        int ends[2] = {-1, -1};
+        if (::pipe(ends) != 0)
+            return "no pipe";
+        ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+        const std::string block(4096, 'x');
+        while (::write(ends[1], block.data(), block.size()) > 0) { }
+        ::fcntl(ends[1], F_SETFL, 0);
+        const pid_t parent = ::getpid();
+        if (::fork() == 0) {
+            pollfd none{};
+            ::poll(&none, 0, 100);
+            ::kill(parent, SIGTERM);
+            ::_exit(0);
+        }
+        const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(block.data()), 512);
+        const PosixSignalSource::Written written = signals.writeWatched(ends[1], bytes);
+        ::wait(nullptr);
+        if (!written.stopped || written.bytes != 0)
+            return "written " + std::to_string(written.bytes) + ", stopped "
+                + std::to_string(written.stopped);
+        if (::fcntl(ends[1], F_GETFL) & O_NONBLOCK)
+            return "left non-blocking";
+        // Once stopped, a write that would wait does not even begin.
+        if (!signals.writeWatched(ends[1], bytes).stopped)
+            return "a later write was not stopped";
+        return "";
+    }),
+        "");
 }
 
 TEST(PosixSignalSource, TheDestructorPutsTheDefaultActionsBack)

@@ -7,7 +7,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <pty.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,18 +114,61 @@ TEST(PosixTerminal, ATerminalWithoutAUsableDescriptionHasTheBuiltInSetOrIsATelet
     }
 }
 
-TEST(PosixTerminal, NoTerminalWithoutAControllingTerminal)
+// A process in a session of its own has no controlling terminal: the terminal on its standard
+// input serves instead, under an open of its own; with none there, there is no terminal.
+TEST(PosixTerminal, WithoutAControllingTerminalTheTerminalOnStandardInputServes)
 {
-    // A process in a session of its own has no controlling terminal.
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        setsid();
-        _exit(PosixTerminal::open() ? 1 : 0);
+    for (bool inputIsTerminal : {false, true}) {
+        SCOPED_TRACE(inputIsTerminal ? "standard input a terminal" : "standard input /dev/null");
+        int master = -1;
+        int slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setsid();
+            int input = inputIsTerminal ? slave : ::open("/dev/null", O_RDONLY);
+            dup2(input, 0);
+            auto terminal = PosixTerminal::open();
+            if (!inputIsTerminal)
+                _exit(terminal ? 1 : 0);
+            if (!terminal)
+                _exit(2);
+            struct stat shown { };
+            struct stat typed { };
+            fstat(terminal->descriptor(), &shown);
+            fstat(slave, &typed);
+            _exit(shown.st_rdev == typed.st_rdev && terminal->descriptor() != 0 ? 0 : 3);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        ::close(master);
+        ::close(slave);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Keys read while the terminal is cooked have passed its line discipline, which made Enter LF:
+// an LF from it is Enter.
+TEST(PosixTerminal, AnLfFromACookedTerminalIsEnter)
+{
+    PtyRun run;
+    run.startFunction([] {
+        auto terminal = PosixTerminal::open();
+        if (!terminal)
+            return 1;
+        say(*terminal, "cooked");
+        std::string typed;
+        for (int i = 0; i < 2; ++i)
+            typed += describe(terminal->readByte(-1)) + " ";
+        say(*terminal, "typed: " + typed);
+        return 0;
+    });
+    ASSERT_TRUE(run.waitForText("cooked"));
+    run.send("a\r");
+    EXPECT_TRUE(run.waitForText("typed: 61 0D")) << run.screen().text();
+    EXPECT_EQ(run.waitExit().code, 0);
 }
 
 TEST(PosixTerminal, RawModeKeepsTypeAheadAndDeliversControlBytes)

@@ -126,6 +126,7 @@ TEST(CutsAndHeaderProgram, StrictMakesALineThatIsNotOneRecordError59)
         int status;
         std::string errors;
         std::string output;
+        bool header = false;
     } cases[] = {
         {"every line one record", "1,2\n3,4\n", 0, "", "12\r\n34\r\n"},
         {"CR LF line ends, and no line end after the last", "1,2\r\n3,4", 0, "", "12\r\n34\r\n"},
@@ -150,6 +151,11 @@ TEST(CutsAndHeaderProgram, StrictMakesALineThatIsNotOneRecordError59)
             "tidemark: in.csv:2: record 2, field 2 (b): Bad record length (1 of 2 fields on the "
             "line)\n",
             "12\r\n"},
+        {"the header's line too", "a\n1,2\n", 59,
+            "tidemark: in.csv:1: record 1, field 2 (b): Bad record length (1 of 2 fields on the "
+            "line)\n",
+            "", true},
+        {"a header of one line", "a,b\n1,2\n", 0, "", "12\r\n", true},
         {"a cut before the line is checked", "123,4\n", 50,
             "tidemark: in.csv:1: record 1, field 1 (a): FIELD overflow (3 bytes into 1)\n", ""},
     };
@@ -158,8 +164,11 @@ TEST(CutsAndHeaderProgram, StrictMakesALineThatIsNotOneRecordError59)
         test::TempDirectory dir;
         dir.write("in.csv", c.input);
         dir.write("lay.csv", "column,length\na,1\nb,1\n");
-        CommandResult run
-            = runIn(dir, {"--strict", "-l", "lay.csv", "--lines=record", "in.csv", "out"});
+        std::vector<std::string> arguments
+            = {"--strict", "-l", "lay.csv", "--lines=record", "in.csv", "out"};
+        if (c.header)
+            arguments.push_back("--header");
+        CommandResult run = runIn(dir, arguments);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.errors, c.errors);
         EXPECT_EQ(dir.read("out"), c.output);

@@ -1,5 +1,6 @@
 #include "support/FuzzChecks.h"
 
+#include "conversion/BasicRecordScanner.h"
 #include "conversion/ConversionDriver.h"
 #include "conversion/DelimitedReader.h"
 #include "conversion/FieldLayout.h"
@@ -385,14 +386,14 @@ struct LoopRun {
 };
 
 LoopRun runRecordLoop(std::string_view data, const RecordLayout& layout, ReadPath path,
-    std::vector<std::size_t> chunks)
+    std::vector<std::size_t> chunks, const RecordScanner& scanner = DelimitedReader::basicScanner())
 {
     MemoryRun memory(data, std::move(chunks));
     MemoryHostFiles& files = memory.files;
     Runtime& runtime = memory.runtime;
     runtime.channels().openChannel("IN.CSV", ChannelMode::Input, -1, 1);
     runtime.channels().openChannel("OUT.DAT", ChannelMode::Output, -1, 2);
-    RecordLoop loop(runtime, layout, 1, 2, path);
+    RecordLoop loop(runtime, layout, 1, 2, path, scanner);
     LoopRun run;
     try {
         loop.run();
@@ -405,6 +406,61 @@ LoopRun runRecordLoop(std::string_view data, const RecordLayout& layout, ReadPat
     runtime.channels().closeAll();
     run.output = files.file(OutputPath).value_or("");
     return run;
+}
+
+// Every kernel of the BASIC scanner that this processor runs; the scalar one first.
+std::vector<BasicRecordScanner> scannersHere()
+{
+    std::vector<BasicRecordScanner> scanners;
+    for (ScanKernel kernel : {ScanKernel::Scalar, ScanKernel::Sse2, ScanKernel::Avx2}) {
+        if (BasicRecordScanner::runsHere(kernel))
+            scanners.emplace_back(kernel);
+    }
+    return scanners;
+}
+
+std::string kernelName(ScanKernel kernel)
+{
+    switch (kernel) {
+    case ScanKernel::Scalar:
+        return "scalar";
+    case ScanKernel::Sse2:
+        return "SSE2";
+    case ScanKernel::Avx2:
+        return "AVX2";
+    }
+    return "?";
+}
+
+// Every kernel over the data as one window, from each line end convention, against the scalar
+// kernel: the same answer, values, bytes, lines and convention.
+std::string compareScanners(std::string_view data, std::size_t fields)
+{
+    std::vector<BasicRecordScanner> scanners = scannersHere();
+    for (LineEnds convention : {LineEnds::Undecided, LineEnds::Dos, LineEnds::Linux}) {
+        std::vector<std::string_view> reference(fields);
+        ScannedRecord expected;
+        ScanResult result = scanners.front().scan(data, convention, reference, expected);
+        std::size_t whole = result == ScanResult::Record ? fields : expected.fields;
+        for (std::size_t i = 1; i < scanners.size(); ++i) {
+            std::vector<std::string_view> values(fields);
+            ScannedRecord record;
+            std::string by = "the " + kernelName(scanners[i].kernel()) + " scanner";
+            if (scanners[i].scan(data, convention, values, record) != result)
+                return by + " gives up where the scalar one does not, or the other way";
+            if (record.fields != expected.fields
+                || !std::equal(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(whole),
+                    reference.begin()))
+                return by + " gives other values than the scalar one";
+            if (whole > 0
+                && (record.consumed != expected.consumed || record.lineEnds != expected.lineEnds
+                    || record.lineEndFields != expected.lineEndFields
+                    || record.endsAtLineEnd != expected.endsAtLineEnd
+                    || record.convention != expected.convention))
+                return by + " tells other bytes, lines or line ends than the scalar one";
+        }
+    }
+    return {};
 }
 
 // The layouts the record check tries, picked by the first input byte: the eight slots, one
@@ -457,20 +513,25 @@ std::string checkRecordPaths(std::span<const std::uint8_t> input)
         return {};
     std::string_view data(reinterpret_cast<const char*>(input.data()) + 1, input.size() - 1);
     RecordLayout layout = recordLayout(input[0]);
+    if (std::string failure = compareScanners(data, layout.slotCount()); !failure.empty())
+        return failure;
     Fields model = modelFields(data, layout.slotCount());
     std::string expected = modelOutput(model.values, layout);
     for (const auto& plan : chunkPlans(input[0])) {
         std::string reads = " (reads of " + std::to_string(plan.front()) + " first, "
             + std::to_string(layout.slotCount()) + " slots)";
-        LoopRun fast = runRecordLoop(data, layout, ReadPath::Fast, plan);
         LoopRun general = runRecordLoop(data, layout, ReadPath::GeneralOnly, plan);
-        if (!(fast == general)) {
+        for (const BasicRecordScanner& scanner : scannersHere()) {
+            LoopRun fast = runRecordLoop(data, layout, ReadPath::Fast, plan, scanner);
+            if (fast == general)
+                continue;
+            std::string by = " by the " + kernelName(scanner.kernel()) + " scanner";
             if (fast.output != general.output)
-                return "the fast path writes other bytes than the general path" + reads;
+                return "the fast path writes other bytes than the general path" + by + reads;
             if (fast.error != general.error)
                 return "the fast path ends with error " + std::to_string(fast.error)
-                    + " where the general path gives " + std::to_string(general.error) + reads;
-            return "the fast path gives another position than the general path" + reads;
+                    + " where the general path gives " + std::to_string(general.error) + by + reads;
+            return "the fast path gives another position than the general path" + by + reads;
         }
         if (general.output != expected)
             return "the output differs from the model's records" + reads;

@@ -25,9 +25,11 @@ std::string checkFieldReader(std::span<const std::uint8_t> input);
 // to the width or padded with blanks.
 std::string checkConversion(std::span<const std::uint8_t> input);
 
-// The record loop by its fast path and by its general path alone, with a layout picked by the
-// first input byte: both give the same output, the same error and the same position of the
-// failing field (its line, record and field), and those are the byte-by-byte model's.
+// The record loop by its fast path, with each kernel of the scanner that the processor runs, and
+// by its general path alone, with a layout picked by the first input byte: all give the same
+// output, the same error and the same position of the failing field (its line, record and
+// field), and those are the byte-by-byte model's. Each kernel also scans the data as one window
+// from every line end convention exactly as the scalar one does.
 std::string checkRecordPaths(std::span<const std::uint8_t> input);
 
 // The path builder over the whole input as a typed name: it gives a path or raises 52, 64 or 68;
