@@ -3,10 +3,8 @@
 #include "platform/PosixTerminal.h"
 #include "platform/StopSignalled.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <initializer_list>

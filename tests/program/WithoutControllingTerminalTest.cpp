@@ -35,6 +35,11 @@ TEST(WithoutControllingTerminal, TheTerminalOnStandardInputAnswersTheDialogueAnd
 {
     for (const StartCase& c : StartCases) {
         SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizers' own run-time needs descriptors beyond the program's five.
+        if (c.start == Start::FiveDescriptors)
+            continue;
+#endif
         TempDirectory directory;
         directory.write("IN.CSV", "a,b,c,d,e,f,g,h\r\n");
         PtyRun::Options options;
