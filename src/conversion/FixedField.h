@@ -136,8 +136,11 @@ private:
         // Sixteen bytes of this from 16 - n on: n places chosen, then none.
         alignas(32) static constexpr std::uint8_t Chosen[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-        for (std::size_t at = 0; at < width; at += 16)
+        for (std::size_t at = 0; at < width; at += 16) {
+            // Kept a store of its own: as a library call it costs more than most slots.
+            __asm__("" : "+x"(pad));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), pad);
+        }
         for (std::size_t at = 0; at < length; at += 16) {
             std::size_t places = length - at < 16 ? length - at : 16;
             __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Chosen + 16 - places));
