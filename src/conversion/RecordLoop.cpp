@@ -61,15 +61,16 @@ void RecordLoop::run()
     // lines.
     Channel* input = m_runtime.channels().findChannel(m_inputNumber);
     Channel* output = m_runtime.channels().findChannel(m_outputNumber);
-    // With strict rules a cut or a line that does not hold one record is an error, which the
-    // read statement raises at its field.
-    const bool fast = m_path == ReadPath::Fast && !m_strict && !m_transcoder && input && output
+    // With strict rules the BASIC fast path leaves a record with a cut or one that does not
+    // stand alone on its line to the read statement, which raises the error at its field; the
+    // CSV rows of strict rules are read by the general path alone.
+    const bool fast = m_path == ReadPath::Fast && !m_transcoder && input && output
         && input->mode() == ChannelMode::Input;
     if (m_csv) {
         if (!input)
             raiseError(ErrBadFileNameOrNumber);
         // A row of ASCII values is its own conversion where the character set keeps ASCII.
-        bool fastCsv = fast
+        bool fastCsv = (fast && !m_strict)
             || (m_transcoder && m_transcoder->keepsAscii() && m_path == ReadPath::Fast && !m_strict
                 && output && input->mode() == ChannelMode::Input);
         runCsv(*input, output, fastCsv);
@@ -115,39 +116,61 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
     std::size_t records = m_reader.scanRecords(input, slots, m_values, m_batch);
     if (records == 0) {
         // Fields stand whole in the read buffer but the record does not: it runs past the
-        // buffer, or holds a field that the scanner leaves to the read statement.
-        if (m_batch.front().fields == 0)
+        // buffer, or holds a field that the scanner leaves to the read statement. With strict
+        // rules the read statement reads all of it, and checks it.
+        if (m_batch.front().fields == 0 || m_strict)
             return false;
         m_scanned = m_batch.front();
         readRecordInRuns(input);
         writeValues(output, std::span(m_values).first(slots));
         return true;
     }
+    // The records' values are views into this window, which stays in the buffer until the
+    // next read.
+    std::span<const std::uint8_t> bytes = input.readWindow();
+    std::span<const char> window(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     for (std::size_t r = 0; r < records; ++r) {
         // Between two records as between two turns of the loop.
         if (r > 0) {
             m_runtime.checkStopRequest();
             at(DriverCall::AtEnd);
         }
+        // A record that strict rules refuse is left to the read statement, which raises its
+        // error at the field that fails.
+        if (m_strict && !fitsStrictly(m_batch[r], std::span(m_values).subspan(r * slots, slots)))
+            return r > 0;
         m_reader.takeFields(input, m_batch[r]);
         ++m_record;
-        writeValues(output, std::span(m_values).subspan(r * slots, slots));
+        writeValues(output, std::span(m_values).subspan(r * slots, slots), window);
     }
     return true;
 }
 
-void RecordLoop::writeValues(Channel& output, std::span<const std::string_view> values)
+bool RecordLoop::fitsStrictly(
+    const ScannedRecord& record, std::span<const std::string_view> values) const
+{
+    if (!record.standsOnOneLine())
+        return false;
+    for (std::size_t slot = 0; slot < values.size(); ++slot) {
+        if (values[slot].size() > m_layout.width(slot))
+            return false;
+    }
+    return true;
+}
+
+void RecordLoop::writeValues(
+    Channel& output, std::span<const std::string_view> values, std::span<const char> source)
 {
     // A slot that does not fit into the output block is written as its print statement writes
     // it, which writes the block out where the byte-by-byte print would have; only that can
     // fail, so the slot's print location is the one set. The slots after it go into the new
     // block.
-    std::size_t slot = m_writer.putSlots(output, m_layout, values, 0, m_cuts);
+    std::size_t slot = m_writer.putSlots(output, m_layout, values, 0, m_cuts, source);
     while (slot < m_layout.slotCount()) {
         storeValue(slot, values[slot]);
         at(writeCalls(slot).print);
         m_writer.putSlot(output, m_layout, slot, m_slots[slot].bytes());
-        slot = m_writer.putSlots(output, m_layout, values, slot + 1, m_cuts);
+        slot = m_writer.putSlots(output, m_layout, values, slot + 1, m_cuts, source);
     }
     ++m_recordsWritten;
 }

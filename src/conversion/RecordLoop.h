@@ -63,7 +63,7 @@ public:
     void setTranscoder(Transcoder* transcoder) { m_transcoder = transcoder; }
     // With strict rules a value longer than its slot is error 50 "FIELD overflow" instead of a
     // cut, and a line of the input that does not hold exactly one record is error 59 "Bad record
-    // length"; the record is not written. Strict runs take the general path.
+    // length"; the record is not written.
     void setStrict(bool strict) { m_strict = strict; }
     // Reads the next record as the names of the columns, before run: it is counted as a record
     // (the first) but not stored, cut or written. Gives false, reading nothing, when the input has
@@ -82,8 +82,13 @@ private:
     // The fields of a record by the scanner where it takes them and by the read statement
     // where it does not, into the slots; the values are then the slots' bytes.
     void readRecordInRuns(Channel& input);
-    // The values of one record into the output, as the print statements of its slots would.
-    void writeValues(Channel& output, std::span<const std::string_view> values);
+    // Whether a record that the scanner took stands alone on its line with every value fitting
+    // its slot, as strict rules want it.
+    bool fitsStrictly(const ScannedRecord& record, std::span<const std::string_view> values) const;
+    // The values of one record into the output, as the print statements of its slots would;
+    // `source` holds the values, or is empty.
+    void writeValues(Channel& output, std::span<const std::string_view> values,
+        std::span<const char> source = {});
     void runCsv(Channel& input, Channel* output, bool fast);
     // The next row into the slots, or with `names` into the names, kept whole, and the line on
     // which each begins into `lines`.
