@@ -8,7 +8,22 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tidemark {
+
+// Where a store may reach beyond the value it reads and the slot it writes: it reads only bytes
+// of [readBegin, readEnd) and writes only bytes before writeEnd. A store blends 16 bytes at a
+// time, without a branch on the value's length, where the bounds allow it: reads up to 16 bytes
+// before and after the value, writes up to 15 after the slot (bytes that the next slot or line
+// end overwrites); elsewhere it moves the bytes one run at a time.
+struct StoreBounds {
+    const char* readBegin = nullptr;
+    const char* readEnd = nullptr;
+    const std::uint8_t* writeEnd = nullptr;
+};
 
 // A text slot of fixed width W that always holds exactly W bytes: there is no length and no
 // terminator. It starts as W bytes of 00h.
@@ -72,7 +87,78 @@ public:
         return value.size() > width;
     }
 
+    // The same stores, blended where `bounds` allow it.
+    static bool storeInto(
+        std::uint8_t* out, std::size_t width, std::string_view value, const StoreBounds& bounds)
+    {
+#if defined(__SSE2__)
+        if (blends(out, width, value, bounds)) {
+            std::size_t length = value.size() < width ? value.size() : width;
+            blend(out, width, value.data(), 0, length, _mm_set1_epi8(' '));
+            return value.size() > width;
+        }
+#endif
+        return storeInto(out, width, value);
+    }
+    static bool storeInto(std::uint8_t* out, std::size_t width, SlotAlign align, char pad,
+        std::string_view value, const StoreBounds& bounds)
+    {
+#if defined(__SSE2__)
+        if (blends(out, width, value, bounds)) {
+            std::size_t length = value.size() < width ? value.size() : width;
+            std::size_t start = align == SlotAlign::Left ? 0 : width - length;
+            blend(out, width, value.data(), start, length, _mm_set1_epi8(pad));
+            return value.size() > width;
+        }
+#endif
+        return storeInto(out, width, align, pad, value);
+    }
+
 private:
+#if defined(__SSE2__)
+    static bool blends(const std::uint8_t* out, std::size_t width, std::string_view value,
+        const StoreBounds& bounds)
+    {
+        // Compared as addresses: a value outside the bounds (in a slot, or a scanner's own
+        // storage) takes the other way.
+        auto address
+            = [](const void* pointer) { return reinterpret_cast<std::uintptr_t>(pointer); };
+        return address(value.data()) >= address(bounds.readBegin) + 16
+            && address(value.data()) + value.size() + 16 <= address(bounds.readEnd)
+            && address(out) + ((width + 15) & ~std::size_t{15}) <= address(bounds.writeEnd);
+    }
+
+    // The W bytes at `out`: the `length` bytes of `value` from `start` on, `pad` before and after
+    // them; sixteen at a time, each byte chosen by a mask of its place.
+    static void blend(std::uint8_t* out, std::size_t width, const char* value, std::size_t start,
+        std::size_t length, __m128i pad)
+    {
+        // Sixteen bytes of this from 16 - n on: n places chosen, then none.
+        alignas(32) static constexpr std::uint8_t Chosen[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        auto firstChosen = [](std::ptrdiff_t places) {
+            places = places < 0 ? 0 : (places > 16 ? 16 : places);
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Chosen + 16 - places));
+        };
+        const auto first = static_cast<std::ptrdiff_t>(start);
+        const auto end = static_cast<std::ptrdiff_t>(start + length);
+        for (std::ptrdiff_t at = 0; at < static_cast<std::ptrdiff_t>(width); at += 16) {
+            // The value's bytes for these 16 places, read from no further than 16 bytes before
+            // or after the value; when that bound moves the read, no place of the 16 holds a
+            // byte of the value.
+            std::ptrdiff_t from = at - first;
+            from = from < -16 ? -16 : from;
+            from = from > static_cast<std::ptrdiff_t>(length) ? static_cast<std::ptrdiff_t>(length)
+                                                              : from;
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + from));
+            // Places first - at up to end - at hold the value.
+            __m128i keep = _mm_andnot_si128(firstChosen(first - at), firstChosen(end - at));
+            __m128i chunk = _mm_or_si128(_mm_and_si128(keep, bytes), _mm_andnot_si128(keep, pad));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), chunk);
+        }
+    }
+#endif
+
     // `count` bytes at `out`: a copy of the bytes at `in`, or, when not `Copy`, the 16 equal
     // bytes at `in` repeated.
     template <bool Copy> static void putRun(std::uint8_t* out, const char* in, std::size_t count)

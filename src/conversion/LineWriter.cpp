@@ -74,14 +74,17 @@ void LineWriter::printItem(std::string_view text)
 }
 
 std::size_t LineWriter::putFixedLines(Channel& channel, const RecordLayout& layout,
-    std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts)
+    std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts,
+    std::span<const char> source)
 {
     std::span<std::uint8_t> room = channel.lineRoom();
+    const StoreBounds bounds{
+        source.data(), source.data() + source.size(), room.data() + room.size()};
     std::span<const std::uint16_t> widths = layout.widths();
     std::uint8_t* out = room.data();
     auto putLine = [&](std::size_t slot) {
         std::size_t width = widths[slot];
-        cuts[slot] += FixedField::storeInto(out, width, values[slot]);
+        cuts[slot] += FixedField::storeInto(out, width, values[slot], bounds);
         out[width] = '\r';
         out[width + 1] = '\n';
         out += width + 2;
@@ -104,9 +107,12 @@ std::size_t LineWriter::putFixedLines(Channel& channel, const RecordLayout& layo
 }
 
 std::size_t LineWriter::putShapedSlots(Channel& channel, const RecordLayout& layout,
-    std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts)
+    std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts,
+    std::span<const char> source)
 {
     std::span<std::uint8_t> room = channel.lineRoom();
+    const StoreBounds bounds{
+        source.data(), source.data() + source.size(), room.data() + room.size()};
     std::uint8_t* out = room.data();
     const bool wholeRecord = first == 0 && room.size() >= layout.recordBytes();
     const std::string_view lineEnd = lineEndBytes(layout.lineEnd());
@@ -119,7 +125,8 @@ std::size_t LineWriter::putShapedSlots(Channel& channel, const RecordLayout& lay
         if (!wholeRecord
             && static_cast<std::size_t>(room.data() + room.size() - out) < shape.width + tail)
             break;
-        cuts[slot] += FixedField::storeInto(out, shape.width, shape.align, shape.pad, values[slot]);
+        cuts[slot] += FixedField::storeInto(
+            out, shape.width, shape.align, shape.pad, values[slot], bounds);
         out += shape.width;
         for (std::size_t i = 0; i < tail; ++i)
             *out++ = static_cast<std::uint8_t>(lineEnd[i]);

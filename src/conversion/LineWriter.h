@@ -36,11 +36,13 @@ public:
     // lines, as far as they fit without a write-out: the same bytes as the print statements of
     // those slots; a value that is cut counts in its slot's `cuts`. Gives the first slot that
     // did not fit, or the slot count.
+    // `source` holds the values, or is empty: stores may read past a value within it.
     std::size_t putSlots(Channel& channel, const RecordLayout& layout,
-        std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts)
+        std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts,
+        std::span<const char> source = {})
     {
-        return layout.isDefault() ? putFixedLines(channel, layout, values, first, cuts)
-                                  : putShapedSlots(channel, layout, values, first, cuts);
+        return layout.isDefault() ? putFixedLines(channel, layout, values, first, cuts, source)
+                                  : putShapedSlots(channel, layout, values, first, cuts, source);
     }
     // A slot's bytes, stored already, and the line end that may follow them, to a channel that
     // takes whole lines, with the write-outs of the print statement that writes them.
@@ -57,9 +59,11 @@ private:
     // putSlots of the dialogue's shape (left-aligned, blanks, a field a line, CR LF) and of any
     // other; putSlot of any other.
     std::size_t putFixedLines(Channel& channel, const RecordLayout& layout,
-        std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts);
+        std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts,
+        std::span<const char> source);
     std::size_t putShapedSlots(Channel& channel, const RecordLayout& layout,
-        std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts);
+        std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts,
+        std::span<const char> source);
     void putShapedSlot(
         Channel& channel, const RecordLayout& layout, std::size_t slot, std::string_view bytes);
     void makeRoom(std::size_t length);

@@ -125,6 +125,10 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
         writeValues(output, std::span(m_values).first(slots));
         return true;
     }
+    // The records' values are views into this window, which stays in the buffer until the
+    // next read.
+    std::span<const std::uint8_t> bytes = input.readWindow();
+    std::span<const char> window(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     for (std::size_t r = 0; r < records; ++r) {
         // Between two records as between two turns of the loop.
         if (r > 0) {
@@ -137,7 +141,7 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
             return r > 0;
         m_reader.takeFields(input, m_batch[r]);
         ++m_record;
-        writeValues(output, std::span(m_values).subspan(r * slots, slots));
+        writeValues(output, std::span(m_values).subspan(r * slots, slots), window);
     }
     return true;
 }
@@ -154,18 +158,19 @@ bool RecordLoop::fitsStrictly(
     return true;
 }
 
-void RecordLoop::writeValues(Channel& output, std::span<const std::string_view> values)
+void RecordLoop::writeValues(
+    Channel& output, std::span<const std::string_view> values, std::span<const char> source)
 {
     // A slot that does not fit into the output block is written as its print statement writes
     // it, which writes the block out where the byte-by-byte print would have; only that can
     // fail, so the slot's print location is the one set. The slots after it go into the new
     // block.
-    std::size_t slot = m_writer.putSlots(output, m_layout, values, 0, m_cuts);
+    std::size_t slot = m_writer.putSlots(output, m_layout, values, 0, m_cuts, source);
     while (slot < m_layout.slotCount()) {
         storeValue(slot, values[slot]);
         at(writeCalls(slot).print);
         m_writer.putSlot(output, m_layout, slot, m_slots[slot].bytes());
-        slot = m_writer.putSlots(output, m_layout, values, slot + 1, m_cuts);
+        slot = m_writer.putSlots(output, m_layout, values, slot + 1, m_cuts, source);
     }
     ++m_recordsWritten;
 }

@@ -82,11 +82,13 @@ private:
     // The fields of a record by the scanner where it takes them and by the read statement
     // where it does not, into the slots; the values are then the slots' bytes.
     void readRecordInRuns(Channel& input);
-    // The values of one record into the output, as the print statements of its slots would.
     // Whether a record that the scanner took stands alone on its line with every value fitting
     // its slot, as strict rules want it.
     bool fitsStrictly(const ScannedRecord& record, std::span<const std::string_view> values) const;
-    void writeValues(Channel& output, std::span<const std::string_view> values);
+    // The values of one record into the output, as the print statements of its slots would;
+    // `source` holds the values, or is empty.
+    void writeValues(Channel& output, std::span<const std::string_view> values,
+        std::span<const char> source = {});
     void runCsv(Channel& input, Channel* output, bool fast);
     // The next row into the slots, or with `names` into the names, kept whole, and the line on
     // which each begins into `lines`.
