@@ -100,7 +100,8 @@ std::unique_ptr<Transcoder> openEncoding(CommandLine& line, std::string& refusal
             std::optional<char> pad = transcoder->asciiByte(slot.pad);
             if (!pad) {
                 refusal = "the pad " + quotedName(std::string(1, slot.pad)) + " of "
-                    + line.layout.slotLabel(i) + " is not one byte in " + quotedName(line.encoding);
+                    + Diagnostic::slotLabel(line.layout, i) + " is not one byte in "
+                    + quotedName(line.encoding);
                 return nullptr;
             }
             slot.pad = *pad;
@@ -125,7 +126,7 @@ bool encodeCharacterPads(CommandLine& line, const std::vector<LayoutFile::Charac
     for (const LayoutFile::CharacterPad& pad : pads) {
         if (!transcoder.encode(pad.character, 1) || transcoder.encodedBytes() != 1) {
             refusal = "the pad " + quotedName(pad.character) + " of "
-                + line.layout.slotLabel(pad.slot) + " is not one byte in "
+                + Diagnostic::slotLabel(line.layout, pad.slot) + " is not one byte in "
                 + quotedName(line.encoding);
             return false;
         }

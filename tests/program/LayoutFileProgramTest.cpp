@@ -165,6 +165,24 @@ TEST(LayoutFileProgram, APadIsOneByteOfTheFixedWidthFilesCharacterSet)
     }
 }
 
+TEST(LayoutFileProgram, ASlotNameInADiagnosticIsQuotedToOneLine)
+{
+    test::TempDirectory dir;
+    dir.write("lay.csv", "column,length\nb,2\n\"na\nme\",2\n");
+    dir.write("in.csv", "ab,cde\n");
+    dir.write("short.dat", "abcd\r\nef");
+    CommandResult run = runIn(dir, {"--strict", "-l", "lay.csv", "in.csv", "out"});
+    EXPECT_EQ(run.status, 50);
+    EXPECT_EQ(run.errors,
+        "tidemark: in.csv:1: record 1, field 2 ('na'$'\\n''me'): FIELD overflow (3 bytes into "
+        "2)\n");
+    run = runIn(dir, {"-r", "-l", "lay.csv", "--lines=record", "short.dat", "back.csv"});
+    EXPECT_EQ(run.status, 59);
+    EXPECT_EQ(
+        run.errors, "tidemark: short.dat: record 2, field 2 ('na'$'\\n''me'): Bad record length\n");
+    EXPECT_EQ(dir.read("back.csv"), "ab,cd\r\n");
+}
+
 TEST(LayoutFileProgram, ALayoutFileThatCannotBeReadIsAFileErrorAndTouchesNoOutput)
 {
     const struct {
