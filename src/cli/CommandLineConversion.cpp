@@ -186,7 +186,7 @@ void CommandLineConversion::reportError(std::uint16_t code)
             if (m_line.reverse && isDataError(code) && m_reverse.position().field != 0) {
                 const ReversePosition& at = m_reverse.position();
                 line = Diagnostic::recordError(m_line.input, at.record,
-                    m_line.layout.slotLabel(at.field - 1), code, at.detail);
+                    Diagnostic::slotLabel(m_line.layout, at.field - 1), code, at.detail);
             } else if (m_line.infer && isDataError(code) && m_infer.position().field != 0) {
                 RecordPosition at = m_infer.position();
                 line = Diagnostic::dataError(

@@ -6,6 +6,7 @@
 #include "cli/Diagnostic.h"
 #include "cli/LayoutFileText.h"
 #include "cli/UsageText.h"
+#include "conversion/LayoutFile.h"
 #include "platform/ErrorStream.h"
 #include "platform/StandardStreams.h"
 #include "platform/StopSignalled.h"
@@ -99,7 +100,8 @@ std::unique_ptr<Transcoder> openEncoding(CommandLine& line, std::string& refusal
             std::optional<char> pad = transcoder->asciiByte(slot.pad);
             if (!pad) {
                 refusal = "the pad " + quotedName(std::string(1, slot.pad)) + " of "
-                    + line.layout.slotLabel(i) + " is not one byte in " + quotedName(line.encoding);
+                    + Diagnostic::slotLabel(line.layout, i) + " is not one byte in "
+                    + quotedName(line.encoding);
                 return nullptr;
             }
             slot.pad = *pad;
@@ -111,8 +113,33 @@ std::unique_ptr<Transcoder> openEncoding(CommandLine& line, std::string& refusal
     return transcoder;
 }
 
+// The pads that a layout file gave as characters of several bytes, as the transcoder's one
+// byte each; false, with the usage error in `refusal`, for one that is not one byte in it.
+bool encodeCharacterPads(CommandLine& line, const std::vector<LayoutFile::CharacterPad>& pads,
+    Transcoder& transcoder, std::string& refusal)
+{
+    if (pads.empty())
+        return true;
+    std::vector<Slot> slots;
+    for (std::size_t i = 0; i < line.layout.slotCount(); ++i)
+        slots.push_back(line.layout.slot(i));
+    for (const LayoutFile::CharacterPad& pad : pads) {
+        if (!transcoder.encode(pad.character, 1) || transcoder.encodedBytes() != 1) {
+            refusal = "the pad " + quotedName(pad.character) + " of "
+                + Diagnostic::slotLabel(line.layout, pad.slot) + " is not one byte in "
+                + quotedName(line.encoding);
+            return false;
+        }
+        slots[pad.slot].pad = transcoder.kept().front();
+    }
+    line.layout = RecordLayout::fromSlots(std::move(slots))
+                      ->withShape(line.layout.lines(), line.layout.lineEnd());
+    return true;
+}
+
 // Replaces the line's slots by those of its layout file; the exit status when that fails.
-std::optional<int> readLayout(const CommandLineFace::Platform& platform, CommandLine& line)
+std::optional<int> readLayout(const CommandLineFace::Platform& platform, CommandLine& line,
+    std::vector<LayoutFile::CharacterPad>& characterPads)
 {
     LayoutFileText file;
     try {
@@ -130,7 +157,7 @@ std::optional<int> readLayout(const CommandLineFace::Platform& platform, Command
         parsed.problem.what = "too large for a layout file";
         parsed.problem.detail = "more than " + std::to_string(LayoutFile::MaxBytes >> 20) + " MiB";
     } else {
-        parsed = LayoutFile::parse(file.text);
+        parsed = LayoutFile::parse(file.text, !line.encoding.empty());
     }
     if (!parsed.layout) {
         platform.errors.write(
@@ -138,6 +165,7 @@ std::optional<int> readLayout(const CommandLineFace::Platform& platform, Command
         return CommandLineFace::UsageStatus;
     }
     line.layout = parsed.layout->withShape(line.lines, line.lineEnd);
+    characterPads = std::move(parsed.characterPads);
     return std::nullopt;
 }
 
@@ -157,8 +185,9 @@ int CommandLineFace::run(const Platform& platform, std::span<const std::string_v
     case CommandLine::Action::Convert:
         break;
     }
+    std::vector<LayoutFile::CharacterPad> characterPads;
     if (line.haveLayoutFile) {
-        if (std::optional<int> status = readLayout(platform, line))
+        if (std::optional<int> status = readLayout(platform, line, characterPads))
             return *status;
     }
 
@@ -167,6 +196,8 @@ int CommandLineFace::run(const Platform& platform, std::span<const std::string_v
     if (!line.encoding.empty()) {
         std::string refusal;
         transcoder = openEncoding(line, refusal);
+        if (transcoder && !encodeCharacterPads(line, characterPads, *transcoder, refusal))
+            transcoder.reset();
         if (!transcoder) {
             platform.errors.write(UsageText::usageError(refusal));
             return UsageStatus;

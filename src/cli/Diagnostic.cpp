@@ -109,6 +109,14 @@ std::string Diagnostic::layoutProblem(std::string_view file, const LayoutFile::P
     return out;
 }
 
+std::string Diagnostic::slotLabel(const RecordLayout& layout, std::size_t i)
+{
+    std::string label = "field " + std::to_string(i + 1);
+    if (const std::string& name = layout.slot(i).name; !name.empty())
+        label += " (" + quoteName(name) + ")";
+    return label;
+}
+
 std::string Diagnostic::headerMismatch(std::string_view input, std::uint64_t line,
     std::size_t field, std::string_view found, std::string_view expected)
 {

@@ -31,6 +31,9 @@ std::string dataError(std::string_view input, const DataPosition& position, std:
 // nothing; `field` is the slot's label ("field 3 (city)"), and the detail is left out when empty.
 std::string recordError(std::string_view input, std::uint64_t record, std::string_view field,
     std::uint16_t code, std::string_view detail);
+// Slot i (0-based) as a diagnostic names it: "field 3", or "field 3 (city)" with the layout's
+// name quoted as quoteName quotes it, so that the line stays one line.
+std::string slotLabel(const RecordLayout& layout, std::size_t i);
 // "tidemark: OPERAND: TEXT", the operand as it was typed.
 std::string fileError(std::string_view operand, std::uint16_t code);
 // "tidemark: TEXT", for an error that belongs to no operand (memory).

@@ -1,6 +1,7 @@
 #include "conversion/LayoutFile.h"
 
 #include "text/CsvScanner.h"
+#include "text/Utf8Decoder.h"
 
 #include <algorithm>
 #include <array>
@@ -60,9 +61,21 @@ std::optional<std::uint64_t> number(std::string_view text, std::uint64_t limit)
     return value;
 }
 
+// Whether `text` is one character of UTF-8.
+bool isOneCharacter(std::string_view text)
+{
+    std::optional<std::u32string> characters = Utf8Decoder::decode(text);
+    return characters && characters->size() == 1;
+}
+
 // Takes the rows one by one: the first names the columns, every other one is a slot.
 class Rows {
 public:
+    explicit Rows(bool encoded)
+        : m_encoded(encoded)
+    {
+    }
+
     bool take(std::uint64_t line, std::vector<std::string>& cells)
     {
         m_lastLine = line;
@@ -74,13 +87,13 @@ public:
     LayoutFile::Result finish()
     {
         if (m_problem)
-            return {std::nullopt, *m_problem};
+            return {std::nullopt, {}, *m_problem};
         if (m_slots.empty()) {
             // The line where a slot's row was looked for: the one after the header, or the
             // first of an empty file.
-            return {std::nullopt, {m_lastLine + 1, "no slots", std::nullopt, {}}};
+            return {std::nullopt, {}, {m_lastLine + 1, "no slots", std::nullopt, {}}};
         }
-        return {RecordLayout::fromSlots(std::move(m_slots)), {}};
+        return {RecordLayout::fromSlots(std::move(m_slots)), std::move(m_characterPads), {}};
     }
 
 private:
@@ -174,15 +187,21 @@ private:
 
         // A pad of one blank reads as a blank cell: the default, a blank, all the same.
         std::string_view pad = cell(cells, Column::Pad);
-        if (pad.size() == 1)
+        if (pad.size() == 1) {
             slot.pad = pad.front();
-        else if (!trimmed(pad).empty())
-            return fail(line, "bad pad", std::string(pad), "one byte");
+        } else if (m_encoded && isOneCharacter(pad)) {
+            m_characterPads.push_back({m_slots.size(), std::string(pad)});
+        } else if (!trimmed(pad).empty()) {
+            return fail(
+                line, "bad pad", std::string(pad), m_encoded ? "one character" : "one byte");
+        }
 
         m_slots.push_back(std::move(slot));
         return true;
     }
 
+    bool m_encoded = false;
+    std::vector<LayoutFile::CharacterPad> m_characterPads;
     bool m_haveHeader = false;
     std::array<std::optional<std::size_t>, ColumnNames.size()> m_index{};
     std::size_t m_cellCount = 0;
@@ -194,10 +213,10 @@ private:
 
 } // namespace
 
-LayoutFile::Result LayoutFile::parse(std::string_view text)
+LayoutFile::Result LayoutFile::parse(std::string_view text, bool encoded)
 {
     CsvScanner scanner;
-    Rows rows;
+    Rows rows(encoded);
     std::vector<std::string> cells;
     std::string value;
     auto take = [&](const CsvScanner::Step& step) {

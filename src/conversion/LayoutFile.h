@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tidemark {
 
@@ -38,13 +39,23 @@ public:
         std::string detail;
     };
 
+    // A pad written as one character of several bytes of UTF-8, which only the fixed-width file's
+    // character set can make one byte: its slot holds a blank until the caller converts it.
+    struct CharacterPad {
+        std::size_t slot = 0; // 0-based
+        std::string character;
+    };
+
     struct Result {
         std::optional<RecordLayout> layout;
+        std::vector<CharacterPad> characterPads;
         Problem problem; // when there is no layout
     };
 
     // The slots of the layout file `text`, a field a line with CR LF (the caller gives the shape).
-    static Result parse(std::string_view text);
+    // A pad is one byte; with `encoded` (the fixed-width file has a character set of its own)
+    // it may be one character of UTF-8 instead.
+    static Result parse(std::string_view text, bool encoded = false);
 };
 
 } // namespace tidemark

@@ -96,9 +96,9 @@ ReverseLoop::ReverseLoop(Runtime& runtime, RecordLayout layout, Transcoder* tran
         m_offsets.push_back(offset);
         offset += m_layout.width(i) + (fieldLines ? m_lineEnd.size() : 0);
     }
-    m_gathered.resize(m_layout.recordBytes());
     // Without a character set a value is never longer than its slot, so a row of the largest
-    // values fits into the row buffer as sized once (where that stays small).
+    // values fits into the row buffer as sized once (where that stays small). The buffers are
+    // made when the loop runs, so that a loop that never runs costs nothing.
     std::size_t largest = 4;
     for (std::size_t i = 0; i < m_layout.slotCount(); ++i) {
         const Slot& slot = m_layout.slot(i);
@@ -107,13 +107,15 @@ ReverseLoop::ReverseLoop(Runtime& runtime, RecordLayout layout, Transcoder* tran
             m_padsPlain = false;
     }
     if (!m_transcoder && largest <= PlainRowLimit) {
-        m_row.resize(largest);
+        m_largestRow = largest;
         m_plainRows = true;
     }
 }
 
 void ReverseLoop::run()
 {
+    m_gathered.resize(m_layout.recordBytes());
+    m_row.resize(std::max(m_row.size(), m_largestRow));
     if (m_header) {
         m_rowSize = 0;
         for (std::size_t i = 0; i < m_layout.slotCount(); ++i) {

@@ -75,6 +75,7 @@ private:
     std::vector<char> m_row;
     std::size_t m_rowSize = 0;
     bool m_plainRows = false;
+    std::size_t m_largestRow = 0;
     // No pad is a quote, a comma or a line end.
     bool m_padsPlain = true;
     std::string m_decoded;

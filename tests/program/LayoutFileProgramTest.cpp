@@ -129,6 +129,60 @@ TEST(LayoutFileProgram, EachFaultOfALayoutFileIsAUsageErrorNamingItsLine)
     }
 }
 
+TEST(LayoutFileProgram, APadIsOneByteOfTheFixedWidthFilesCharacterSet)
+{
+    // The pads of a UTF-8 layout file: the shade block and e acute, one byte each in CP437.
+    const std::string layout
+        = "column,length,align,pad\nname,6,right,\xE2\x96\x91\nb,3,,\xC3\xA9\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        int status;
+        std::string output;
+        std::string errors;
+    } cases[] = {
+        {"CP437 has both", {"-e", "CP437"}, 0,
+            "\xB0\xB0\xB0\xB0"
+            "abc\x82\x82\r\n",
+            ""},
+        {"without a character set a pad is one byte", {}, 2, "",
+            "tidemark: lay.csv:2: bad pad '\xE2\x96\x91' (one byte)\n" + TryHelp},
+        {"a character set that lacks one", {"--encoding=ISO-8859-1"}, 2, "",
+            "tidemark: the pad '\xE2\x96\x91' of field 1 (name) is not one byte in 'ISO-8859-1'\n"
+                + TryHelp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDirectory dir;
+        dir.write("in.csv", "ab,c\n");
+        dir.write("lay.csv", layout);
+        std::vector<std::string> arguments = {"-l", "lay.csv", "--lines=record", "in.csv", "out"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        CommandResult run = runIn(dir, arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(dir.read("out"), c.output);
+    }
+}
+
+TEST(LayoutFileProgram, ASlotNameInADiagnosticIsQuotedToOneLine)
+{
+    test::TempDirectory dir;
+    dir.write("lay.csv", "column,length\nb,2\n\"na\nme\",2\n");
+    dir.write("in.csv", "ab,cde\n");
+    dir.write("short.dat", "abcd\r\nef");
+    CommandResult run = runIn(dir, {"--strict", "-l", "lay.csv", "in.csv", "out"});
+    EXPECT_EQ(run.status, 50);
+    EXPECT_EQ(run.errors,
+        "tidemark: in.csv:1: record 1, field 2 ('na'$'\\n''me'): FIELD overflow (3 bytes into "
+        "2)\n");
+    run = runIn(dir, {"-r", "-l", "lay.csv", "--lines=record", "short.dat", "back.csv"});
+    EXPECT_EQ(run.status, 59);
+    EXPECT_EQ(
+        run.errors, "tidemark: short.dat: record 2, field 2 ('na'$'\\n''me'): Bad record length\n");
+    EXPECT_EQ(dir.read("back.csv"), "ab,cd\r\n");
+}
+
 TEST(LayoutFileProgram, ALayoutFileThatCannotBeReadIsAFileErrorAndTouchesNoOutput)
 {
     const struct {

@@ -4,6 +4,7 @@
 #include "support/CommandRun.h"
 #include "support/PeerTools.h"
 #include "support/ProgramProcess.h"
+#include "support/SourceFile.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,19 @@ TEST(ReverseProgram, BothDirectionsStopBetweenRecordsAndKeepTheOutputLock)
         EXPECT_EQ(run.errors(), "");
         EXPECT_EQ(dir.read("out.txt"), c.output);
     }
+}
+
+TEST(ReverseProgram, TheDialoguesSampleGoesBackToCsvAndForwardAgainByteForByte)
+{
+    test::TempDirectory dir;
+    const std::string sample = test::sourceFile("tests/data/CUSTOMER.DAT");
+    dir.write("CUSTOMER.DAT", sample);
+    ASSERT_EQ(runIn(dir, {"-r", "CUSTOMER.DAT", "back.csv"}).status, 0);
+    // Both readers take the CSV back: its values hold no double quote.
+    ASSERT_EQ(runIn(dir, {"--csv", "back.csv", "csv.dat"}).status, 0);
+    ASSERT_EQ(runIn(dir, {"back.csv", "basic.dat"}).status, 0);
+    EXPECT_EQ(dir.read("csv.dat"), sample);
+    EXPECT_EQ(dir.read("basic.dat"), sample);
 }
 
 // The values of the peer test: blanks at either end, the delimiters, quotes, line feeds inside,
