@@ -116,6 +116,8 @@ public:
             return fail("missing output operand after " + quoted(operands[0]));
         if (operands.size() > 2)
             return fail("extra operand " + quoted(operands[2]));
+        if (m_line.haveLayoutFile && m_line.layoutFile == "-" && operands[0] == "-")
+            return fail("the layout and the input cannot both be standard input");
         m_line.input = operands[0];
         m_line.output = operands[1];
         m_line.layout = m_line.layout.withShape(m_line.lines, m_line.lineEnd);

@@ -438,19 +438,32 @@ template <class Blocks>
             = bits.lineFeed & ((bits.carriageReturn << 1) | carriageReturnBefore);
         std::uint64_t separators = bits.delimiter & ~quoted & ~pairedLineFeeds;
         std::uint64_t lineEndSeparators = separators & (bits.carriageReturn | bits.lineFeed);
-        // A plain block: no quote, no 00h or 1Ah, no LF that a DOS text drops, no CR whose
-        // next byte is unknown, and no blank or tab where a field may begin (after a separator
-        // and its LF) or end (before a separator). Its fields are the runs between separators.
-        std::uint64_t edges = (separators << 1) | (separators << 2) | (separators >> 1)
+        // A CR LF ends a field two bytes on; a CR that ends the block is looked after.
+        std::uint64_t returnsWithLineFeed = bits.carriageReturn & (pairedLineFeeds >> 1);
+        if (bits.carriageReturn >> 63 != 0 && blockStart + 64 < size
+            && base[blockStart + 64] == LineFeed)
+            returnsWithLineFeed |= std::uint64_t{1} << 63;
+        // Where the fields of the block begin, and the bytes right before a separator.
+        std::uint64_t starts = ((separators & ~returnsWithLineFeed) << 1)
+            | ((separators & returnsWithLineFeed) << 2)
+            | (fieldStart >= blockStart && fieldStart - blockStart < 64
+                    ? std::uint64_t{1} << (fieldStart - blockStart)
+                    : 0);
+        std::uint64_t beforeSeparators = separators >> 1;
+        // A plain block: every quote opens a field or closes one right before its separator,
+        // and none does both; no 00h or 1Ah, no LF that a DOS text drops, no CR whose next byte
+        // is unknown, and no blank or tab where a field may begin (after a separator and its
+        // LF) or end (before a separator). Its fields are the runs between separators, the
+        // quotes of a quoted one taken off.
+        std::uint64_t edges = (separators << 1) | (separators << 2) | beforeSeparators
             | (fieldStart == blockStart ? 3 : 0) | carriedEdges;
-        const bool plain = (bits.quote | bits.special) == 0 && (bits.blankOrTab & edges) == 0
+        const bool plain = (bits.quote & ~(starts | beforeSeparators)) == 0
+            && (bits.quote & starts & beforeSeparators) == 0 && bits.quote >> 63 == 0
+            && bits.special == 0 && (bits.blankOrTab & edges) == 0
             && (convention == LineEnds::Linux || (bits.lineFeed & ~pairedLineFeeds) == 0)
             && (bits.carriageReturn >> 63 == 0 || blockStart + 64 < size)
             && (left >= 64 || ((bits.carriageReturn >> (left - 1)) & 1) == 0);
         carriedEdges = (separators >> 62) | (separators >> 63);
-        std::uint64_t returnsWithLineFeed = bits.carriageReturn & (pairedLineFeeds >> 1);
-        if (plain && bits.carriageReturn >> 63 != 0 && base[blockStart + 64] == LineFeed)
-            returnsWithLineFeed |= std::uint64_t{1} << 63;
 
         while (separators != 0) {
             std::size_t offset = Blocks::lowestBit(separators);
@@ -458,10 +471,10 @@ template <class Blocks>
             std::size_t next = separator + 1;
             // A field that begins in an earlier block was not looked at as this one was.
             if (plain && fieldStart >= blockStart) {
-                values[field]
-                    = {reinterpret_cast<const char*>(base + fieldStart), separator - fieldStart};
+                std::size_t quote = (bits.quote >> (fieldStart - blockStart)) & 1;
+                values[field] = {reinterpret_cast<const char*>(base + fieldStart + quote),
+                    separator - fieldStart - 2 * quote};
                 next += (returnsWithLineFeed >> offset) & 1;
-                quotesAtFieldStart = quotesBefore;
             } else {
                 if (firstSpecial < separator)
                     return rulesFrom();
@@ -529,6 +542,9 @@ template <class Blocks>
         }
         lineEndsBefore += lineEndsIn<Blocks>(bits, ~std::uint64_t{0}, carriageReturnBefore);
         carriageReturnBefore = bits.carriageReturn >> 63;
+        if (plain && fieldStart >= blockStart && bits.quote != 0)
+            quotesAtFieldStart
+                = quotesBefore + Blocks::countBits(bits.quote & lowBits(fieldStart - blockStart));
         quotesBefore += Blocks::countBits(bits.quote);
     }
     return rulesFrom();

@@ -15,10 +15,10 @@
 namespace tidemark {
 
 // Where a store may reach beyond the value it reads and the slot it writes: it reads only bytes
-// of [readBegin, readEnd) and writes only bytes before writeEnd. A store blends 16 bytes at a
-// time, without a branch on the value's length, where the bounds allow it: reads up to 16 bytes
-// before and after the value, writes up to 15 after the slot (bytes that the next slot or line
-// end overwrites); elsewhere it moves the bytes one run at a time.
+// of [readBegin, readEnd) and writes only bytes before writeEnd. A store moves 16 bytes at a
+// time, the pad and then the value, its last 16 blended with the pad by a mask, where the bounds
+// allow it: it reads up to 16 bytes after the value and writes up to 16 after the slot (bytes
+// that the next slot or line end overwrites); elsewhere it moves the bytes one run at a time.
 struct StoreBounds {
     const char* readBegin = nullptr;
     const char* readEnd = nullptr;
@@ -123,38 +123,30 @@ private:
         // storage) takes the other way.
         auto address
             = [](const void* pointer) { return reinterpret_cast<std::uintptr_t>(pointer); };
-        return address(value.data()) >= address(bounds.readBegin) + 16
+        return address(value.data()) >= address(bounds.readBegin)
             && address(value.data()) + value.size() + 16 <= address(bounds.readEnd)
-            && address(out) + ((width + 15) & ~std::size_t{15}) <= address(bounds.writeEnd);
+            && address(out) + width + 16 <= address(bounds.writeEnd);
     }
 
-    // The W bytes at `out`: the `length` bytes of `value` from `start` on, `pad` before and after
-    // them; sixteen at a time, each byte chosen by a mask of its place.
+    // The W bytes at `out`: `pad`, and over it the `length` bytes of `value` from `start` on;
+    // sixteen bytes a store, the last of the value's blended with the pad by a mask of its places.
     static void blend(std::uint8_t* out, std::size_t width, const char* value, std::size_t start,
         std::size_t length, __m128i pad)
     {
         // Sixteen bytes of this from 16 - n on: n places chosen, then none.
         alignas(32) static constexpr std::uint8_t Chosen[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-        auto firstChosen = [](std::ptrdiff_t places) {
-            places = places < 0 ? 0 : (places > 16 ? 16 : places);
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Chosen + 16 - places));
-        };
-        const auto first = static_cast<std::ptrdiff_t>(start);
-        const auto end = static_cast<std::ptrdiff_t>(start + length);
-        for (std::ptrdiff_t at = 0; at < static_cast<std::ptrdiff_t>(width); at += 16) {
-            // The value's bytes for these 16 places, read from no further than 16 bytes before
-            // or after the value; when that bound moves the read, no place of the 16 holds a
-            // byte of the value.
-            std::ptrdiff_t from = at - first;
-            from = from < -16 ? -16 : from;
-            from = from > static_cast<std::ptrdiff_t>(length) ? static_cast<std::ptrdiff_t>(length)
-                                                              : from;
-            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + from));
-            // Places first - at up to end - at hold the value.
-            __m128i keep = _mm_andnot_si128(firstChosen(first - at), firstChosen(end - at));
+        for (std::size_t at = 0; at < width; at += 16) {
+            // Kept a store of its own: as a library call it costs more than most slots.
+            __asm__("" : "+x"(pad));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), pad);
+        }
+        for (std::size_t at = 0; at < length; at += 16) {
+            std::size_t places = length - at < 16 ? length - at : 16;
+            __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Chosen + 16 - places));
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + at));
             __m128i chunk = _mm_or_si128(_mm_and_si128(keep, bytes), _mm_andnot_si128(keep, pad));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), chunk);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + start + at), chunk);
         }
     }
 #endif

@@ -118,17 +118,6 @@ std::size_t RecordLayout::lineEndBytes() const
     return 0;
 }
 
-std::string RecordLayout::slotLabel(std::size_t i) const
-{
-    std::string label = "field " + std::to_string(i + 1);
-    if (!m_slots[i].name.empty()) {
-        label += " (";
-        label += m_slots[i].name;
-        label += ')';
-    }
-    return label;
-}
-
 bool RecordLayout::hasNames() const
 {
     return std::any_of(

@@ -64,8 +64,6 @@ public:
     std::size_t lineEndBytes() const;
     // The bytes of one record in the fixed-width file, its line ends included.
     std::size_t recordBytes() const { return m_recordBytes; }
-    // Slot i (0-based) as a diagnostic names it: "field 3", or "field 3 (city)" for a named one.
-    std::string slotLabel(std::size_t i) const;
     // Whether any slot has a name.
     bool hasNames() const;
     // The shape of the dialogue's files, whatever the widths: every slot left-aligned and padded

@@ -146,6 +146,7 @@ TEST(CommandLine, CombinationsThatMakeNoSenseAndBadChoicesAreUsageErrors)
         {{"in", "out", "-e"}, "option requires an argument -- 'e'"},
         {{"in", "out", "--layout"}, "option '--layout' requires an argument"},
         {{"-e", "", "in", "out"}, "invalid encoding ''"},
+        {{"--layout=-", "-", "out"}, "the layout and the input cannot both be standard input"},
         // An unknown option comes before a combination, a combination before the operands.
         {{"-w3", "-l", "x", "-z"}, "invalid option -- 'z'"},
         {{"-w3", "-l", "x"}, "cannot combine --widths and --layout"},

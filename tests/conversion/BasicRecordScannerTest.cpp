@@ -155,6 +155,8 @@ TEST(BasicRecordScanner, TakesTheCommonShapesAndLeavesTheRestToTheGeneralPath)
             Scanned{{filler, filler, "x"}, 131, 1, 1, true, Dos}},
         {"a 1Ah in the next block", filler + ",abcdefgh\x1A,b\r\n", 3, Dos, General},
         {"a dropped LF in the next block", filler + ",abcd\nefgh,b\r\n", 3, Dos, General},
+        {"quoted values among plain ones", "\"a\",\"b,c\",\"\",d\r\n\"e\"\r\n", 5, Dos,
+            Scanned{{"a", "b,c", "", "d", "e"}, 21, 2, 2, true, Dos}},
         {"many records in a block", "a,b\r\nc,d\r\ne,f\r\n", 6, Dos,
             Scanned{{"a", "b", "c", "d", "e", "f"}, 15, 3, 3, true, Dos}},
         {"the window ends inside quotes after a block", filler + ",\"" + filler, 2, Dos, General},

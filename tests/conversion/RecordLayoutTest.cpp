@@ -117,11 +117,9 @@ TEST(RecordLayout, SlotsOutsideTheLimitsAreRefused)
     EXPECT_FALSE(RecordLayout::fromSlots(std::vector<Slot>(10001)));
 }
 
-TEST(RecordLayout, ADiagnosticNamesASlotByItsNumberAndItsName)
+TEST(RecordLayout, KnowsWhetherAnySlotHasAName)
 {
     RecordLayout layout = *RecordLayout::fromSlots({Slot{"", 3}, Slot{"city", 5}});
-    EXPECT_EQ(layout.slotLabel(0), "field 1");
-    EXPECT_EQ(layout.slotLabel(1), "field 2 (city)");
     EXPECT_TRUE(layout.hasNames());
     EXPECT_FALSE(RecordLayout().hasNames());
 }
