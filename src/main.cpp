@@ -126,6 +126,7 @@ int main(int argc, char** argv)
             Runtime::Platform{terminal.get(), streams, progress.files(), clock, ".", &signals});
         runtime.screen().setDisplay(shownOn);
         ConversionDriver driver(runtime);
+        progress.countRecordsOf(driver);
         return runProgram(runtime, [&] { driver.run(); });
     } catch (...) {
         // Only the building of the run-time can get here, runProgram lets nothing out; the

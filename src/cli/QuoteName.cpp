@@ -17,32 +17,13 @@ constexpr bool isControl(char32_t codePoint)
 // or needs an escape: a control character, or bytes that form no character.
 template <typename Visit> void forEachByte(std::string_view name, Visit visit)
 {
-    Utf8Decoder decoder;
-    std::size_t start = 0; // the first byte not yet visited
-    auto visitUpTo = [&](std::size_t end, bool plain) {
-        for (; start < end; ++start)
-            visit(name[start], plain);
-    };
-    std::size_t i = 0;
-    while (i < name.size()) {
-        switch (decoder.feed(static_cast<std::uint8_t>(name[i]))) {
-        case Utf8Decoder::Step::More:
-            ++i;
-            break;
-        case Utf8Decoder::Step::Character:
-            visitUpTo(++i, !isControl(decoder.codePoint()));
-            break;
-        case Utf8Decoder::Step::Invalid:
-            visitUpTo(++i, false);
-            break;
-        case Utf8Decoder::Step::Interrupted:
-            // The byte begins anew and is fed again.
-            visitUpTo(i, false);
-            break;
-        }
+    while (!name.empty()) {
+        const Utf8Decoder::Character character = Utf8Decoder::firstCharacter(name);
+        const bool plain = character.codePoint && !isControl(*character.codePoint);
+        for (char byte : name.substr(0, character.length))
+            visit(byte, plain);
+        name.remove_prefix(character.length);
     }
-    // A character cut short by the end of the name.
-    visitUpTo(name.size(), false);
 }
 
 // The escape of a byte inside $'...': the C letter where there is one, else three octal digits.

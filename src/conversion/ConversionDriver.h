@@ -40,6 +40,8 @@ public:
 
     // Never returns: the last step ends the program.
     [[noreturn]] void run();
+    // The records written so far, into whatever the output is.
+    std::uint64_t recordsWritten() const { return m_records.recordsWritten(); }
 
 private:
     void at(DriverCall call) { m_runtime.setLocation(stepLocation(call)); }

@@ -1,5 +1,7 @@
 #include "platform/PosixErrorStream.h"
 
+#include "platform/TerminalDevice.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -14,16 +16,6 @@ namespace {
 
 constexpr int ErrorDescriptor = 2;
 constexpr std::size_t DefaultColumns = 80;
-
-// The terminal device behind a descriptor, as the system names it.
-std::uint64_t terminalDevice(int fd)
-{
-    unsigned int device = 0;
-    if (::ioctl(fd, TIOCGDEV, &device) == 0)
-        return device;
-    struct stat status { };
-    return ::fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_rdev) : 0;
-}
 
 } // namespace
 

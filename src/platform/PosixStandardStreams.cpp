@@ -3,31 +3,16 @@
 #include "platform/HostErrorNumber.h"
 #include "platform/PosixSignalSource.h"
 #include "platform/StopSignalled.h"
+#include "platform/TerminalDevice.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <poll.h>
 #include <span>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tidemark {
-
-namespace {
-
-// The terminal device behind a descriptor: an open of /dev/tty stands for the controlling
-// terminal, and the system tells which one that is.
-std::uint64_t terminalDevice(int fd)
-{
-    unsigned int device = 0;
-    if (::ioctl(fd, TIOCGDEV, &device) == 0)
-        return device;
-    struct stat status { };
-    return ::fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_rdev) : 0;
-}
-
-} // namespace
 
 PosixStandardStreams::PosixStandardStreams(PosixSignalSource* signals, StandardDescriptors closed)
     : m_inputIsConsole(isatty(0) == 1)

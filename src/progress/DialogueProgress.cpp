@@ -1,5 +1,6 @@
 #include "progress/DialogueProgress.h"
 
+#include "conversion/ConversionDriver.h"
 #include "conversion/FieldLayout.h"
 
 namespace tidemark {
@@ -20,6 +21,12 @@ HostFiles& DialogueProgress::files()
     if (m_files)
         return *m_files;
     return m_host;
+}
+
+void DialogueProgress::countRecordsOf(const ConversionDriver& driver)
+{
+    if (m_meter)
+        m_meter->countRecords([&driver] { return driver.recordsWritten(); });
 }
 
 } // namespace tidemark

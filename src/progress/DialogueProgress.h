@@ -9,6 +9,7 @@
 namespace tidemark {
 
 class Clock;
+class ConversionDriver;
 class HostFiles;
 class Terminal;
 class TerminalDisplay;
@@ -23,6 +24,8 @@ public:
 
     // The host files for the run-time: the ones given, or them with the meter watching.
     HostFiles& files();
+    // The line counts the records that `driver` writes, into a file, NUL, CON or a device alike.
+    void countRecordsOf(const ConversionDriver& driver);
 
     static constexpr std::uint64_t DelayMs = 1000;
 

@@ -27,7 +27,9 @@ HostResult<int> ProgressHostFiles::duplicateStandard(Access access)
 HostResult<std::size_t> ProgressHostFiles::read(int fd, std::span<std::uint8_t> buffer)
 {
     HostResult<std::size_t> result = m_host.read(fd, buffer);
-    if (!result.failed() && result.value > 0 && fd == m_inputFd)
+    // The end of the input (a read of no bytes) is told too: the line may show the records
+    // converted until then.
+    if (!result.failed() && fd == m_inputFd)
         m_meter.bytesRead(result.value);
     return result;
 }

@@ -50,10 +50,16 @@ void ProgressMeter::update()
     if (m_shown && now - m_lastDrawMs < RedrawIntervalMs)
         return;
     m_lastDrawMs = now;
-    ProgressLine line{
-        m_read, m_inputSize, (m_recordsRead ? m_read : m_written) / m_recordBytes, elapsed};
+    ProgressLine line{m_read, m_inputSize, records(), elapsed};
     m_sink.show(line.text(m_sink.columns()));
     m_shown = true;
+}
+
+std::uint64_t ProgressMeter::records() const
+{
+    if (m_recordsWritten)
+        return m_recordsWritten();
+    return (m_recordsRead ? m_read : m_written) / m_recordBytes;
 }
 
 void ProgressMeter::finish()

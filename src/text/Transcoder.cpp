@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <iconv.h>
 
-#include "text/Utf8Decoder.h"
-
 namespace tidemark {
 
 namespace {
@@ -21,25 +19,6 @@ bool isAscii(std::string_view bytes)
     for (char byte : bytes)
         any |= static_cast<unsigned char>(byte);
     return any < 0x80;
-}
-
-// The character that the UTF-8 bytes at the front of `bytes` form, by the program's one strict
-// decoder; nothing when they form none (or stop short of its end).
-std::optional<char32_t> firstCharacter(std::string_view bytes)
-{
-    Utf8Decoder decoder;
-    for (char byte : bytes) {
-        switch (decoder.feed(static_cast<std::uint8_t>(byte))) {
-        case Utf8Decoder::Step::More:
-            continue;
-        case Utf8Decoder::Step::Character:
-            return decoder.codePoint();
-        case Utf8Decoder::Step::Invalid:
-        case Utf8Decoder::Step::Interrupted:
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
 }
 
 std::string hexBytes(std::string_view bytes)
@@ -203,7 +182,8 @@ bool Transcoder::convert(const char*& in, std::size_t& size)
 bool Transcoder::noteFault(const char* at, std::size_t size, bool atEnd)
 {
     std::string_view rest(at, size);
-    auto character = firstCharacter(rest);
+    // The character that the UTF-8 bytes at the front of the rest form, if they form one whole.
+    const std::optional<char32_t> character = Utf8Decoder::firstCharacter(rest).codePoint;
     if (character && !atEnd) {
         m_fault.kind = Fault::Kind::NoForm;
         m_fault.codePoint = *character;

@@ -13,36 +13,16 @@ bool isContinuation(std::uint8_t byte)
     return (byte & 0xC0) == 0x80;
 }
 
-// Runs the decoder over `text` and hands each character, or Replacement for bytes that form
-// none, to `emit`; gives false when there were such bytes.
+// Hands each character of `text`, or Replacement for bytes that form none, to `emit`; gives
+// false when there were such bytes.
 template <typename Emit> bool decodeAll(std::string_view text, Emit emit)
 {
-    Utf8Decoder decoder;
     bool valid = true;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        switch (decoder.feed(static_cast<std::uint8_t>(text[i]))) {
-        case Utf8Decoder::Step::More:
-            ++i;
-            break;
-        case Utf8Decoder::Step::Character:
-            emit(decoder.codePoint());
-            ++i;
-            break;
-        case Utf8Decoder::Step::Invalid:
-            emit(Utf8Decoder::Replacement);
-            valid = false;
-            ++i;
-            break;
-        case Utf8Decoder::Step::Interrupted:
-            emit(Utf8Decoder::Replacement);
-            valid = false;
-            break;
-        }
-    }
-    if (decoder.inCharacter()) {
-        emit(Utf8Decoder::Replacement);
-        valid = false;
+    while (!text.empty()) {
+        const Utf8Decoder::Character character = Utf8Decoder::firstCharacter(text);
+        emit(character.codePoint.value_or(Utf8Decoder::Replacement));
+        valid = valid && character.codePoint.has_value();
+        text.remove_prefix(character.length);
     }
     return valid;
 }
@@ -96,6 +76,25 @@ void Utf8Decoder::reset()
 {
     m_missing = 0;
     m_taken = 0;
+}
+
+Utf8Decoder::Character Utf8Decoder::firstCharacter(std::string_view bytes)
+{
+    Utf8Decoder decoder;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        switch (decoder.feed(static_cast<std::uint8_t>(bytes[i]))) {
+        case Step::More:
+            break;
+        case Step::Character:
+            return {.length = i + 1, .codePoint = decoder.codePoint()};
+        case Step::Invalid:
+            return {.length = i + 1};
+        case Step::Interrupted:
+            // The byte was not taken: it begins the next character.
+            return {.length = i};
+        }
+    }
+    return {.length = bytes.size(), .cutShort = decoder.inCharacter()};
 }
 
 std::optional<std::u32string> Utf8Decoder::decode(std::string_view text)

@@ -26,6 +26,13 @@ public:
     // What a whole-string decoding puts where the bytes form no character.
     static constexpr char32_t Replacement = 0xFFFD;
 
+    // The character at the front of some bytes, and the bytes it takes.
+    struct Character {
+        std::size_t length = 0; // 0 only for no bytes at all
+        std::optional<char32_t> codePoint = std::nullopt; // none: the bytes form no character
+        bool cutShort = false; // the bytes end inside a character that more bytes might complete
+    };
+
     Step feed(std::uint8_t byte);
     // The character that the last Character step completed.
     char32_t codePoint() const { return m_codePoint; }
@@ -36,6 +43,9 @@ public:
     // Forgets a character in progress.
     void reset();
 
+    // The first character of `bytes`. A string is read character by character by taking the
+    // length off its front each time: every byte belongs to exactly one character or refusal.
+    static Character firstCharacter(std::string_view bytes);
     // The characters of `text`, or nothing when any of its bytes form none.
     static std::optional<std::u32string> decode(std::string_view text);
     // The characters of `text`, with Replacement for each run of bytes that forms none.

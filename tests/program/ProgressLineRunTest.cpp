@@ -66,6 +66,19 @@ private:
     int m_fd = -1;
 };
 
+// 1234567 as "1,234,567", as the line shows its records.
+std::string grouped(std::size_t number)
+{
+    std::string digits = std::to_string(number);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
 bool showsProgress(const std::string& text)
 {
     return text.find(" MB read, ") != std::string::npos
@@ -227,6 +240,72 @@ TEST(ProgressProgram, TheDialoguesBottomRowShowsItAndIsPaintedBack)
             EXPECT_EQ(run.screen().trimmedRow(25), "");
         }
         EXPECT_EQ(dir.read("OUT.DAT").size(), blocks * 1024 * 171);
+    }
+}
+
+// Into CON (standard output redirected to a file, the display the controlling terminal) the
+// bottom row counts the records as into a file: once the program has converted every block it
+// was given and waits for more, the read of the next block draws the records of all before it.
+TEST(ProgressProgram, TheDialoguesBottomRowCountsTheRecordsIntoConAsIntoAFile)
+{
+    std::size_t dialogueText = 0;
+    for (const char* output : {"OUT", "CON"}) {
+        SCOPED_TRACE(output);
+        test::TempDirectory dir;
+        Feed feed(dir, "BIG.CSV");
+        PtyRun::Options options;
+        options.workingDirectory = dir.path();
+        options.stdoutFile = dir.file("stdout.txt");
+        PtyRun run(options);
+        run.start({TIDEMARK_EXE});
+        // The prompts go to standard output; the display shows what is typed.
+        ASSERT_TRUE(run.waitForCursor(17, 10)) << run.screen().text();
+        run.send("BIG.CSV\r");
+        ASSERT_TRUE(run.waitForCursor(19, 10)) << run.screen().text();
+        run.send(std::string(output) + "\r");
+        const std::string block = recordBlock();
+        auto deadline = steady_clock::now() + milliseconds(20000);
+        std::size_t blocks = 0;
+        bool shown = false;
+        while (!shown && steady_clock::now() < deadline) {
+            feed.write(block);
+            ++blocks;
+            shown = run.waitFor(
+                [](const VtermScreen& s) { return showsProgress(s.trimmedRow(25)); }, 30);
+        }
+        ASSERT_TRUE(shown) << run.screen().text();
+
+        for (int more = 0; more < 2; ++more) {
+            // All given is converted, and a tenth of a second has passed since the last draw.
+            ASSERT_TRUE(run.waitUntil(
+                [&] { return test::blockedInRead(run.pid()) || test::blockedInPoll(run.pid()); }));
+            run.waitFor([](const VtermScreen&) { return false; }, 150);
+            const std::string counted = ", " + grouped(blocks * 1024) + " records, ";
+            feed.write(block);
+            ++blocks;
+            EXPECT_TRUE(run.waitFor([&](const VtermScreen& s) {
+                return s.trimmedRow(25).find(counted) != std::string::npos;
+            })) << counted
+                << " not in: " << run.screen().trimmedRow(25);
+        }
+
+        feed.close();
+        PtyExit exit = run.waitExit();
+        EXPECT_EQ(exit.status(), 0);
+        // Painted back: the last screen is the dialogue's.
+        EXPECT_EQ(run.screen().trimmedRow(25), "");
+        EXPECT_EQ(run.screen().text().find("MB"), std::string::npos) << run.screen().text();
+        // Into CON the records follow the dialogue's text on standard output, which a run into
+        // a file (a name of as many letters) has alone.
+        const std::size_t bytes = blocks * 1024 * 171;
+        const std::size_t text = dir.read("stdout.txt").size();
+        if (std::string(output) == "CON") {
+            EXPECT_EQ(text, dialogueText + bytes);
+            EXPECT_FALSE(dir.exists("CON.DAT"));
+        } else {
+            EXPECT_EQ(dir.read("OUT.DAT").size(), bytes);
+            dialogueText = text;
+        }
     }
 }
 

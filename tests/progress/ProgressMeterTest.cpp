@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,77 @@ TEST(ProgressHostFiles, RecordsConvertedIntoNulAreCountedAsIntoAFile)
         EXPECT_EQ(dir.exists("OUT.DAT"), std::string(output) == "OUT");
         EXPECT_FALSE(dir.exists("NUL.DAT"));
         EXPECT_FALSE(dir.exists("NUL"));
+    }
+}
+
+// Host files that read the input at most `chunk` bytes at a time, a second passing with each read,
+// so that the meter draws at every read and at the end of the input.
+class SlowReads final : public test::ForwardingHostFiles {
+public:
+    SlowReads(HostFiles& host, ManualClock& clock, std::size_t chunk)
+        : ForwardingHostFiles(host)
+        , m_clock(clock)
+        , m_chunk(chunk)
+    {
+    }
+    HostResult<std::size_t> read(int fd, std::span<std::uint8_t> buffer) override
+    {
+        m_clock.setNowMs(m_clock.nowMs() + 1000);
+        return ForwardingHostFiles::read(fd, buffer.first(std::min(buffer.size(), m_chunk)));
+    }
+
+private:
+    ManualClock& m_clock;
+    std::size_t m_chunk;
+};
+
+// With the driver's own count the dialogue's line shows the same records for every output, also
+// for those whose bytes pass no host file: standard output (CON) and the screen (SCRN:, CONS:).
+// The end of the input draws it once more, with all the records.
+TEST(ProgressMeter, TheDriversRecordsAreCountedAlikeForEveryOutput)
+{
+    constexpr int Records = 1000;
+    const std::string record = "abc,de,f,ghij,k,lm,nopq,rstu\r\n";
+    std::string input;
+    for (int i = 0; i < Records; ++i)
+        input += record;
+    struct Case {
+        const char* output;
+        std::size_t written; // bytes of records on standard output, beside the screen's text
+    };
+    const Case cases[] = {
+        {"OUT", 0},
+        {"NUL", 0},
+        {"CON", Records * 171},
+        {"SCRN:", 0},
+        {"CONS:", 0},
+    };
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        test::TempDirectory dir;
+        dir.write("IN.CSV", input);
+        ManualClock clock;
+        RecordingSink sink;
+        ProgressMeter meter(clock, sink, 0, 171);
+        PosixHostFiles posix;
+        // A hundred records a read.
+        SlowReads slow(posix, clock, 100 * record.size());
+        ProgressHostFiles files(slow, meter);
+        test::DriverRun run = test::runDriver(files, dir.path(),
+            "IN.CSV\r" + std::string(c.output) + "\r", test::DriverOptions{.meter = &meter});
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_GE(run.output.size(), c.written);
+        EXPECT_EQ(dir.exists("OUT.DAT"), std::string(c.output) == "OUT");
+        ASSERT_GE(sink.events.size(), 2u);
+        EXPECT_NE(sink.events.front().find(", 0 records, "), std::string::npos)
+            << sink.events.front();
+        EXPECT_NE(sink.events[5].find(", 500 records, "), std::string::npos) << sink.events[5];
+        EXPECT_NE(sink.events.back().find(", 1,000 records, "), std::string::npos)
+            << sink.events.back();
+        if (expected.empty())
+            expected = sink.events;
+        EXPECT_EQ(sink.events, expected);
     }
 }
 

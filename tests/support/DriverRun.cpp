@@ -4,6 +4,7 @@
 #include "platform/PosixHostFiles.h"
 #include "platform/twins/ManualClock.h"
 #include "platform/twins/MemoryStandardStreams.h"
+#include "progress/ProgressMeter.h"
 #include "runtime/Runtime.h"
 #include "runtime/Termination.h"
 
@@ -33,6 +34,8 @@ DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::st
     runtime.channels().gathering().setBlocksPerHostWrite(options.blocksPerHostWrite);
     runtime.channels().gathering().setWriterThread(options.writerThread);
     ConversionDriver driver(runtime);
+    if (options.meter)
+        options.meter->countRecords([&driver] { return driver.recordsWritten(); });
     DriverRun run;
     run.exitStatus = runProgram(runtime, [&] { driver.run(); });
     run.output = streams.output();

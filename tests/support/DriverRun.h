@@ -8,6 +8,7 @@
 
 namespace tidemark {
 class HostFiles;
+class ProgressMeter;
 class SignalSource;
 } // namespace tidemark
 
@@ -34,6 +35,8 @@ struct DriverOptions {
     // The gathered host writes on a writer thread, which the host files must then bear.
     bool writerThread = false;
     SignalSource* signals = nullptr;
+    // Counts the records that the driver writes, as the dialogue's progress line does.
+    ProgressMeter* meter = nullptr;
 };
 DriverRun runDriver(HostFiles& files, const std::string& startDirectory, std::string_view answers,
     const DriverOptions& options);

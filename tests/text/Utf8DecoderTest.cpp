@@ -1,5 +1,6 @@
 #include "text/Utf8Decoder.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,46 @@ TEST(Utf8Decoder, TellsAfterEachByteWhetherACharacterIsComplete)
         EXPECT_EQ(steps, row.steps);
         EXPECT_EQ(decoder.length(), row.length);
         EXPECT_FALSE(decoder.inCharacter());
+    }
+}
+
+// The front of a string: how many bytes the first character or refusal takes, so that a reader
+// that takes them off one at a time meets every byte exactly once.
+TEST(Utf8Decoder, TheFirstCharacterTakesItsOwnBytesAndNoMore)
+{
+    struct Case {
+        const char* name;
+        std::string_view bytes;
+        std::size_t length;
+        std::optional<char32_t> codePoint;
+        bool cutShort;
+    };
+    const Case cases[] = {
+        {"no bytes", "", 0, std::nullopt, false},
+        {"ASCII before more", "ab", 1, U'a', false},
+        {"two bytes before more", "\xc3\xa9x", 2, U'\u00e9', false},
+        {"four bytes", "\xf0\x9f\x98\x80", 4, U'\U0001F600', false},
+        {"a lone continuation byte",
+            "\x80"
+            "a",
+            1, std::nullopt, false},
+        {"an overlong form, refused whole",
+            "\xe0\x80\xaf"
+            "a",
+            3, std::nullopt, false},
+        {"a surrogate, refused whole", "\xed\xa0\x80", 3, std::nullopt, false},
+        {"broken by ASCII, which is not taken",
+            "\xe2\x82"
+            "a",
+            2, std::nullopt, false},
+        {"cut short by the end", "\xe2\x82", 2, std::nullopt, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const Utf8Decoder::Character character = Utf8Decoder::firstCharacter(row.bytes);
+        EXPECT_EQ(character.length, row.length);
+        EXPECT_EQ(character.codePoint, row.codePoint);
+        EXPECT_EQ(character.cutShort, row.cutShort);
     }
 }
 

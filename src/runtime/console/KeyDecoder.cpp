@@ -419,22 +419,13 @@ struct Utf8Step {
 
 Utf8Step decodeUtf8(std::string_view bytes, bool timedOut)
 {
-    Utf8Decoder decoder;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        switch (decoder.feed(at(bytes, i))) {
-        case Utf8Decoder::Step::More:
-            break;
-        case Utf8Decoder::Step::Character: {
-            std::optional<std::uint8_t> byte = Cp437::fromUnicode(decoder.codePoint(), false);
-            return {i + 1, byte ? BiosKey{0x00, *byte} : KeyDecoder::NoSuchCharacter};
-        }
-        case Utf8Decoder::Step::Invalid:
-            return {i + 1, KeyDecoder::NoSuchCharacter};
-        case Utf8Decoder::Step::Interrupted:
-            return {i, KeyDecoder::NoSuchCharacter};
-        }
-    }
-    return {timedOut ? bytes.size() : 0, KeyDecoder::NoSuchCharacter};
+    const Utf8Decoder::Character character = Utf8Decoder::firstCharacter(bytes);
+    if (character.length == 0 || character.cutShort)
+        return {timedOut ? bytes.size() : 0, KeyDecoder::NoSuchCharacter};
+    if (!character.codePoint)
+        return {character.length, KeyDecoder::NoSuchCharacter};
+    std::optional<std::uint8_t> byte = Cp437::fromUnicode(*character.codePoint, false);
+    return {character.length, byte ? BiosKey{0x00, *byte} : KeyDecoder::NoSuchCharacter};
 }
 
 // The parameters of a sequence: numbers separated by ';'. Private markers ("?", "<", ">", "=")

@@ -120,11 +120,6 @@ public:
     // reaches the window view without a test at every call.
     FileChannel* file() const { return m_file; }
 
-    // The former names of the window view, for the callers that still use them.
-    std::span<const std::uint8_t> bufferedInput() const { return readWindow(); }
-    void consumeInput(std::size_t count) { consume(count); }
-    void commitLines(std::size_t count) { commit(count); }
-
     bool isChannel() const override { return true; }
 
 protected:

@@ -284,16 +284,28 @@ FileChannel::WriteOutcome FileChannel::writeBlocks(const std::uint8_t* bytes, st
 
 void FileChannel::failWriteOut(std::uint16_t step, HostError error)
 {
-    m_gathering->reportAt(step);
-    m_gathering->noteWriteOutFailed();
-    dropWaitingBytes();
+    dropGatheredAt(step);
+    failWrite(error);
+}
+
+void FileChannel::failWrite(HostError error)
+{
     // The host says that the disk is full where DOS writes fewer bytes than asked.
     if (error != HostError::None && error != HostError::DiskFull)
         raiseIoError(error);
+    // A short write: the channel is given up before the error is raised, so that the ending
+    // neither writes to it again nor closes it a second time.
     m_hostOpen = false;
     hostClose();
     giveUp();
     raiseError(failsAsCharacterDevice() ? ErrDeviceIoError : ErrDiskFull);
+}
+
+void FileChannel::dropGatheredAt(std::uint16_t step)
+{
+    m_gathering->reportAt(step);
+    m_gathering->noteWriteOutFailed();
+    dropWaitingBytes();
 }
 
 HostError FileChannel::cutPendingFile()
@@ -314,9 +326,7 @@ void FileChannel::cutIfPending(std::uint16_t step)
         return;
     if (const HostError error = cutPendingFile(); error != HostError::None) {
         // The bytes meant for the emptied file never land on the old content.
-        m_gathering->reportAt(step);
-        m_gathering->noteWriteOutFailed();
-        dropWaitingBytes();
+        dropGatheredAt(step);
         raiseIoError(error);
     }
 }
@@ -346,18 +356,9 @@ void FileChannel::flushUngathered()
         return;
     const HostResult<std::size_t> written
         = hostWrite(std::span<const std::uint8_t>(m_buffer.data(), waiting));
-    // The host says that the disk is full where DOS writes fewer bytes than asked.
-    if (written.failed() && written.error != HostError::DiskFull)
-        raiseIoError(written.error);
     std::size_t accepted = hasFlag(ChannelFlags::ConsoleOut) ? waiting - 1 : waiting;
-    if (written.failed() || written.value < accepted) {
-        // A short write: the channel is given up before the error is raised, so that the ending
-        // neither writes to it again nor closes it a second time.
-        m_hostOpen = false;
-        hostClose();
-        giveUp();
-        raiseError(failsAsCharacterDevice() ? ErrDeviceIoError : ErrDiskFull);
-    }
+    if (written.failed() || written.value < accepted)
+        failWrite(written.failed() ? written.error : HostError::None);
 }
 
 bool FileChannel::deviceAtEnd()

@@ -200,6 +200,13 @@ private:
     // A write-out failed with `error` (None: the host took fewer bytes than asked): reported at
     // `step`; a full disk or a short write gives the channel up.
     [[noreturn]] void failWriteOut(std::uint16_t step, HostError error);
+    // A host write failed with `error`, or took fewer bytes than asked (None, DiskFull): any
+    // other error is raised as it is; a short write gives the channel up and raises "Disk full"
+    // ("Device I/O error" on a character device).
+    [[noreturn]] void failWrite(HostError error);
+    // A write-out at `step` failed: the gathering reports it there, and the bytes waiting in the
+    // buffer are given up.
+    void dropGatheredAt(std::uint16_t step);
     // Forgets every byte waiting in the buffer.
     void dropWaitingBytes();
     // Cuts a file with content to zero length before its first write-out.
