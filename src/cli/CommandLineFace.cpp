@@ -5,6 +5,7 @@
 #include "cli/CommandLineConversion.h"
 #include "cli/Diagnostic.h"
 #include "cli/LayoutFileText.h"
+#include "cli/QuoteName.h"
 #include "cli/UsageText.h"
 #include "conversion/LayoutFile.h"
 #include "platform/ErrorStream.h"
@@ -78,9 +79,18 @@ bool wantsProgress(const CommandLine& line, const ErrorStream& errors)
     return errors.isTerminal() && !errors.isTerminalOfInput(line.input);
 }
 
-std::string quotedName(std::string_view name)
+// The refusal of a pad that is not one byte in the character set of --encoding.
+std::string padRefusal(const CommandLine& line, std::size_t slot, std::string_view pad)
 {
-    return "'" + std::string(name) + "'";
+    return "the pad " + quoteValue(pad) + " of " + Diagnostic::slotLabel(line.layout, slot)
+        + " is not one byte in " + quoteValue(line.encoding);
+}
+
+// The line's layout with other slots in it, of the same shape.
+void replaceSlots(CommandLine& line, std::vector<Slot> slots)
+{
+    line.layout = RecordLayout::fromSlots(std::move(slots))
+                      ->withShape(line.layout.lines(), line.layout.lineEnd());
 }
 
 // The transcoder of --encoding, with the layout's pads turned into its bytes; nothing, and the
@@ -90,7 +100,7 @@ std::unique_ptr<Transcoder> openEncoding(CommandLine& line, std::string& refusal
 {
     std::unique_ptr<Transcoder> transcoder = Transcoder::open(line.encoding);
     if (!transcoder) {
-        refusal = "unknown encoding " + quotedName(line.encoding);
+        refusal = "unknown encoding " + quoteValue(line.encoding);
         return nullptr;
     }
     std::vector<Slot> slots;
@@ -99,17 +109,14 @@ std::unique_ptr<Transcoder> openEncoding(CommandLine& line, std::string& refusal
         if (static_cast<unsigned char>(slot.pad) < 0x80) {
             std::optional<char> pad = transcoder->asciiByte(slot.pad);
             if (!pad) {
-                refusal = "the pad " + quotedName(std::string(1, slot.pad)) + " of "
-                    + Diagnostic::slotLabel(line.layout, i) + " is not one byte in "
-                    + quotedName(line.encoding);
+                refusal = padRefusal(line, i, std::string_view(&slot.pad, 1));
                 return nullptr;
             }
             slot.pad = *pad;
         }
         slots.push_back(std::move(slot));
     }
-    line.layout = RecordLayout::fromSlots(std::move(slots))
-                      ->withShape(line.layout.lines(), line.layout.lineEnd());
+    replaceSlots(line, std::move(slots));
     return transcoder;
 }
 
@@ -125,15 +132,12 @@ bool encodeCharacterPads(CommandLine& line, const std::vector<LayoutFile::Charac
         slots.push_back(line.layout.slot(i));
     for (const LayoutFile::CharacterPad& pad : pads) {
         if (!transcoder.encode(pad.character, 1) || transcoder.encodedBytes() != 1) {
-            refusal = "the pad " + quotedName(pad.character) + " of "
-                + Diagnostic::slotLabel(line.layout, pad.slot) + " is not one byte in "
-                + quotedName(line.encoding);
+            refusal = padRefusal(line, pad.slot, pad.character);
             return false;
         }
         slots[pad.slot].pad = transcoder.kept().front();
     }
-    line.layout = RecordLayout::fromSlots(std::move(slots))
-                      ->withShape(line.layout.lines(), line.layout.lineEnd());
+    replaceSlots(line, std::move(slots));
     return true;
 }
 

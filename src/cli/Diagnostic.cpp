@@ -12,13 +12,23 @@ namespace {
 
 constexpr std::string_view Program = "tidemark: ";
 
-// A value in single quotes; one that quoteName must quote comes in its form, quotes and all.
-std::string quotedValue(std::string_view value)
+// "field N", and the slot's name in parentheses where the layout names it.
+std::string fieldLabel(std::uint64_t field, std::string_view name)
 {
-    std::string quoted = quoteName(value);
-    if (quoted != value)
-        return quoted;
-    return "'" + quoted + "'";
+    std::string label = "field " + std::to_string(field);
+    if (!name.empty())
+        label += " (" + quoteName(name) + ")";
+    return label;
+}
+
+// The detail of a problem after its text, in parentheses, where there is one.
+void appendDetail(std::string& out, std::string_view detail)
+{
+    if (detail.empty())
+        return;
+    out += " (";
+    out += detail;
+    out += ')';
 }
 
 } // namespace
@@ -32,20 +42,11 @@ std::string Diagnostic::dataError(
     out += std::to_string(position.line);
     out += ": record ";
     out += std::to_string(position.record);
-    out += ", field ";
-    out += std::to_string(position.field);
-    if (!position.name.empty()) {
-        out += " (";
-        out += quoteName(position.name);
-        out += ')';
-    }
+    out += ", ";
+    out += fieldLabel(position.field, position.name);
     out += ": ";
     out += MessageTable::errorText(code);
-    if (!position.detail.empty()) {
-        out += " (";
-        out += position.detail;
-        out += ')';
-    }
+    appendDetail(out, position.detail);
     out += '\n';
     return out;
 }
@@ -61,11 +62,7 @@ std::string Diagnostic::recordError(std::string_view input, std::uint64_t record
     out += field;
     out += ": ";
     out += MessageTable::errorText(code);
-    if (!detail.empty()) {
-        out += " (";
-        out += detail;
-        out += ')';
-    }
+    appendDetail(out, detail);
     out += '\n';
     return out;
 }
@@ -99,30 +96,23 @@ std::string Diagnostic::layoutProblem(std::string_view file, const LayoutFile::P
     out += problem.what;
     if (problem.value) {
         out += ' ';
-        out += quotedValue(*problem.value);
+        out += quoteValue(*problem.value);
     }
-    if (!problem.detail.empty()) {
-        out += " (";
-        out += problem.detail;
-        out += ')';
-    }
+    appendDetail(out, problem.detail);
     return out;
 }
 
 std::string Diagnostic::slotLabel(const RecordLayout& layout, std::size_t i)
 {
-    std::string label = "field " + std::to_string(i + 1);
-    if (const std::string& name = layout.slot(i).name; !name.empty())
-        label += " (" + quoteName(name) + ")";
-    return label;
+    return fieldLabel(i + 1, layout.slot(i).name);
 }
 
 std::string Diagnostic::headerMismatch(std::string_view input, std::uint64_t line,
     std::size_t field, std::string_view found, std::string_view expected)
 {
     return quoteName(input) + ":" + std::to_string(line) + ": field " + std::to_string(field)
-        + " of the header is " + quotedValue(found) + ", the layout names it "
-        + quotedValue(expected);
+        + " of the header is " + quoteValue(found) + ", the layout names it "
+        + quoteValue(expected);
 }
 
 std::string Diagnostic::cutWarning(const RecordLayout& layout, std::span<const std::uint64_t> cuts)

@@ -96,4 +96,12 @@ std::string quoteName(std::string_view name)
     return out;
 }
 
+std::string quoteValue(std::string_view value)
+{
+    std::string quoted = quoteName(value);
+    if (quoted != value)
+        return quoted;
+    return "'" + quoted + "'";
+}
+
 } // namespace tidemark

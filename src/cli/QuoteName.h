@@ -12,5 +12,8 @@ namespace tidemark {
 // terminal sequence in a name reaches the terminal, and the text pasted into a shell gives the
 // name back.
 std::string quoteName(std::string_view name);
+// A value named in a message, in single quotes: 'x'. One that quoteName must quote comes in its
+// form, quotes and all.
+std::string quoteValue(std::string_view value);
 
 } // namespace tidemark

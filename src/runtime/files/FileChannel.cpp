@@ -36,7 +36,7 @@ FileChannel::FileChannel(HostFiles& files, int fd, ChannelMode mode, std::string
 FileChannel::~FileChannel()
 {
     // The writer may still hold the buffer.
-    if (m_writing)
+    if (m_gathering && m_gathering->writesFor(*this))
         m_gathering->awaitWriter();
     if (m_gathers)
         m_gathering->leave(*this);
@@ -199,17 +199,15 @@ void FileChannel::startWrite()
     m_position = 0;
     m_gatheredBlocks = 0;
     m_blockEnd = BufferSize;
-    m_writing = true;
     m_gathering->startWrite(
         *this, [this, end] { m_writeOutcome = writeBlocks(m_writeBuffer.data(), end); });
 }
 
 void FileChannel::awaitWrite()
 {
-    if (!m_writing)
+    if (!m_gathering || !m_gathering->writesFor(*this))
         return;
     m_gathering->awaitWriter();
-    m_writing = false;
     if (m_writeOutcome.failed)
         failWriteOut(m_writeSteps[m_writeOutcome.at / BufferSize], m_writeOutcome.error);
 }

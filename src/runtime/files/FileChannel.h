@@ -243,13 +243,12 @@ private:
     // which each was written out.
     std::size_t m_gatheredBlocks = 0;
     std::vector<std::uint16_t> m_blockSteps;
-    // With a writer thread: the blocks it writes, their steps, what became of them, and whether
-    // it still writes them.
+    // With a writer thread: the blocks it writes, their steps and what became of them. Whether it
+    // still writes them the gathering knows.
     bool m_threaded = false;
     std::vector<std::uint8_t> m_writeBuffer;
     std::vector<std::uint16_t> m_writeSteps;
     WriteOutcome m_writeOutcome;
-    bool m_writing = false;
 };
 
 inline bool Channel::holdsDiskFile() const

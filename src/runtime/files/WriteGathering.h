@@ -52,6 +52,8 @@ public:
     void startWrite(FileChannel& channel, std::function<void()> write);
     // Returns when the writer thread has no write in progress.
     void awaitWriter();
+    // Whether the write in progress, if any, is `channel`'s: its outcome is still to be taken up.
+    bool writesFor(const FileChannel& channel) const { return m_writing == &channel; }
 
     // Where the steps are marked and errors placed; without it every step is 0.
     void setErrorState(ErrorState* errors) { m_errors = errors; }
