@@ -11,20 +11,6 @@ namespace {
 
 constexpr std::size_t MaxStringLength = 32767;
 
-// The bytes that end a line of the fixed-width file.
-std::string_view lineEndBytes(LineEnd end)
-{
-    switch (end) {
-    case LineEnd::CrLf:
-        return "\r\n";
-    case LineEnd::Lf:
-        return "\n";
-    case LineEnd::None:
-        break;
-    }
-    return {};
-}
-
 } // namespace
 
 void LineWriter::beginWrite(int number)
@@ -62,7 +48,7 @@ void LineWriter::printLine(std::string_view text, LineEnd end)
     }
     printItem(text);
     if (end == LineEnd::Lf)
-        m_runtime.outputTarget().targetPutString(lineEndBytes(end));
+        m_runtime.outputTarget().targetPutString(lineEndText(end));
     endPrint();
 }
 
@@ -126,7 +112,7 @@ std::size_t LineWriter::putShapedSlots(Channel& channel, const RecordLayout& lay
         source.data(), source.data() + source.size(), room.data() + room.size()};
     std::uint8_t* out = room.data();
     const bool wholeRecord = first == 0 && room.size() >= layout.recordBytes();
-    const std::string_view lineEnd = lineEndBytes(layout.lineEnd());
+    const std::string_view lineEnd = lineEndText(layout.lineEnd());
     const bool everySlot = layout.lines() == LineShape::Field;
     const std::size_t last = layout.slotCount() - 1;
     std::size_t slot = first;
@@ -152,7 +138,7 @@ void LineWriter::putShapedSlot(
 {
     channel.writeBytes(bytes);
     if (layout.lines() == LineShape::Field || slot + 1 == layout.slotCount())
-        channel.writeBytes(lineEndBytes(layout.lineEnd()));
+        channel.writeBytes(lineEndText(layout.lineEnd()));
 }
 
 void LineWriter::makeRoom(std::size_t length)

@@ -105,17 +105,22 @@ RecordLayout RecordLayout::withShape(LineShape lines, LineEnd end) const
     return shaped;
 }
 
-std::size_t RecordLayout::lineEndBytes() const
+std::string_view lineEndText(LineEnd end)
 {
-    switch (m_lineEnd) {
+    switch (end) {
     case LineEnd::CrLf:
-        return 2;
+        return "\r\n";
     case LineEnd::Lf:
-        return 1;
+        return "\n";
     case LineEnd::None:
         break;
     }
-    return 0;
+    return {};
+}
+
+std::size_t RecordLayout::lineEndBytes() const
+{
+    return lineEndText(m_lineEnd).size();
 }
 
 bool RecordLayout::hasNames() const

@@ -18,6 +18,8 @@ enum class SlotAlign : std::uint8_t { Left, Right };
 enum class LineShape : std::uint8_t { Field, Record };
 // What ends a line of the fixed-width file: CR LF (the dialogue's), a lone LF, or nothing at all.
 enum class LineEnd : std::uint8_t { CrLf, Lf, None };
+// The bytes of a line end.
+std::string_view lineEndText(LineEnd end);
 
 // One slot of a record: its width in bytes of the fixed-width file, how a value is placed in it,
 // and its name where a layout file gave one.

@@ -22,19 +22,6 @@ constexpr std::uint8_t EndOfFileMark = 0x1A;
 // The largest row buffer that is sized once for the largest values of every slot.
 constexpr std::size_t PlainRowLimit = std::size_t{1} << 22;
 
-std::string_view lineEndText(LineEnd end)
-{
-    switch (end) {
-    case LineEnd::CrLf:
-        return "\r\n";
-    case LineEnd::Lf:
-        return "\n";
-    case LineEnd::None:
-        break;
-    }
-    return {};
-}
-
 // The value of a slot: its bytes less the pads on the side away from its alignment. Slots are
 // mostly padding, so the pads are passed sixteen at a time where the slot has them.
 std::string_view trimPads(std::string_view bytes, SlotAlign align, char pad)

@@ -1,5 +1,7 @@
 #include "conversion/BasicRecordScanner.h"
 
+#include "support/ScanKernels.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -44,29 +46,8 @@ std::optional<Scanned> scanWith(const RecordScanner& scanner, const ScanCase& c)
         record.lineEndFields, record.endsAtLineEnd, record.convention};
 }
 
-// Every kernel this processor runs, each held to the same table.
-std::vector<ScanKernel> kernelsHere()
-{
-    std::vector<ScanKernel> kernels;
-    for (ScanKernel kernel : {ScanKernel::Scalar, ScanKernel::Sse2, ScanKernel::Avx2}) {
-        if (BasicRecordScanner::runsHere(kernel))
-            kernels.push_back(kernel);
-    }
-    return kernels;
-}
-
-std::string kernelName(ScanKernel kernel)
-{
-    switch (kernel) {
-    case ScanKernel::Scalar:
-        return "scalar";
-    case ScanKernel::Sse2:
-        return "SSE2";
-    case ScanKernel::Avx2:
-        return "AVX2";
-    }
-    return "?";
-}
+using test::kernelName;
+using test::kernelsHere;
 
 constexpr LineEnds Undecided = LineEnds::Undecided;
 constexpr LineEnds Dos = LineEnds::Dos;

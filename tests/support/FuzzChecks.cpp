@@ -12,6 +12,7 @@
 #include "runtime/Termination.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/DosPath.h"
+#include "support/ScanKernels.h"
 #include "text/ValueExtractor.h"
 
 #include <algorithm>
@@ -408,28 +409,13 @@ LoopRun runRecordLoop(std::string_view data, const RecordLayout& layout, ReadPat
     return run;
 }
 
-// Every kernel of the BASIC scanner that this processor runs; the scalar one first.
+// A scanner of every kernel that this processor runs; the scalar one first.
 std::vector<BasicRecordScanner> scannersHere()
 {
     std::vector<BasicRecordScanner> scanners;
-    for (ScanKernel kernel : {ScanKernel::Scalar, ScanKernel::Sse2, ScanKernel::Avx2}) {
-        if (BasicRecordScanner::runsHere(kernel))
-            scanners.emplace_back(kernel);
-    }
+    for (ScanKernel kernel : kernelsHere())
+        scanners.emplace_back(kernel);
     return scanners;
-}
-
-std::string kernelName(ScanKernel kernel)
-{
-    switch (kernel) {
-    case ScanKernel::Scalar:
-        return "scalar";
-    case ScanKernel::Sse2:
-        return "SSE2";
-    case ScanKernel::Avx2:
-        return "AVX2";
-    }
-    return "?";
 }
 
 // Every kernel over the data as one window, from each line end convention, against the scalar
