@@ -90,7 +90,18 @@ std::size_t LineWriter::putFixedLines(Channel& channel, const RecordLayout& layo
         out += width + 2;
     };
     std::size_t slot = first;
-    if (first == 0 && room.size() >= layout.recordBytes()) {
+    if (first == 0 && room.size() >= layout.recordBytes() + 16) {
+        // The whole record fits, with room to spare: blanks over all of it first, then each
+        // value over its slot and the line end after it.
+        FixedField::fill(out, layout.recordBytes(), ' ');
+        for (; slot < widths.size(); ++slot) {
+            std::size_t width = widths[slot];
+            cuts[slot] += FixedField::overlay(out, width, values[slot], bounds);
+            out[width] = '\r';
+            out[width + 1] = '\n';
+            out += width + 2;
+        }
+    } else if (first == 0 && room.size() >= layout.recordBytes()) {
         // The whole record fits: no line needs its own check.
         for (; slot < widths.size(); ++slot)
             putLine(slot);

@@ -72,6 +72,15 @@ TEST(FixedField, TheBlendedStoreGivesTheBytesOfThePlainOne)
                         std::string(
                             plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(width)));
                     if (align == SlotAlign::Left && pad == ' ') {
+                        // Over a record's blanks, as the record-wide fill leaves them.
+                        std::vector<std::uint8_t> over(width + 32, 0xEE);
+                        FixedField::fill(over.data(), width, ' ');
+                        bounds.writeEnd = over.data() + over.size();
+                        EXPECT_EQ(FixedField::overlay(over.data(), width, value, bounds), cut);
+                        EXPECT_EQ(std::string(over.begin(),
+                                      over.begin() + static_cast<std::ptrdiff_t>(width)),
+                            std::string(
+                                plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(width)));
                         std::vector<std::uint8_t> left(width + 32, 0xEE);
                         bounds.writeEnd = left.data() + left.size();
                         EXPECT_EQ(FixedField::storeInto(left.data(), width, value, bounds), cut);
