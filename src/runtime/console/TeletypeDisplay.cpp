@@ -37,6 +37,13 @@ bool sameCell(const ScreenFrame& a, int rowA, const ScreenFrame& b, int rowB, in
     return byteA == byteB || (isBlank(byteA) && isBlank(byteB));
 }
 
+// Row `row` of `to` takes the cells of the same row of `from`.
+void copyRow(ScreenFrame& to, const ScreenFrame& from, int row)
+{
+    for (int column = 1; column <= from.columns; ++column)
+        to.cell(row, column) = from.cell(row, column);
+}
+
 bool sameRow(const ScreenFrame& a, int rowA, const ScreenFrame& b, int rowB)
 {
     for (int column = 1; column <= a.columns; ++column) {
@@ -84,10 +91,8 @@ std::string TeletypeDisplay::paint(const ScreenFrame& screen)
     }
     // The key label row shows what the terminal shows there: nothing of the labels.
     ScreenFrame frame = screen;
-    if (int labels = screen.keyLabelRow; labels >= 1 && labels <= screen.rows) {
-        for (int column = 1; column <= screen.columns; ++column)
-            frame.cell(labels, column) = m_shown.cell(labels, column);
-    }
+    if (int labels = screen.keyLabelRow; labels >= 1 && labels <= screen.rows)
+        copyRow(frame, m_shown, labels);
     std::string out;
     followScroll(frame);
     for (int row = 1; row < m_row && row <= frame.rows; ++row) {
@@ -138,13 +143,10 @@ void TeletypeDisplay::reprintLine(std::string& out, const ScreenFrame& frame, in
     for (int row = top; row <= bottom; ++row) {
         m_column = 1;
         writeCells(out, frame, row, 1, row < bottom ? frame.columns : lastText(frame, row));
-        for (int column = 1; column <= frame.columns; ++column)
-            m_shown.cell(row, column) = frame.cell(row, column);
+        copyRow(m_shown, frame, row);
     }
-    for (int row = bottom + 1; row <= previousRow && row <= frame.rows; ++row) {
-        for (int column = 1; column <= frame.columns; ++column)
-            m_shown.cell(row, column) = frame.cell(row, column);
-    }
+    for (int row = bottom + 1; row <= previousRow && row <= frame.rows; ++row)
+        copyRow(m_shown, frame, row);
     m_row = bottom;
 }
 
@@ -226,8 +228,7 @@ void TeletypeDisplay::editRow(std::string& out, const ScreenFrame& frame, int ro
         out.append(static_cast<std::size_t>(first - 1), ' ');
         m_column = first;
         writeCells(out, frame, row, first, last);
-        for (int column = 1; column <= frame.columns; ++column)
-            m_shown.cell(row, column) = frame.cell(row, column);
+        copyRow(m_shown, frame, row);
         return;
     }
     if (first >= m_column) {
