@@ -4,13 +4,13 @@
 #include "cli/CommandLineFace.h"
 #include "cli/Diagnostic.h"
 #include "cli/UsageText.h"
+#include "conversion/LayoutFile.h"
 #include "platform/ErrorStream.h"
 #include "progress/ProgressMeter.h"
 #include "runtime/Runtime.h"
 #include "runtime/Termination.h"
 #include "runtime/errors/RuntimeError.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,27 +26,6 @@ bool isDataError(std::uint16_t code)
 {
     return code == ErrInputPastEnd || code == ErrIllegalFunctionCall || code == ErrOutOfStringSpace
         || code == ErrFieldOverflow || code == ErrBadRecordLength;
-}
-
-std::string_view trimmedName(std::string_view name)
-{
-    while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
-        name.remove_prefix(1);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
-        name.remove_suffix(1);
-    return name;
-}
-
-// Two names are the same when they differ only in the case of ASCII letters and in blanks and
-// tabs around them.
-bool sameName(std::string_view a, std::string_view b)
-{
-    a = trimmedName(a);
-    b = trimmedName(b);
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-        return lower(x) == lower(y);
-    });
 }
 
 } // namespace
@@ -111,7 +90,7 @@ bool CommandLineConversion::headerMatches()
     const RecordLayout& layout = m_line.layout;
     for (std::size_t i = 0; i < layout.slotCount(); ++i) {
         const std::string& expected = layout.slot(i).name;
-        if (expected.empty() || sameName(names[i], expected))
+        if (expected.empty() || LayoutFile::sameName(names[i], expected))
             continue;
         m_errors.write(UsageText::usageError(
             Diagnostic::headerMismatch(m_line.input, lines[i], i + 1, names[i], expected)));

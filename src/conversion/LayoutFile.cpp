@@ -33,18 +33,6 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 // A decimal number of digits only, below `limit`; nothing for anything else.
 std::optional<std::uint64_t> number(std::string_view text, std::uint64_t limit)
 {
@@ -112,7 +100,7 @@ private:
         for (std::size_t i = 0; i < cells.size(); ++i) {
             std::string_view name = trimmed(cells[i]);
             const auto* known = std::find_if(ColumnNames.begin(), ColumnNames.end(),
-                [&](const auto& entry) { return equalsIgnoringCase(entry.first, name); });
+                [&](const auto& entry) { return LayoutFile::sameName(entry.first, name); });
             if (known == ColumnNames.end())
                 return fail(line, "unknown column", std::string(name));
             std::optional<std::size_t>& index = m_index[static_cast<std::size_t>(known->second)];
@@ -180,9 +168,9 @@ private:
         m_nextStart += slot.width;
 
         std::string_view align = trimmed(cell(cells, Column::Align));
-        if (equalsIgnoringCase(align, "right"))
+        if (LayoutFile::sameName(align, "right"))
             slot.align = SlotAlign::Right;
-        else if (!align.empty() && !equalsIgnoringCase(align, "left"))
+        else if (!align.empty() && !LayoutFile::sameName(align, "left"))
             return fail(line, "bad align", std::string(align), "left or right");
 
         // A pad of one blank reads as a blank cell: the default, a blank, all the same.
@@ -212,6 +200,15 @@ private:
 };
 
 } // namespace
+
+bool LayoutFile::sameName(std::string_view a, std::string_view b)
+{
+    a = trimmed(a);
+    b = trimmed(b);
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+        [&](char x, char y) { return lower(x) == lower(y); });
+}
 
 LayoutFile::Result LayoutFile::parse(std::string_view text, bool encoded)
 {

@@ -56,6 +56,11 @@ public:
     // A pad is one byte; with `encoded` (the fixed-width file has a character set of its own)
     // it may be one character of UTF-8 instead.
     static Result parse(std::string_view text, bool encoded = false);
+
+    // Whether two names are the same as a layout file's reader matches them: alike but for the
+    // case of ASCII letters and the blanks and tabs around them. Column names, align words and a
+    // header row's names against the slots' are all matched so.
+    static bool sameName(std::string_view a, std::string_view b);
 };
 
 } // namespace tidemark

@@ -40,12 +40,8 @@ RecordPosition LayoutInference::position() const
     RecordPosition position;
     position.record = m_row;
     position.field = m_column;
-    if (m_options.csv)
-        position.line = m_column != 0 ? m_csvReader.fieldLine() : m_csvReader.nextLine();
-    else
-        position.line = m_column != 0 ? m_reader.fieldLine() : m_reader.nextLine();
-    if (m_endLine != 0)
-        position.line = m_endLine;
+    position.line = m_options.csv ? RecordPosition::lineOf(m_csvReader, m_column, m_endLine)
+                                  : RecordPosition::lineOf(m_reader, m_column, m_endLine);
     position.detail = m_detail;
     return position;
 }
@@ -157,7 +153,6 @@ void LayoutInference::takeLength(std::size_t column, std::uint64_t length)
 
 void LayoutInference::writeLayout()
 {
-    m_writing = true;
     m_names.resize(m_longest.size());
     m_writer.beginWrite(m_outputNumber);
     m_writer.printLine("column,start,length");

@@ -43,8 +43,6 @@ public:
 
     // Where the reading stands, for a diagnostic: the row is the record, the column the field.
     RecordPosition position() const;
-    // Whether the step in progress writes the output.
-    bool writingOutput() const { return m_writing; }
     // The columns cut to the largest width, in column order, and their names.
     const std::vector<Overlong>& overlong() const { return m_overlong; }
     const std::string& columnName(std::size_t column) const { return m_names[column]; }
@@ -77,7 +75,6 @@ private:
     std::string m_detail;
     // The line where the data ended, for an input without a row.
     std::uint64_t m_endLine = 0;
-    bool m_writing = false;
 };
 
 } // namespace tidemark

@@ -98,12 +98,8 @@ RecordPosition RecordLoop::position() const
     RecordPosition position;
     position.record = m_record;
     position.field = m_field;
-    if (m_csv)
-        position.line = m_field != 0 ? m_csvReader.fieldLine() : m_csvReader.nextLine();
-    else
-        position.line = m_field != 0 ? m_reader.fieldLine() : m_reader.nextLine();
-    if (m_errorLine != 0)
-        position.line = m_errorLine;
+    position.line = m_csv ? RecordPosition::lineOf(m_csvReader, m_field, m_errorLine)
+                          : RecordPosition::lineOf(m_reader, m_field, m_errorLine);
     position.detail = m_detail;
     return position;
 }

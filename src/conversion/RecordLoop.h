@@ -29,6 +29,17 @@ struct RecordPosition {
     // What the error's message alone would not say, such as "23 bytes into 15"; set just before
     // the loop raises, empty otherwise.
     std::string detail;
+
+    // The line a field error names, as `reader` (of either rules) counts: the line on which
+    // field `field` began, or between records (0) the line on which the next read starts;
+    // `knownLine`, where not 0, is the line the reader no longer knows, such as a row's first.
+    template <typename Reader>
+    static std::uint64_t lineOf(const Reader& reader, std::size_t field, std::uint64_t knownLine)
+    {
+        if (knownLine != 0)
+            return knownLine;
+        return field != 0 ? reader.fieldLine() : reader.nextLine();
+    }
 };
 
 // How the loop reads its records. The general path reads every field by the read statement, one

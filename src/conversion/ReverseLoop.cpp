@@ -274,17 +274,11 @@ void ReverseLoop::appendValue(std::string_view value, bool first)
 
 void ReverseLoop::writeRow()
 {
-    // A row of one empty value is written "" so that it is not read back as an empty line.
-    if (m_rowSize == 0 && m_layout.slotCount() == 1) {
-        m_row[0] = '"';
-        m_row[1] = '"';
-        m_rowSize = 2;
-    }
     m_runtime.setLocation(stepLocation(DriverCall::PrintSlot1));
     Channel* output = m_runtime.channels().findChannel(m_outputNumber);
     if (!output)
         raiseError(ErrBadFileNameOrNumber);
-    std::string_view row(m_row.data(), m_rowSize);
+    std::string_view row = CsvWriter::rowText({m_row.data(), m_rowSize}, m_layout.slotCount());
     if (output->takesWholeLines()) {
         output->writeLine(row);
         return;

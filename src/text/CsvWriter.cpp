@@ -87,17 +87,20 @@ void CsvWriter::appendField(std::string& out, std::string_view value)
     out.resize(start + writeField(out.data() + start, value));
 }
 
+std::string_view CsvWriter::rowText(std::string_view fields, std::size_t values)
+{
+    return values == 1 && fields.empty() ? "\"\"" : fields;
+}
+
 void CsvWriter::appendRow(std::string& out, std::span<const std::string_view> values)
 {
-    if (values.size() == 1 && values.front().empty()) {
-        out += "\"\"\r\n";
-        return;
-    }
+    std::string fields;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i != 0)
-            out += ',';
-        appendField(out, values[i]);
+            fields += ',';
+        appendField(fields, values[i]);
     }
+    out += rowText(fields, values.size());
     out += "\r\n";
 }
 

@@ -33,6 +33,9 @@ inline bool hasOuterBlank(std::string_view value)
 // Writes `value` at `out`, which has room for maxFieldBytes(value.size()); gives the bytes
 // written.
 std::size_t writeField(char* out, std::string_view value);
+// The text of a row of `values` values whose fields, with the commas between them, are written
+// as `fields`: the same, but "" for a row of one empty value.
+std::string_view rowText(std::string_view fields, std::size_t values);
 // Appends one field, one row.
 void appendField(std::string& out, std::string_view value);
 void appendRow(std::string& out, std::span<const std::string_view> values);
