@@ -29,9 +29,7 @@ const RecordScanner& DelimitedReader::basicScanner()
 
 bool DelimitedReader::atEnd(int number)
 {
-    Channel* channel = m_runtime.channels().findChannel(number);
-    if (!channel)
-        raiseError(ErrBadFileNameOrNumber);
+    Channel* channel = &m_runtime.channels().openedChannel(number);
     if (channel->deviceCode() != DeviceCode::File)
         return channel->deviceAtEnd();
     if (channel->mode() == ChannelMode::Output)
@@ -46,9 +44,7 @@ bool DelimitedReader::atEnd(int number)
 
 void DelimitedReader::beginRead(int number)
 {
-    Channel* channel = m_runtime.channels().findChannel(number);
-    if (!channel)
-        raiseError(ErrBadFileNameOrNumber);
+    Channel* channel = &m_runtime.channels().openedChannel(number);
     if (channel->mode() == ChannelMode::Output)
         raiseError(ErrInputPastEnd);
     m_runtime.statement().readChannel = channel;

@@ -87,10 +87,8 @@ void LayoutInference::readCsvRows(Channel& input)
 void LayoutInference::readRows()
 {
     if (m_options.csv) {
-        Channel* input = m_runtime.channels().findChannel(m_inputNumber);
-        if (!input)
-            raiseError(ErrBadFileNameOrNumber);
-        readCsvRows(*input);
+        Channel& input = m_runtime.channels().openedChannel(m_inputNumber);
+        readCsvRows(input);
         return;
     }
     for (;;) {

@@ -15,9 +15,7 @@ constexpr std::size_t MaxStringLength = 32767;
 
 void LineWriter::beginWrite(int number)
 {
-    Channel* channel = m_runtime.channels().findChannel(number);
-    if (!channel)
-        raiseError(ErrBadFileNameOrNumber);
+    Channel* channel = &m_runtime.channels().openedChannel(number);
     if (channel->mode() == ChannelMode::Input)
         raiseError(ErrBadFileMode);
     m_runtime.statement().printChannel = channel;

@@ -314,13 +314,11 @@ void RecordLoop::checkRowLength(std::size_t slot, bool rowEnds)
 bool RecordLoop::readCsvHeader(std::vector<std::string>& names, std::vector<std::uint64_t>& lines)
 {
     at(DriverCall::AtEnd);
-    Channel* input = m_runtime.channels().findChannel(m_inputNumber);
-    if (!input)
-        raiseError(ErrBadFileNameOrNumber);
-    if (m_csvReader.atEnd(*input))
+    Channel& input = m_runtime.channels().openedChannel(m_inputNumber);
+    if (m_csvReader.atEnd(input))
         return false;
     ++m_record;
-    readCsvRecord(*input, &names, &lines);
+    readCsvRecord(input, &names, &lines);
     return true;
 }
 

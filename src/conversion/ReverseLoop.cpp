@@ -115,18 +115,16 @@ void ReverseLoop::run()
         // A stop asked for by a signal ends the program here, between two whole rows.
         m_runtime.checkStopRequest();
         m_runtime.setLocation(stepLocation(DriverCall::AtEnd));
-        Channel* input = m_runtime.channels().findChannel(m_inputNumber);
-        if (!input)
-            raiseError(ErrBadFileNameOrNumber);
+        Channel& input = m_runtime.channels().openedChannel(m_inputNumber);
         bool inWindow = false;
-        std::string_view record = nextRecord(*input, inWindow);
+        std::string_view record = nextRecord(input, inWindow);
         if (record.empty())
             break;
         checkLineEnds(record);
         buildRow(record);
         writeRow();
         if (inWindow)
-            input->consume(record.size());
+            input.consume(record.size());
         m_position.field = 0;
         ++m_recordsWritten;
     }
@@ -275,18 +273,16 @@ void ReverseLoop::appendValue(std::string_view value, bool first)
 void ReverseLoop::writeRow()
 {
     m_runtime.setLocation(stepLocation(DriverCall::PrintSlot1));
-    Channel* output = m_runtime.channels().findChannel(m_outputNumber);
-    if (!output)
-        raiseError(ErrBadFileNameOrNumber);
+    Channel& output = m_runtime.channels().openedChannel(m_outputNumber);
     std::string_view row = CsvWriter::rowText({m_row.data(), m_rowSize}, m_layout.slotCount());
-    if (output->takesWholeLines()) {
-        output->writeLine(row);
+    if (output.takesWholeLines()) {
+        output.writeLine(row);
         return;
     }
     for (char byte : row)
-        output->writeByte(static_cast<std::uint8_t>(byte));
-    output->writeByte('\r');
-    output->writeByte('\n');
+        output.writeByte(static_cast<std::uint8_t>(byte));
+    output.writeByte('\r');
+    output.writeByte('\n');
 }
 
 } // namespace tidemark

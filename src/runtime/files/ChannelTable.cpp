@@ -109,6 +109,14 @@ std::unique_ptr<Channel>& ChannelTable::freeSlot(int number)
     return slot;
 }
 
+Channel& ChannelTable::openedChannel(int number)
+{
+    Channel* channel = findChannel(number);
+    if (!channel)
+        raiseError(ErrBadFileNameOrNumber);
+    return *channel;
+}
+
 void ChannelTable::openChannel(std::string_view name, ChannelMode mode, int, int number)
 {
     if (name.empty())

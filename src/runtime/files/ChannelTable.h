@@ -44,6 +44,8 @@ public:
         Channel* channel = m_channels[static_cast<std::size_t>(number)].get();
         return channel && !channel->isRemoved() ? channel : nullptr;
     }
+    // The open channel of a file number; raises 52 "Bad file name or number" when there is none.
+    Channel& openedChannel(int number);
     // Flushes, closes and removes one channel; it is removed also when closing raises.
     void closeChannel(int number);
     // Closes every channel; the first failure is raised after its channel was removed, so that a
