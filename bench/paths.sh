@@ -115,7 +115,7 @@ EOF
     pair csv 1.15 "'$exe' --csv NQ.CSV NQC.DAT" "'$exe' NQ.CSV NQB.DAT"
 fi
 if has --reverse; then
-    "$exe" IN.CSV REF.DAT
+    "$exe" -q IN.CSV REF.DAT
     pair reverse 1.00 "'$exe' -r REF.DAT BACK.CSV" "$base"
 fi
 if has --encoding; then

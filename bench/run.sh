@@ -100,8 +100,8 @@ run_tidemark() { # DIR
     rm -f "$1/OUT.DAT"
     measure "$1" --stdin 'IN.CSV\rOUT\r' -- "${pin[@]}" "$exe"
 }
-run_cli() { rm -f "$1/L.DAT"; measure "$1" -- "${pin[@]}" "$exe" IN.CSV L.DAT; }
-run_two() { rm -f "$1/L2.DAT"; measure "$1" -- "${pin2[@]}" "$exe" IN.CSV L2.DAT; }
+run_cli() { rm -f "$1/L.DAT"; measure "$1" -- "${pin[@]}" "$exe" -q IN.CSV L.DAT; }
+run_two() { rm -f "$1/L2.DAT"; measure "$1" -- "${pin2[@]}" "$exe" -q IN.CSV L2.DAT; }
 run_plain() { rm -f "$1/C.DAT"; measure "$1" -- "${pin[@]}" "$tools/plain_converter" IN.CSV C.DAT; }
 run_rust() { rm -f "$1/R.DAT"; measure "$1" -- "${pin[@]}" "$rust" IN.CSV R.DAT; }
 run_dd() { rm -f "$1/DD.DAT"; measure "$1" -- "${pin[@]}" dd if=REF.DAT of=DD.DAT bs=512 status=none; }
