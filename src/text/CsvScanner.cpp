@@ -72,6 +72,94 @@ std::uint64_t countLineEnds(std::string_view bytes, bool crBefore)
     return count;
 }
 
+// The bitmaps of one block of 64 bytes from `data`, a bit per byte (bit i for data[i]): the
+// commas, and the bytes that stop a quote-free row (CR, LF and the quote). Where fewer than 64
+// bytes are left, the rest reads as bytes that are none of these.
+struct BlockBits {
+    std::uint64_t commas;
+    std::uint64_t stops;
+};
+
+BlockBits blockBits(const char* data, std::size_t available)
+{
+    alignas(16) char padded[64];
+    if (available < 64) {
+        std::memset(padded, 0, sizeof padded);
+        std::memcpy(padded, data, available);
+        data = padded;
+    }
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(Comma);
+    const __m128i cr = _mm_set1_epi8(Cr);
+    const __m128i lf = _mm_set1_epi8(Lf);
+    const __m128i quote = _mm_set1_epi8(Quote);
+    std::uint64_t commas = 0;
+    std::uint64_t stops = 0;
+    for (int part = 0; part < 4; ++part) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
+        __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(block, quote),
+            _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+        auto shift = static_cast<unsigned>(16 * part);
+        commas |= static_cast<std::uint64_t>(
+                      static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, comma))))
+            << shift;
+        stops |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(stop)))
+            << shift;
+    }
+    return {commas, stops};
+#else
+    std::uint64_t commas = 0;
+    std::uint64_t stops = 0;
+    for (unsigned i = 0; i < 64; ++i) {
+        char byte = data[i];
+        commas |= static_cast<std::uint64_t>(byte == Comma) << i;
+        stops |= static_cast<std::uint64_t>(byte == Cr || byte == Lf || byte == Quote) << i;
+    }
+    return {commas, stops};
+#endif
+}
+
+// The fast path's common case: the row from `at` holds no quote and stands whole in the window
+// with exactly values.size() fields (at least one). Walks the commas of the bitmaps up to the
+// first CR, LF or quote, a block at a time, fills `values` and sets `lineEnd` to the offset of
+// the row's line end. Gives false for any other row, which the byte-wise code then reads.
+bool scanQuoteFreeRow(std::string_view window, std::size_t at, std::span<std::string_view> values,
+    std::size_t& lineEnd)
+{
+    const char* data = window.data();
+    const std::size_t size = window.size();
+    const std::size_t lastField = values.size() - 1;
+    std::size_t field = 0;
+    std::size_t start = at;
+    for (std::size_t base = at; base < size; base += 64) {
+        BlockBits bits = blockBits(data + base, size - base);
+        std::uint64_t commas = bits.commas;
+        if (bits.stops != 0) {
+            // Only the commas before the first stop belong to the row.
+            commas &= (bits.stops & (0 - bits.stops)) - 1;
+        }
+        while (commas != 0) {
+            std::size_t pos = base + static_cast<std::size_t>(std::countr_zero(commas));
+            commas &= commas - 1;
+            // A row longer than asked for is the general path's to report.
+            if (field == lastField)
+                return false;
+            values[field++] = std::string_view(data + start, pos - start);
+            start = pos + 1;
+        }
+        if (bits.stops != 0) {
+            std::size_t pos = base + static_cast<std::size_t>(std::countr_zero(bits.stops));
+            // A quote, or a row shorter than asked for: the general path's.
+            if (data[pos] == Quote || field != lastField)
+                return false;
+            values[field] = std::string_view(data + start, pos - start);
+            lineEnd = pos;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 CsvScanner::Step CsvScanner::endRow(std::size_t consumed, std::string_view value, bool crEnds)
@@ -220,6 +308,25 @@ CsvScanner::FastResult CsvScanner::scanRecord(
     const std::uint64_t rowLine = lineEnds + 1;
     std::uint64_t fieldLine = rowLine;
     const std::size_t fields = values.size();
+    if (fields == 0)
+        return FastResult::General;
+    if (std::size_t end = 0; scanQuoteFreeRow(window, at, values, end)) {
+        // Its line end is the only one of the row; a CR last in the window may have its LF in
+        // the next one.
+        std::size_t next = end + 1;
+        if (window[end] == Cr) {
+            if (next == size)
+                return FastResult::General;
+            if (window[next] == Lf)
+                ++next;
+        }
+        m_state = State::RowStart;
+        m_lineEnds = lineEnds + 1;
+        m_rowLine = rowLine;
+        m_fieldLine = rowLine;
+        consumed = next;
+        return FastResult::Record;
+    }
     for (std::size_t field = 0; field < fields; ++field) {
         fieldLine = lineEnds + 1;
         std::size_t end = 0;
