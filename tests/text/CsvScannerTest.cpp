@@ -190,6 +190,34 @@ TEST(CsvScanner, TheFastPathGivesTheSameRowsAsTheGeneralPath)
     }
 }
 
+TEST(CsvScanner, TheFastPathReadsLongRowsAcrossBlocksAsTheGeneralPath)
+{
+    // Rows around and past 64 bytes, the comma or line end on either side of each block edge,
+    // with a quote or a wrong field count somewhere in a later block.
+    std::vector<std::string> inputs;
+    for (std::size_t length : {62u, 63u, 64u, 65u, 127u, 128u, 129u, 200u}) {
+        std::string value(length, 'x');
+        inputs.push_back(value + "," + value + "\r\n" + value + ",y\n");
+        inputs.push_back(std::string(length, ',') + "\n" + value + "\r");
+        inputs.push_back(value + "\"" + value + ",z\r\n,\r\n");
+        inputs.push_back(value + ",\"q\"\n" + value + ",\"q\"\"\"\n");
+        inputs.push_back(value + "," + value + "," + value + "\n" + value + "\n");
+        inputs.push_back("\n\r\n" + value + ",a\r" + value);
+    }
+    for (const std::string& input : inputs) {
+        for (std::size_t fields : {1u, 2u, 3u, 63u, 64u, 65u, 129u}) {
+            SCOPED_TRACE(
+                testing::Message() << "input \"" << input << "\", " << fields << " fields");
+            std::size_t fastRows = 0;
+            EXPECT_EQ(mixedRows(input, fields, fastRows), generalRows(input, input.size() + 1));
+        }
+    }
+    std::size_t fastRows = 0;
+    std::string wide(100, 'w');
+    mixedRows(wide + "," + wide + "\r\n" + wide + "," + wide + "\n", 2, fastRows);
+    EXPECT_EQ(fastRows, 2u);
+}
+
 TEST(CsvScanner, CountsTheLineOnWhichEachRowBegins)
 {
     const struct {
