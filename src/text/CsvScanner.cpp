@@ -371,8 +371,6 @@ CsvScanner::FastResult CsvScanner::scanRecord(
         if (delimiter == Cr && window[at] == Lf)
             ++at;
     }
-    if (fields == 0)
-        return FastResult::General;
     m_state = State::RowStart;
     m_lineEnds = lineEnds;
     m_rowLine = rowLine;
