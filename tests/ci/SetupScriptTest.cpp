@@ -2,41 +2,25 @@
 // exists, and otherwise the exact install command and a failure. The packages that a machine
 // lacks are played by a stand-in for dpkg; the user is nobody (which needs root to become).
 
+#include "support/PeerTools.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tidemark {
 namespace {
 
-struct ScriptRun {
-    int status = -1;
-    std::string output; // standard output and standard error together
-};
-
-// Runs .ci/setup as nobody with only `bin`, /usr/bin and /bin on the PATH.
-ScriptRun runSetupAsNobody(const test::TempDirectory& dir)
+// Runs .ci/setup as nobody with only `bin`, /usr/bin and /bin on the PATH; its standard output
+// and standard error together.
+test::ToolRun runSetupAsNobody(const test::TempDirectory& dir)
 {
-    const std::string command = "cd / && setpriv --reuid=nobody --regid=nogroup --clear-groups "
-                                "env -i PATH="
-        + dir.file("bin") + ":/usr/bin:/bin bash " + dir.file("setup") + " 2>&1";
-    ScriptRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    std::array<char, 4096> buffer{};
-    for (std::size_t count; (count = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        run.output.append(buffer.data(), count);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return test::runShell("cd / && setpriv --reuid=nobody --regid=nogroup --clear-groups "
+                          "env -i PATH="
+        + dir.file("bin") + ":/usr/bin:/bin bash " + dir.file("setup") + " 2>&1");
 }
 
 void writeScript(const test::TempDirectory& dir, const std::string& name, const std::string& text)
@@ -86,7 +70,7 @@ TEST(SetupScript, WithoutRootItUsesSudoOrPrintsTheInstallCommand)
                 + "exit 0\n");
         if (row.sudo)
             writeScript(dir, "bin/sudo", "#!/bin/sh\necho sudo \"$@\"\n");
-        const ScriptRun run = runSetupAsNobody(dir);
+        const test::ToolRun run = runSetupAsNobody(dir);
         EXPECT_EQ(run.status, row.status);
         EXPECT_EQ(run.output, row.output);
     }

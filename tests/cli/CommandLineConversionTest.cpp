@@ -8,6 +8,7 @@
 #include "platform/twins/MemorySignalSource.h"
 #include "platform/twins/MemoryStandardStreams.h"
 #include "runtime/errors/RuntimeError.h"
+#include "support/ExpectedOutput.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +21,6 @@
 
 namespace tidemark {
 namespace {
-
-std::string records(int count)
-{
-    std::string text;
-    for (int r = 0; r < count; ++r)
-        text += "name " + std::to_string(r) + ",b,c,d,e,f,g,h\r\n";
-    return text;
-}
 
 // While the records go, a failed write-out names the output, also one that the room of a FIFO
 // (gathered like a file) forces between two reads; a failed read names the input.
@@ -47,7 +40,7 @@ TEST(CommandLineConversion, AFailedWriteOrReadWhileTheRecordsGoNamesItsOwnFile)
         SCOPED_TRACE(row.name);
         test::TempDirectory dir;
         // Some 14 blocks of output, and several reads of input.
-        dir.write("IN.CSV", records(40 * 60));
+        dir.write("IN.CSV", test::namedRecords(40 * 60));
         const std::string in = dir.file("IN.CSV");
         const std::string out = dir.file("OUT.FIFO");
         ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);

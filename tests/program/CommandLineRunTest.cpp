@@ -25,21 +25,12 @@ namespace {
 using test::CommandResult;
 using test::CommandRun;
 using test::runCommand;
+using test::runIn;
+using test::TryHelp;
 
-const std::string TryHelp = "Try 'tidemark --help' for more information.\n";
 // The sample has values longer than their slots; a run that cuts them ends with this line.
 const std::string SampleWarning = "tidemark: warning: 6 values were cut to fit their slots "
                                   "(field 4: 3, field 1: 1, field 5: 1, field 8: 1)\n";
-
-CommandResult runIn(
-    const test::TempDirectory& dir, std::vector<std::string> arguments, std::string input = {})
-{
-    CommandRun::Options options;
-    options.arguments = std::move(arguments);
-    options.directory = dir.path();
-    options.input = std::move(input);
-    return runCommand(options);
-}
 
 TEST(CommandLineProgram, HelpAndVersionGoToStandardOutputWithStatusZero)
 {

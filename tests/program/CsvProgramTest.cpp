@@ -15,14 +15,7 @@ namespace {
 
 using test::CommandResult;
 using test::CommandRun;
-
-CommandResult runIn(const test::TempDirectory& dir, std::vector<std::string> arguments)
-{
-    CommandRun::Options options;
-    options.arguments = std::move(arguments);
-    options.directory = dir.path();
-    return test::runCommand(options);
-}
+using test::runIn;
 
 // The conversion that the rows of Python's csv.reader call for: each value cut or padded with
 // blanks to its slot, a line and CR LF a field; at the first row of another length than the

@@ -16,14 +16,7 @@ namespace {
 
 using test::CommandResult;
 using test::CommandRun;
-
-CommandResult runIn(const test::TempDirectory& dir, std::vector<std::string> arguments)
-{
-    CommandRun::Options options;
-    options.arguments = std::move(arguments);
-    options.directory = dir.path();
-    return test::runCommand(options);
-}
+using test::runIn;
 
 std::vector<std::vector<std::string>> rowsOf(const std::string& text)
 {

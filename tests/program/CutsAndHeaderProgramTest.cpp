@@ -15,16 +15,8 @@ namespace {
 
 using test::CommandResult;
 using test::CommandRun;
-
-const std::string TryHelp = "Try 'tidemark --help' for more information.\n";
-
-CommandResult runIn(const test::TempDirectory& dir, std::vector<std::string> arguments)
-{
-    CommandRun::Options options;
-    options.arguments = std::move(arguments);
-    options.directory = dir.path();
-    return test::runCommand(options);
-}
+using test::runIn;
+using test::TryHelp;
 
 // Seven slots of 2 bytes: name, city, notes, and four unnamed ones.
 const std::string SevenSlots = "column,length\nname,2\ncity,2\nnotes,2\n,2\n,2\n,2\n,2\n";

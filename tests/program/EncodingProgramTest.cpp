@@ -15,16 +15,8 @@ namespace {
 
 using test::CommandResult;
 using test::CommandRun;
-
-const std::string TryHelp = "Try 'tidemark --help' for more information.\n";
-
-CommandResult runIn(const test::TempDirectory& dir, std::vector<std::string> arguments)
-{
-    CommandRun::Options options;
-    options.arguments = std::move(arguments);
-    options.directory = dir.path();
-    return test::runCommand(options);
-}
+using test::runIn;
+using test::TryHelp;
 
 TEST(EncodingProgram, CodePagesTakeEachCharacterAsOneByteAndGiveItBack)
 {

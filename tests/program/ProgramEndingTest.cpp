@@ -17,6 +17,7 @@
 namespace tidemark {
 namespace {
 
+using test::countOf;
 using test::ProgramExit;
 using test::ProgramProcess;
 using test::reportLine;
@@ -50,14 +51,6 @@ Fixture records(std::size_t count)
         fixture.input += "\r\n";
     }
     return fixture;
-}
-
-std::size_t countOf(const std::string& text, std::string_view part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
 }
 
 long long fileSize(const std::string& path)

@@ -18,14 +18,7 @@ namespace {
 
 using test::CommandResult;
 using test::CommandRun;
-
-CommandResult runIn(const test::TempDirectory& dir, std::vector<std::string> arguments)
-{
-    CommandRun::Options options;
-    options.arguments = std::move(arguments);
-    options.directory = dir.path();
-    return test::runCommand(options);
-}
+using test::runIn;
 
 TEST(ReverseProgram, FixedWidthFilesOfEveryShapeGiveExactCsv)
 {

@@ -2,6 +2,7 @@
 // output is redirected), through the real program: a write that standard output refuses ends the
 // run with its error number, never with 0, and a closed pipe is that error, not a silent death.
 
+#include "support/ExpectedOutput.h"
 #include "support/PrivateMounts.h"
 #include "support/ProgramProcess.h"
 #include "support/TempDirectory.h"
@@ -16,14 +17,6 @@ namespace tidemark {
 namespace {
 
 using test::ProgramProcess;
-
-std::string records(int count)
-{
-    std::string text;
-    for (int r = 0; r < count; ++r)
-        text += "name " + std::to_string(r) + ",b,c,d,e,f,g,h\r\n";
-    return text;
-}
 
 TEST(StandardOutputProgram, RefusedWritesEndTheRunWithTheirError)
 {
@@ -49,7 +42,7 @@ TEST(StandardOutputProgram, RefusedWritesEndTheRunWithTheirError)
         SCOPED_TRACE(
             std::string(row.base) + " output kind " + std::to_string(static_cast<int>(row.output)));
         test::TempDirectory dir;
-        dir.write("IN.CSV", records(3));
+        dir.write("IN.CSV", test::namedRecords(3));
         ProgramProcess::Options options;
         options.startDirectory = dir.path();
         options.input = "in.csv\r" + std::string(row.base) + "\r";
@@ -81,7 +74,8 @@ TEST(StandardOutputProgram, AFullDiskUnderStandardOutputGives61)
         test::TempDirectory dir;
         test::TempDirectory disk;
         ASSERT_EQ(::mount("tmpfs", disk.path().c_str(), "tmpfs", 0, "size=64k"), 0);
-        dir.write("IN.CSV", records(400)); // 68,400 bytes of records, more than the 64 KiB
+        dir.write(
+            "IN.CSV", test::namedRecords(400)); // 68,400 bytes of records, more than the 64 KiB
         ProgramProcess::Options options;
         options.startDirectory = dir.path();
         options.input = "in.csv\r" + std::string(base) + "\r";

@@ -5,6 +5,7 @@
 #include "runtime/errors/ErrorReport.h"
 #include "runtime/errors/RuntimeError.h"
 #include "support/ChildProcess.h"
+#include "support/ExpectedOutput.h"
 #include "support/ProgramProcess.h"
 #include "support/SourceFile.h"
 #include "support/TempDirectory.h"
@@ -19,44 +20,12 @@
 namespace tidemark {
 namespace {
 
+using test::expectReports;
 using test::ProgramExit;
 using test::ProgramProcess;
+using test::records;
+using test::reportLine;
 using test::TempDirectory;
-
-constexpr std::string_view InModule = " in module TIDEMARK at address ";
-
-// Record lines of one length, every field unquoted and distinct.
-std::string records(std::size_t count)
-{
-    std::string text;
-    for (std::size_t r = 0; r < count; ++r) {
-        std::string n = std::to_string(100000 + r);
-        text += "N" + n + ",P" + n + ",c,Street " + n + ",City,ST,Job " + n + ",Note " + n + "\r\n";
-    }
-    return text;
-}
-
-std::string report(std::uint16_t code, DriverCall call)
-{
-    return std::string(ErrorReport::report(code, stepLocation(call)).view());
-}
-
-std::size_t countOf(std::string_view text, std::string_view part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string_view::npos;
-         at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
-// Standard output ends with exactly these reports and holds no other.
-void expectReports(const std::string& output, const std::string& reports)
-{
-    EXPECT_EQ(countOf(output, InModule), countOf(reports, InModule)) << output;
-    ASSERT_GE(output.size(), reports.size());
-    EXPECT_EQ(output.substr(output.size() - reports.size()), reports);
-}
 
 // The real program with a standard stream that is closed, the null device, or a pipe
 // nobody reads. The output file is the one of a run with both streams as usual.
@@ -110,8 +79,8 @@ TEST(Reliability, ClosedAndDeadStandardStreams)
         }
         if (row.out == Stream::Pipe) {
             constexpr std::string_view Prompt = "Enter DELIMITED file name including extension ? ";
-            expectReports(
-                output, report(static_cast<std::uint16_t>(row.status), DriverCall::InputPrompt1));
+            expectReports(output,
+                reportLine(static_cast<std::uint16_t>(row.status), DriverCall::InputPrompt1));
             EXPECT_NE(output.find(Prompt), std::string::npos);
         }
     }

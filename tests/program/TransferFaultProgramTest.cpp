@@ -24,6 +24,9 @@ namespace {
 
 using test::CommandResult;
 using test::CommandRun;
+using test::countOf;
+using test::printCallOfOffset;
+using test::records;
 using test::TempDirectory;
 
 constexpr std::size_t Block = FileChannel::BufferSize;
@@ -42,17 +45,6 @@ std::string stracePath()
     while (!path.empty() && path.back() == '\n')
         path.pop_back();
     return path;
-}
-
-// Record lines of one length, every field distinct.
-std::string records(std::size_t count)
-{
-    std::string text;
-    for (std::size_t r = 0; r < count; ++r) {
-        std::string n = std::to_string(100000 + r);
-        text += "N" + n + ",P" + n + ",c,Street " + n + ",City,ST,Job " + n + ",Note " + n + "\r\n";
-    }
-    return text;
 }
 
 enum class Face { Dialogue, CommandLine };
@@ -85,33 +77,11 @@ CommandResult convert(const std::string& strace, const TempDirectory& dir, Face 
     return test::runCommand(options);
 }
 
-// The print step at which output byte `offset` arrives.
-DriverCall printCallOfOffset(std::size_t offset)
-{
-    std::size_t inRecord = offset % RecordBytes;
-    std::size_t slot = 0;
-    for (std::size_t start = 0; slot + 1 < FieldLayout::SlotCount; ++slot) {
-        start += FieldLayout::Widths[slot] + 2u;
-        if (inRecord < start)
-            break;
-    }
-    return SlotWrites[slot].print;
-}
-
 // The step at which the block that starts at output byte `offset` is written out: when the byte
 // after it arrives, or at the END step for the last one.
 DriverCall writeOutCallOfBlockAt(std::size_t offset, std::size_t size)
 {
     return offset + Block >= size ? DriverCall::EndProgram : printCallOfOffset(offset + Block);
-}
-
-std::size_t countOf(std::string_view text, std::string_view part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string_view::npos;
-         at = text.find(part, at + 1))
-        ++count;
-    return count;
 }
 
 class TransferFaultProgram : public ::testing::Test {

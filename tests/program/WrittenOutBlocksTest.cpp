@@ -4,6 +4,7 @@
 #include "conversion/FieldLayout.h"
 #include "runtime/files/FileChannel.h"
 #include "support/DriverRun.h"
+#include "support/ExpectedOutput.h"
 #include "support/ProgramProcess.h"
 #include "support/PtyRun.h"
 #include "support/TempDirectory.h"
@@ -24,18 +25,6 @@ using test::TempDirectory;
 constexpr std::size_t Block = FileChannel::BufferSize;
 constexpr std::size_t RecordBytes = FieldLayout::RecordBytes;
 constexpr std::string_view Answers = "IN.CSV\rOUT\r";
-
-// Records of distinct text, 171 output bytes each.
-std::string records(std::size_t count)
-{
-    std::string text;
-    for (std::size_t r = 0; r < count; ++r) {
-        std::string n = std::to_string(100 + r);
-        text += "Name " + n + ",P" + n + ",c" + n + ",Street " + n + ",City,ST,Job " + n + ",N" + n
-            + "\r\n";
-    }
-    return text;
-}
 
 // The bytes of the output that stand in the file while the program waits after `count` whole
 // records: every block that the next byte has followed.
@@ -66,8 +55,8 @@ void convertOnDisk(const std::string& input, std::string& output)
 // first; a block in progress does not.
 TEST(WriteGathering, WrittenOutBlocksStandInTheFileWhileAFifoInputWaits)
 {
-    const std::string input = records(20);
-    const std::size_t line = records(1).size();
+    const std::string input = test::numberedRecords(20);
+    const std::size_t line = test::numberedRecords(1).size();
     std::string ref;
     ASSERT_NO_FATAL_FAILURE(convertOnDisk(input, ref));
 
@@ -112,8 +101,8 @@ TEST(WriteGathering, WrittenOutBlocksStandInTheFileWhileAFifoInputWaits)
 // The same with CON as the input, typed on the terminal.
 TEST(WriteGathering, WrittenOutBlocksStandInTheFileWhileTheTerminalWaits)
 {
-    const std::string input = records(13);
-    const std::size_t line = records(1).size();
+    const std::string input = test::numberedRecords(13);
+    const std::size_t line = test::numberedRecords(1).size();
     std::string ref;
     ASSERT_NO_FATAL_FAILURE(convertOnDisk(input, ref));
 

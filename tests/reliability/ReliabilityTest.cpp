@@ -11,6 +11,7 @@
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/FileChannel.h"
 #include "support/DriverRun.h"
+#include "support/ExpectedOutput.h"
 #include "support/ForwardingHostFiles.h"
 #include "support/ProgramProcess.h"
 #include "support/TempDirectory.h"
@@ -41,6 +42,12 @@ extern char** environ;
 namespace tidemark {
 namespace {
 
+using test::countOf;
+using test::expectReports;
+using test::InModule;
+using test::printCallOfOffset;
+using test::records;
+using test::reportLine;
 using Call = FaultyHostFiles::Call;
 using test::DriverRun;
 using test::ProgramExit;
@@ -50,20 +57,9 @@ using test::TempDirectory;
 
 constexpr std::size_t Block = FileChannel::BufferSize;
 constexpr std::size_t RecordBytes = FieldLayout::RecordBytes;
-constexpr std::string_view InModule = " in module TIDEMARK at address ";
 // The write-outs as the host sees them, one host write per 512-byte block.
 const test::DriverOptions OneBlockPerWrite{.blocksPerHostWrite = 1};
 
-// Record lines of one length, every field unquoted and distinct.
-std::string records(std::size_t count)
-{
-    std::string text;
-    for (std::size_t r = 0; r < count; ++r) {
-        std::string n = std::to_string(100000 + r);
-        text += "N" + n + ",P" + n + ",c,Street " + n + ",City,ST,Job " + n + ",Note " + n + "\r\n";
-    }
-    return text;
-}
 const std::size_t LineLength = records(1).size();
 
 // The output of an unfaulted run on `input`.
@@ -74,41 +70,6 @@ std::string reference(const std::string& input)
     PosixHostFiles posix;
     EXPECT_EQ(runDriver(posix, dir.path(), "IN.CSV\rOUT\r").exitStatus, 0);
     return dir.read("OUT.DAT");
-}
-
-std::string report(std::uint16_t code, DriverCall call)
-{
-    return std::string(ErrorReport::report(code, stepLocation(call)).view());
-}
-
-std::size_t countOf(std::string_view text, std::string_view part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string_view::npos;
-         at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
-// Standard output ends with exactly these reports and holds no other.
-void expectReports(const std::string& output, const std::string& reports)
-{
-    EXPECT_EQ(countOf(output, InModule), countOf(reports, InModule)) << output;
-    ASSERT_GE(output.size(), reports.size());
-    EXPECT_EQ(output.substr(output.size() - reports.size()), reports);
-}
-
-// The print step whose byte `offset` of the output makes the buffer go out.
-DriverCall printCallOfOffset(std::size_t offset)
-{
-    std::size_t inRecord = offset % RecordBytes;
-    std::size_t slot = 0;
-    for (std::size_t start = 0; slot + 1 < FieldLayout::SlotCount; ++slot) {
-        start += FieldLayout::Widths[slot] + 2u;
-        if (inRecord < start)
-            break;
-    }
-    return SlotWrites[slot].print;
 }
 
 // The step that needs input byte `offset` first: the loop's end test at a line's start, else the
@@ -207,10 +168,10 @@ TEST(Reliability, WriteFaultAtEveryWriteOut)
             bool atClose = k == writeOuts;
             DriverCall call = atClose ? DriverCall::EndProgram
                                       : printCallOfOffset(Block * static_cast<std::size_t>(k));
-            std::string reports = report(row.code, call);
+            std::string reports = reportLine(row.code, call);
             // A failed flush at the close ends that close; the host file is still released.
             if (row.fromThenOn && !atClose)
-                reports += report(ErrDeviceIoError, call);
+                reports += reportLine(ErrDeviceIoError, call);
             expectReports(run.output, reports);
             EXPECT_EQ(faulty.callCount(Call::Write), k);
             EXPECT_EQ(faulty.callCount(Call::Close), 2);
@@ -247,7 +208,7 @@ TEST(Reliability, CloseOfACompleteOutputFails)
         DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rOUT\r");
         EXPECT_EQ(run.exitStatus, row.code);
         EXPECT_EQ(dir.read("OUT.DAT"), ref);
-        expectReports(run.output, report(row.code, DriverCall::EndProgram));
+        expectReports(run.output, reportLine(row.code, DriverCall::EndProgram));
         EXPECT_EQ(faulty.callCount(Call::Close), row.closes);
     }
 }
@@ -262,7 +223,7 @@ TEST(Reliability, FullCharacterDeviceAsTheOutput)
     FaultyHostFiles faulty(posix);
     DriverRun run = runDriver(faulty, dir.path(), "IN.CSV\rFULL\r");
     EXPECT_EQ(run.exitStatus, ErrDeviceIoError);
-    expectReports(run.output, report(ErrDeviceIoError, DriverCall::PrintSlot1));
+    expectReports(run.output, reportLine(ErrDeviceIoError, DriverCall::PrintSlot1));
     EXPECT_EQ(faulty.callCount(Call::Truncate), 0);
     EXPECT_EQ(faulty.callCount(Call::Write), 1);
 }
@@ -319,7 +280,7 @@ TEST(Reliability, ReadFaultAtEveryRead)
                 continue;
             }
             EXPECT_EQ(run.exitStatus, row.code);
-            expectReports(run.output, report(row.code, readCallOfOffset(input, readBefore)));
+            expectReports(run.output, reportLine(row.code, readCallOfOffset(input, readBefore)));
         }
     }
 }
@@ -388,7 +349,7 @@ TEST(Reliability, GatheredWriteFaultAtEveryHostWrite)
                     const std::size_t first = gathered * static_cast<std::size_t>(n - 1);
                     EXPECT_EQ(dir.read("OUT.DAT"), ref.substr(0, Block * first));
                     expectReports(
-                        run.output, report(error.code, writeOutCallOfBlock(first, ref.size())));
+                        run.output, reportLine(error.code, writeOutCallOfBlock(first, ref.size())));
                 }
             }
         }
@@ -451,7 +412,8 @@ TEST(Reliability, ABadBlockInsideALargeReadLeavesTheRecordsBeforeIt)
         const std::size_t blockStart = bad / Block * Block;
         EXPECT_EQ(run.exitStatus, ErrDeviceIoError);
         EXPECT_EQ(dir.read("OUT.DAT"), ref.substr(0, blockStart / LineLength * RecordBytes));
-        expectReports(run.output, report(ErrDeviceIoError, readCallOfOffset(input, blockStart)));
+        expectReports(
+            run.output, reportLine(ErrDeviceIoError, readCallOfOffset(input, blockStart)));
         // The large reads up to the failed one, then one block a read up to the bad one.
         const std::size_t large = bad / readSize + 1;
         ASSERT_GE(spotted.readSizes.size(), large);
@@ -615,7 +577,7 @@ TEST(Reliability, OpenRefusalsTouchNothing)
         DriverRun run = runDriver(faulty, dir.path(), row.answers);
         EXPECT_EQ(run.exitStatus, row.status);
         if (row.status != 0)
-            expectReports(run.output, report(static_cast<std::uint16_t>(row.status), row.call));
+            expectReports(run.output, reportLine(static_cast<std::uint16_t>(row.status), row.call));
         else
             EXPECT_EQ(countOf(run.output, InModule), 0u);
         expectSameFile(inBefore, dir.file("IN.CSV"));
@@ -658,7 +620,7 @@ TEST(Reliability, OutputThatIsARunningProgramGives70)
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     EXPECT_EQ(run.exitStatus, ErrPermissionDenied);
-    expectReports(run.output, report(ErrPermissionDenied, DriverCall::OpenOutput));
+    expectReports(run.output, reportLine(ErrPermissionDenied, DriverCall::OpenOutput));
     expectSameFile(before, dir.file("RUN.DAT"));
 }
 
@@ -741,7 +703,7 @@ TEST(Reliability, RootProofRefusalsGive75AndTouchNothing)
     PosixHostFiles posix;
     DriverRun run = runDriver(posix, dir.path(), "IN.CSV\rOUT\r");
     EXPECT_EQ(run.exitStatus, ErrPathFileAccess) << "an immutable output";
-    expectReports(run.output, report(ErrPathFileAccess, DriverCall::OpenOutput));
+    expectReports(run.output, reportLine(ErrPathFileAccess, DriverCall::OpenOutput));
     expectSameFile(outBefore, dir.file("OUT.DAT"));
 }
 
@@ -831,7 +793,7 @@ TEST(Reliability, GigabyteInputsEndEarlyOrInBoundedMemory)
             HookedHostFiles hooked(posix);
             DriverRun run = runDriver(hooked, dir.path(), "IN.CSV\rOUT\r");
             EXPECT_EQ(run.exitStatus, row.code);
-            expectReports(run.output, report(row.code, row.call));
+            expectReports(run.output, reportLine(row.code, row.call));
             EXPECT_LE(hooked.bytesRead, FileChannel::InputBufferSize);
             EXPECT_EQ(dir.read("OUT.DAT"), "");
             continue;
@@ -843,7 +805,7 @@ TEST(Reliability, GigabyteInputsEndEarlyOrInBoundedMemory)
         ProgramProcess process(options);
         ProgramExit exit = process.wait(110000);
         EXPECT_EQ(exit.status(), row.code);
-        expectReports(process.output(), report(row.code, row.call));
+        expectReports(process.output(), reportLine(row.code, row.call));
         EXPECT_EQ(dir.read("OUT.DAT"), "");
         EXPECT_LT(exit.maxResidentKb, 256 * 1024);
     }

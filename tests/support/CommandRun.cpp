@@ -1,5 +1,7 @@
 #include "support/CommandRun.h"
 
+#include "support/TempDirectory.h"
+
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -164,5 +166,16 @@ CommandResult runCommand(CommandRun::Options options)
     result.errors = run.errors();
     return result;
 }
+
+CommandResult runIn(const TempDirectory& dir, std::vector<std::string> arguments, std::string input)
+{
+    CommandRun::Options options;
+    options.arguments = std::move(arguments);
+    options.directory = dir.path();
+    options.input = std::move(input);
+    return runCommand(options);
+}
+
+const std::string TryHelp = "Try 'tidemark --help' for more information.\n";
 
 } // namespace tidemark::test

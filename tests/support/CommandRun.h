@@ -71,4 +71,12 @@ struct CommandResult {
 };
 CommandResult runCommand(CommandRun::Options options);
 
+class TempDirectory;
+// A whole run started in `dir` with these arguments and `input` on standard input.
+CommandResult runIn(
+    const TempDirectory& dir, std::vector<std::string> arguments, std::string input = {});
+
+// The line that ends every usage error on standard error.
+extern const std::string TryHelp;
+
 } // namespace tidemark::test

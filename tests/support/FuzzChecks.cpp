@@ -12,6 +12,7 @@
 #include "runtime/Termination.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/DosPath.h"
+#include "support/MemoryRuntime.h"
 #include "support/ScanKernels.h"
 #include "text/ValueExtractor.h"
 
@@ -23,25 +24,8 @@ namespace tidemark::test {
 
 namespace {
 
-constexpr const char* StartDirectory = "/mem";
 constexpr const char* InputPath = "/mem/IN.CSV";
 constexpr const char* OutputPath = "/mem/OUT.DAT";
-
-// A run-time on files in memory: `data` is the input file, which the host hands over in reads of
-// the sizes `chunks` gives; `answers` is what standard input holds.
-struct MemoryRun {
-    MemoryRun(std::string_view data, std::vector<std::size_t> chunks, std::string answers = "")
-        : streams(std::move(answers), false, false)
-    {
-        files.setFile(InputPath, std::string(data));
-        files.setReadChunks(std::move(chunks));
-    }
-
-    MemoryStandardStreams streams;
-    MemoryHostFiles files;
-    ManualClock clock;
-    Runtime runtime{Runtime::Platform{nullptr, streams, files, clock, StartDirectory}};
-};
 
 struct Fields {
     std::vector<std::string> values;
@@ -214,7 +198,7 @@ struct ReaderRun {
 
 ReaderRun readAllFields(std::string_view data, std::vector<std::size_t> chunks)
 {
-    MemoryRun memory(data, std::move(chunks));
+    MemoryRuntime memory(InputPath, data, std::move(chunks));
     MemoryHostFiles& files = memory.files;
     Runtime& runtime = memory.runtime;
     runtime.channels().openChannel("IN.CSV", ChannelMode::Input, -1, 1);
@@ -272,7 +256,7 @@ struct ConversionRun {
 
 ConversionRun convert(std::string_view data, std::vector<std::size_t> chunks)
 {
-    MemoryRun memory(data, std::move(chunks), "IN.CSV\rOUT\r");
+    MemoryRuntime memory(InputPath, data, std::move(chunks), "IN.CSV\rOUT\r");
     MemoryStandardStreams& streams = memory.streams;
     MemoryHostFiles& files = memory.files;
     Runtime& runtime = memory.runtime;
@@ -389,7 +373,7 @@ struct LoopRun {
 LoopRun runRecordLoop(std::string_view data, const RecordLayout& layout, ReadPath path,
     std::vector<std::size_t> chunks, const RecordScanner& scanner = DelimitedReader::basicScanner())
 {
-    MemoryRun memory(data, std::move(chunks));
+    MemoryRuntime memory(InputPath, data, std::move(chunks));
     MemoryHostFiles& files = memory.files;
     Runtime& runtime = memory.runtime;
     runtime.channels().openChannel("IN.CSV", ChannelMode::Input, -1, 1);

@@ -7,6 +7,7 @@
 #include "platform/twins/MemoryStandardStreams.h"
 #include "runtime/Runtime.h"
 #include "runtime/errors/RuntimeError.h"
+#include "support/MemoryRuntime.h"
 #include "text/CsvWriter.h"
 
 #include <string_view>
@@ -16,7 +17,6 @@ namespace tidemark::test {
 
 namespace {
 
-constexpr const char* StartDirectory = "/mem";
 constexpr const char* OutputPath = "/mem/OUT.DAT";
 
 // What the layout bytes ask for.
@@ -97,12 +97,9 @@ struct LoopRun {
 
 LoopRun runLoop(std::string_view data, const Plan& plan, ReadPath path, bool strict)
 {
-    MemoryStandardStreams streams("", false, false);
-    MemoryHostFiles files;
-    ManualClock clock;
-    files.setFile("/mem/IN.CSV", std::string(data));
-    files.setReadChunks(plan.chunks);
-    Runtime runtime{Runtime::Platform{nullptr, streams, files, clock, StartDirectory}};
+    MemoryRuntime memory("/mem/IN.CSV", data, plan.chunks);
+    MemoryHostFiles& files = memory.files;
+    Runtime& runtime = memory.runtime;
     runtime.channels().openChannel("IN.CSV", ChannelMode::Input, -1, 1);
     runtime.channels().openChannel("OUT.DAT", ChannelMode::Output, -1, 2);
     if (plan.csv)

@@ -105,7 +105,11 @@ ToolRun runTool(const std::vector<std::string>& arguments)
     std::string command;
     for (const std::string& argument : arguments)
         command += (command.empty() ? "" : " ") + shellQuoted(argument);
-    command += " 2>/dev/null";
+    return runShell(command + " 2>/dev/null");
+}
+
+ToolRun runShell(const std::string& command)
+{
     ToolRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)

@@ -15,6 +15,10 @@ struct ToolRun {
 // Runs `arguments` (the program first, found on the PATH) with standard output captured.
 ToolRun runTool(const std::vector<std::string>& arguments);
 
+// Runs a command line through the shell with standard output captured; the status is -1 when the
+// shell could not start or did not exit.
+ToolRun runShell(const std::string& command);
+
 // The rows that Python's csv.reader (default dialect, the file opened with newline='' and every
 // byte read as one character) gives for the file, without the empty rows of empty lines, as JSON:
 // an array of arrays of strings, in the form of json.dumps(..., ensure_ascii=False).

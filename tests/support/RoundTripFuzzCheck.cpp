@@ -8,6 +8,7 @@
 #include "platform/twins/MemoryStandardStreams.h"
 #include "runtime/Runtime.h"
 #include "runtime/errors/RuntimeError.h"
+#include "support/MemoryRuntime.h"
 #include "text/Transcoder.h"
 
 #include <algorithm>
@@ -20,24 +21,8 @@ namespace tidemark::test {
 
 namespace {
 
-constexpr const char* StartDirectory = "/mem";
 constexpr const char* InputPath = "/mem/IN.TXT";
 constexpr const char* OutputPath = "/mem/OUT.TXT";
-
-// A run-time on files in memory, the input handed over in reads of the sizes `chunks` gives.
-struct MemoryRun {
-    MemoryRun(std::string_view data, std::vector<std::size_t> chunks)
-        : streams("", false, false)
-    {
-        files.setFile(InputPath, std::string(data));
-        files.setReadChunks(std::move(chunks));
-    }
-
-    MemoryStandardStreams streams;
-    MemoryHostFiles files;
-    ManualClock clock;
-    Runtime runtime{Runtime::Platform{nullptr, streams, files, clock, StartDirectory}};
-};
 
 // The layouts tried, picked by the first input byte: both shapes, every line end, both
 // alignments, pads other than the blank, one slot and the dialogue's eight.
@@ -212,7 +197,7 @@ struct Run {
 Run runForward(std::string_view data, const RecordLayout& layout, bool csv, ReadPath path,
     std::vector<std::size_t> chunks, Transcoder* transcoder = nullptr)
 {
-    MemoryRun memory(data, std::move(chunks));
+    MemoryRuntime memory(InputPath, data, std::move(chunks));
     Runtime& runtime = memory.runtime;
     runtime.channels().openChannel("IN.TXT", ChannelMode::Input, -1, 1);
     runtime.channels().openChannel("OUT.TXT", ChannelMode::Output, -1, 2);
@@ -236,7 +221,7 @@ Run runForward(std::string_view data, const RecordLayout& layout, bool csv, Read
 
 Run runReverse(std::string_view data, const RecordLayout& layout)
 {
-    MemoryRun memory(data, {4096});
+    MemoryRuntime memory(InputPath, data, {4096});
     Runtime& runtime = memory.runtime;
     runtime.channels().openChannel("IN.TXT", ChannelMode::Input, -1, 1);
     runtime.channels().openChannel("OUT.TXT", ChannelMode::Output, -1, 2);

@@ -23,6 +23,7 @@
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/FileChannel.h"
 #include "support/DriverRun.h"
+#include "support/ExpectedOutput.h"
 #include "support/ForwardingHostFiles.h"
 #include "support/PrivateMounts.h"
 #include "support/TempDirectory.h"
@@ -84,18 +85,6 @@ DriverOptions optionsOf(WriteMode mode, SignalSource* signals = nullptr)
 {
     return DriverOptions{
         .blocksPerHostWrite = mode.blocks, .writerThread = mode.threaded, .signals = signals};
-}
-
-// Records of distinct text, 171 output bytes each.
-std::string records(std::size_t count)
-{
-    std::string text;
-    for (std::size_t r = 0; r < count; ++r) {
-        std::string n = std::to_string(100 + r);
-        text += "Name " + n + ",P" + n + ",c" + n + ",Street " + n + ",City,ST,Job " + n + ",N" + n
-            + "\r\n";
-    }
-    return text;
 }
 
 // What a run leaves: its exit status, standard output (the prompts and every report line) and
@@ -312,7 +301,7 @@ TEST(WriteGathering, EveryOutputFaultLeavesTheSameFileReportAndStatus)
     // 34,200 output bytes: 66 whole blocks and 408 bytes. The write-outs of blocks 1 to 52 come
     // at prints of slot 8, the later ones at prints of slot 7, so that a report at the wrong
     // block's step shows.
-    const std::string input = records(200);
+    const std::string input = test::numberedRecords(200);
     const std::string ref = runWith(input, {}, {}).file;
     ASSERT_EQ(ref.size(), 200 * RecordBytes);
     const std::vector<std::size_t> blocks = {0, 1, 2, 3, 51, 52, 53, 54, 65, 66};
@@ -332,9 +321,9 @@ TEST(WriteGathering, EveryOutputFaultLeavesTheSameFileReportAndStatus)
 // reach the file, and a failure among them is the one reported, at the step that wrote it out.
 TEST(WriteGathering, StopsAtEveryRecordWithEveryOutputFault)
 {
-    const std::string input = records(13);
+    const std::string input = test::numberedRecords(13);
     const std::string ref = runWith(input, {}, {}).file;
-    const std::size_t line = records(1).size();
+    const std::size_t line = test::numberedRecords(1).size();
     // The first byte of every line, one in its middle and its last byte (the LF).
     std::vector<int> reads;
     for (std::size_t start = 0; start < input.size(); start += line) {
@@ -387,13 +376,13 @@ TEST(WriteGathering, StopsAtEveryRecordWithEveryOutputFault)
 // blocks wait.
 TEST(WriteGathering, CommandLineNamesTheOutputForAFailedHandOver)
 {
-    const std::string input = records(13);
+    const std::string input = test::numberedRecords(13);
     for (bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "a stop signal in record 7" : "reads that may wait");
         TempDirectory dir;
         dir.write("IN.CSV", input);
         Disturbance disturbance{.badFrom = 700,
-            .atRead = stop ? static_cast<int>(6 * records(1).size() + 3) : 0,
+            .atRead = stop ? static_cast<int>(6 * test::numberedRecords(1).size() + 3) : 0,
             .inputWaits = !stop,
             .stopSignal = stop};
         PosixHostFiles posix;
@@ -504,7 +493,7 @@ Outcome hostRun(const std::string& directory, WriteMode mode)
 TEST(WriteGathering, FileSizeLimitsLeaveTheSameFileEveryWay)
 {
     TempDirectory dir;
-    writeFile(dir.file("IN.CSV"), records(13));
+    writeFile(dir.file("IN.CSV"), test::numberedRecords(13));
     for (rlim_t limit :
         {rlim_t{0}, rlim_t{700}, rlim_t{1024}, rlim_t{1500}, rlim_t{2048}, rlim_t{2222}}) {
         SCOPED_TRACE("limit " + std::to_string(limit));
@@ -555,7 +544,7 @@ TEST(WriteGathering, FullDisksLeaveTheSameFileEveryWay)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root for its mounts";
-    const std::string input = records(60); // 10,260 output bytes
+    const std::string input = test::numberedRecords(60); // 10,260 output bytes
     bool withoutLoopDevice = false;
     for (const char* kind : {"tmpfs", "ext4"}) {
         for (std::size_t free : {std::size_t{0}, std::size_t{4096}, std::size_t{8192}}) {
