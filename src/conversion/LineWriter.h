@@ -1,6 +1,5 @@
 #pragma once
 
-#include "conversion/FixedField.h"
 #include "conversion/RecordLayout.h"
 #include "runtime/files/Channel.h"
 
@@ -65,25 +64,6 @@ public:
             channel.writeLine(bytes);
         else
             putShapedSlot(channel, layout, slot, bytes);
-    }
-
-    static constexpr std::size_t RecordSlack = 64, ValueSlack = 64;
-    std::size_t putRecord(std::uint8_t* out, const RecordLayout& layout,
-        std::span<const std::string_view> values, std::span<std::uint64_t> cuts,
-        std::span<const char>) const
-    {
-        std::uint8_t* start = out;
-        std::string_view end = lineEndText(layout.lineEnd());
-        for (std::size_t slot = 0; slot < layout.slotCount(); ++slot) {
-            const Slot& shape = layout.slot(slot);
-            cuts[slot]
-                += FixedField::storeInto(out, shape.width, shape.align, shape.pad, values[slot]);
-            out += shape.width;
-            if (layout.lines() == LineShape::Field || slot + 1 == layout.slotCount())
-                for (char c : end)
-                    *out++ = static_cast<std::uint8_t>(c);
-        }
-        return static_cast<std::size_t>(out - start);
     }
 
 private:
