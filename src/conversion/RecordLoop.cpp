@@ -2,9 +2,14 @@
 
 #include "runtime/Runtime.h"
 #include "runtime/errors/RuntimeError.h"
+#include "runtime/files/FileChannel.h"
 #include "text/Transcoder.h"
 
 #include <algorithm>
+
+static_assert(tidemark::LineWriter::RecordSlack <= tidemark::FileChannel::Slack
+        && tidemark::LineWriter::ValueSlack <= tidemark::FileChannel::Slack,
+    "a record store may reach past a value or a record into the buffers' slack only");
 
 namespace tidemark {
 
@@ -47,6 +52,19 @@ RecordLoop::RecordLoop(Runtime& runtime, RecordLayout layout, int inputNumber, i
     m_batch.resize(std::max<std::size_t>(1, BatchFields / m_layout.slotCount()));
     m_values.resize(m_batch.size() * m_layout.slotCount());
     m_cuts.resize(m_layout.slotCount());
+    const std::size_t lineEnd = lineEndText(m_layout.lineEnd()).size();
+    std::size_t end = 0;
+    for (std::size_t slot = 0; slot < m_layout.slotCount(); ++slot) {
+        bool ends = m_layout.lines() == LineShape::Field || slot + 1 == m_layout.slotCount();
+        end += m_layout.width(slot) + (ends ? lineEnd : 0);
+        m_slotEnds.push_back(end);
+    }
+}
+
+std::size_t RecordLoop::slotAt(std::size_t offset) const
+{
+    return static_cast<std::size_t>(
+        std::upper_bound(m_slotEnds.begin(), m_slotEnds.end(), offset) - m_slotEnds.begin());
 }
 
 void RecordLoop::at(DriverCall call) const
@@ -157,8 +175,18 @@ bool RecordLoop::fitsStrictly(
 void RecordLoop::writeValues(
     Channel& output, std::span<const std::string_view> values, std::span<const char> source)
 {
-    // A slot that does not fit into the output block is written as its print statement writes
-    // it, which writes the block out where the byte-by-byte print would have; only that can
+    // A record that fits before the end of the output's buffer is stored there whole; a block
+    // that it fills is written out at the print of the slot whose bytes follow the block, where
+    // the print statements would have written it out.
+    if (std::span<std::uint8_t> room = output.recordRoom(); room.size() >= m_layout.recordBytes()) {
+        std::size_t count = m_writer.putRecord(room.data(), m_layout, values, m_cuts, source);
+        output.commitAcross(count,
+            [this](std::size_t offset) { return stepLocation(writeCalls(slotAt(offset)).print); });
+        ++m_recordsWritten;
+        return;
+    }
+    // Elsewhere a slot that does not fit into the output block is written as its print statement
+    // writes it, which writes the block out where the byte-by-byte print would have; only that can
     // fail, so the slot's print location is the one set. The slots after it go into the new
     // block.
     std::size_t slot = m_writer.putSlots(output, m_layout, values, 0, m_cuts, source);
