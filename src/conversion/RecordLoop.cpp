@@ -143,6 +143,61 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
     // next read.
     std::span<const std::uint8_t> bytes = input.readWindow();
     std::span<const char> window(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (m_strict)
+        return strictRecords(input, output, records, window);
+    // The records that fit before the end of the output's buffer are stored there one after
+    // another, and taken from the input and counted into the output together: nothing between
+    // two of them reads, writes to the host or can fail. A stop asked for between two records
+    // ends the run after the ones before, as at the top of the loop.
+    const std::size_t recordBytes = m_layout.recordBytes();
+    std::span<std::uint8_t> room = output.recordRoom();
+    std::size_t stored = 0;
+    ScannedRecord taken;
+    auto settle = [&] {
+        if (stored == 0)
+            return;
+        output.commitAcross(stored * recordBytes, [this, recordBytes](std::size_t offset) {
+            return stepLocation(writeCalls(slotAt(offset % recordBytes)).print);
+        });
+        m_reader.takeFields(input, taken);
+        m_record += stored;
+        m_recordsWritten += stored;
+        room = room.subspan(stored * recordBytes);
+        stored = 0;
+        taken.consumed = 0;
+        taken.lineEnds = 0;
+    };
+    for (std::size_t r = 0; r < records; ++r) {
+        if (m_runtime.stopMayWait()) {
+            settle();
+            m_runtime.checkStopRequest();
+        }
+        std::span<const std::string_view> values = std::span(m_values).subspan(r * slots, slots);
+        const ScannedRecord& record = m_batch[r];
+        if (room.size() >= (stored + 1) * recordBytes) {
+            m_writer.putRecord(
+                room.data() + stored * recordBytes, m_layout, values, m_cuts, window);
+            ++stored;
+            taken.consumed += record.consumed;
+            taken.lineEnds += record.lineEnds;
+            taken.convention = record.convention;
+            continue;
+        }
+        settle();
+        m_reader.takeFields(input, record);
+        ++m_record;
+        writeValues(output, values, window);
+        at(DriverCall::AtEnd);
+        room = output.recordRoom();
+    }
+    settle();
+    return true;
+}
+
+bool RecordLoop::strictRecords(
+    Channel& input, Channel& output, std::size_t records, std::span<const char> window)
+{
+    const std::size_t slots = m_layout.slotCount();
     for (std::size_t r = 0; r < records; ++r) {
         // Between two records as between two turns of the loop.
         if (r > 0) {
@@ -151,7 +206,7 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
         }
         // A record that strict rules refuse is left to the read statement, which raises its
         // error at the field that fails.
-        if (m_strict && !fitsStrictly(m_batch[r], std::span(m_values).subspan(r * slots, slots)))
+        if (!fitsStrictly(m_batch[r], std::span(m_values).subspan(r * slots, slots)))
             return r > 0;
         m_reader.takeFields(input, m_batch[r]);
         ++m_record;

@@ -90,6 +90,10 @@ public:
 private:
     void at(DriverCall call) const;
     bool fastRecord(Channel& input, Channel& output);
+    // The `records` records of the batch in `window` by strict rules, up to the first that they
+    // leave to the read statement; gives whether any was taken.
+    bool strictRecords(
+        Channel& input, Channel& output, std::size_t records, std::span<const char> window);
     // The fields of a record by the scanner where it takes them and by the read statement
     // where it does not, into the slots; the values are then the slots' bytes.
     void readRecordInRuns(Channel& input);

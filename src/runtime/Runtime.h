@@ -76,9 +76,12 @@ public:
     // between two records.
     void checkStopRequest()
     {
-        if (*m_news != 0)
+        if (stopMayWait())
             takeStopRequest();
     }
+    // Whether checkStopRequest may have anything to do: a loop that defers its bookkeeping
+    // between records settles it first then.
+    bool stopMayWait() const { return *m_news != 0; }
     // The END statement: a normal end through the termination sequence (throws ProgramEnd).
     [[noreturn]] void endProgram();
 
