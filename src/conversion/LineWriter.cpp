@@ -257,8 +257,12 @@ std::size_t LineWriter::putRecord(std::uint8_t* out, const RecordLayout& layout,
     std::span<const std::string_view> values, std::span<std::uint64_t> cuts,
     std::span<const char> source, StoreKernel kernel)
 {
-    storeSlots(out, layout, {values.data(), cuts.data(), 0, layout.slotCount()}, source.data(),
-        source.empty() ? 0 : source.size() + ValueSlack, kernel);
+    const SlotRun run{values.data(), cuts.data(), 0, layout.slotCount()};
+    const std::size_t readable = source.empty() ? 0 : source.size() + ValueSlack;
+    if (!layout.image().empty()) [[likely]]
+        storeRun(kernel, layout, run)(out, layout, run, source.data(), readable);
+    else
+        storeSlots(out, layout, run, source.data(), readable, kernel);
     return layout.recordBytes();
 }
 
