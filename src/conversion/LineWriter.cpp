@@ -7,91 +7,116 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace tidemark {
 
 namespace {
 
 constexpr std::size_t MaxStringLength = 32767;
 
-// 16 bytes from `from` to `to`, as one load and one store.
-inline void moveChunk(std::uint8_t* to, const void* from)
+// `Chunk` bytes from `from` to `to`, as one load and one store where the target has registers
+// of that size.
+template <std::size_t Chunk>
+[[gnu::always_inline]] inline void moveChunk(std::uint8_t* to, const void* from)
 {
-#if defined(__SSE2__)
-    __m128i chunk = _mm_loadu_si128(static_cast<const __m128i*>(from));
-    // Kept a move of its own: a loop of them must not become a library call.
-    __asm__("" : "+x"(chunk));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), chunk);
-#else
-    unsigned char chunk[16];
-    std::memcpy(chunk, from, sizeof chunk);
-    std::memcpy(to, chunk, sizeof chunk);
-#endif
+    typedef unsigned char Bytes __attribute__((vector_size(Chunk), aligned(1)));
+    Bytes chunk;
+    std::memcpy(&chunk, from, Chunk);
+    std::memcpy(to, &chunk, Chunk);
 }
 
-// The bound of the values that move 16 bytes at a time when `readable` bytes from the read
-// range's start may be read: a value of n bytes at offset d moves so when d < bound and
-// d + n < bound, which leaves its last chunk's 16 bytes within the range.
-constexpr std::size_t chunkBound(std::size_t readable)
-{
-    return readable >= 16 ? readable - 15 : 0;
-}
+// Where the values of a record may be read a chunk at a time: `bound` is the read range's
+// readable bytes less Chunk - 1, so that a value of n bytes at offset d from `from` moves in
+// chunks when d + n < bound (computed with wrap-around: see storeOverImage).
+struct ReadRange {
+    const char* from = nullptr;
+    std::size_t bound = 0;
+};
 
-// Bytes past the end of a run of slots that storeSlots writes.
-constexpr std::size_t ChunkSlack = 16;
-static_assert(ChunkSlack <= LineWriter::RecordSlack);
-
-// The bytes of a record from the start of slot `first` to the end of slot `last` - 1, its
-// line end included.
-std::size_t endOf(const RecordLayout& layout, std::size_t slot)
+template <std::size_t Chunk> constexpr ReadRange readRange(const char* from, std::size_t readable)
 {
-    return slot + 1 < layout.slotCount() ? layout.places()[slot + 1].offset : layout.recordBytes();
+    return {from, readable >= Chunk ? readable - (Chunk - 1) : 0};
 }
 
 // Slots `first` to `last` - 1 of the record of `values`, over their image at `out`. The image
-// moves first, 16 bytes a chunk. Then each value moves in 16-byte chunks to its place in the slot
-// (the start, or the end less its length when right-aligned), and one more chunk from the image
-// at the value's end puts back the bytes after it that the last chunk of the value brought
-// along. The stores run in slot order, so a chunk that reaches into the next slot is overwritten
-// by that slot's own stores; nothing is written ChunkSlack bytes or more past the last slot's
-// line end. A value outside the read range moves byte-exactly.
-template <bool AlignsRight>
-void storeOverImage(std::uint8_t* out, const RecordLayout& layout, std::size_t first,
-    std::size_t last, std::span<const std::string_view> values, std::span<std::uint64_t> cuts,
-    const char* readFrom, std::size_t bound)
+// is copied first. Then each value moves in chunks of `Chunk` bytes to its place in the slot (the
+// start, or the end less its length when right-aligned), and one more chunk from the image at the
+// value's end puts back the bytes after it that the value's last chunk brought along. The stores
+// run in slot order, so a chunk that reaches into the next slot is overwritten by that slot's
+// own stores; nothing is written Chunk bytes or more past the last slot's line end. A value
+// outside the read range moves byte-exactly.
+template <std::size_t Chunk, bool AlignsRight>
+[[gnu::always_inline]] inline void storeOverImage(std::uint8_t* out, const RecordLayout& layout,
+    std::size_t first, std::size_t last, std::span<const std::string_view> values,
+    std::span<std::uint64_t> cuts, ReadRange range)
 {
     const SlotPlace* places = layout.places().data();
+    const std::uint8_t* image = layout.image().data();
     const std::size_t base = places[first].offset;
-    const std::size_t bytes = endOf(layout, last - 1) - base;
-    const std::uint8_t* image = layout.image().data() + base;
-    std::memcpy(out, image, bytes);
+    const std::size_t bytes = layout.slotEnd(last - 1) - base;
+    for (std::size_t at = 0; at < bytes; at += Chunk)
+        moveChunk<Chunk>(out + at, image + base + at);
+    // Where the record's start would be in the output: slot i goes to its offset from there.
+    const std::uintptr_t origin = reinterpret_cast<std::uintptr_t>(out) - base;
     for (std::size_t i = first; i < last; ++i) {
         const SlotPlace place = places[i];
         const char* from = values[i].data();
         const std::size_t length = values[i].size();
         const std::size_t width = place.width;
-        const std::size_t moved = length < width ? length : width;
-        cuts[i] += length > width ? 1 : 0;
-        std::size_t start = place.offset - base;
+        const bool cut = width < length;
+        const std::size_t moved = cut ? width : length;
+        cuts[i] += cut;
+        std::size_t start = place.offset;
         if constexpr (AlignsRight)
             start += (width - moved) & place.rightMask;
-        std::uint8_t* to = out + start;
+        std::uint8_t* to = reinterpret_cast<std::uint8_t*>(origin + start);
         const std::size_t offset
-            = reinterpret_cast<std::uintptr_t>(from) - reinterpret_cast<std::uintptr_t>(readFrom);
+            = reinterpret_cast<std::uintptr_t>(from) - reinterpret_cast<std::uintptr_t>(range.from);
         // One compare: a value that starts before the read range and ends within it wraps
         // below the bound too, and its chunks read its own bytes and the range's only.
-        if (offset + moved < bound) [[likely]] {
-            moveChunk(to, from);
-            for (std::size_t at = 16; at < moved; at += 16)
-                moveChunk(to + at, from + at);
-            moveChunk(to + moved, image + start + moved);
+        if (offset + moved < range.bound) [[likely]] {
+            moveChunk<Chunk>(to, from);
+            if (moved > Chunk) {
+                std::size_t at = Chunk;
+                do {
+                    moveChunk<Chunk>(to + at, from + at);
+                    at += Chunk;
+                } while (at < moved);
+            }
+            moveChunk<Chunk>(to + moved, image + start + moved);
         } else {
             FixedField::copyExactly(to, from, moved);
         }
     }
+}
+
+template <bool AlignsRight>
+void storeChunks16(std::uint8_t* out, const RecordLayout& layout, std::size_t first,
+    std::size_t last, std::span<const std::string_view> values, std::span<std::uint64_t> cuts,
+    const char* from, std::size_t readable)
+{
+    storeOverImage<16, AlignsRight>(
+        out, layout, first, last, values, cuts, readRange<16>(from, readable));
+}
+
+#if defined(__x86_64__)
+template <bool AlignsRight>
+__attribute__((target("avx2"))) void storeChunks32(std::uint8_t* out, const RecordLayout& layout,
+    std::size_t first, std::size_t last, std::span<const std::string_view> values,
+    std::span<std::uint64_t> cuts, const char* from, std::size_t readable)
+{
+    storeOverImage<32, AlignsRight>(
+        out, layout, first, last, values, cuts, readRange<32>(from, readable));
+}
+#endif
+
+// A run of slots that ends too close to the end of the block's room is stored here first, where
+// it is not longer than this less the chunks' slack.
+constexpr std::size_t ScratchBytes = 1024;
+
+// The bytes past a run of slots that a kernel's stores may write.
+std::size_t chunkSlack(StoreKernel kernel)
+{
+    return kernel == StoreKernel::Chunks32 ? 32 : 16;
 }
 
 // One slot of the record of `values` at `out`, and its line end where it ends a line, moving
@@ -109,12 +134,12 @@ std::size_t storeExactly(std::uint8_t* out, const RecordLayout& layout, std::siz
     return bytes;
 }
 
-// Slots `first` to `last` - 1 of the record of `values` at `out`, with ChunkSlack bytes of room
-// after them; values in the `bound` bytes less 15 from `readFrom` on move 16 bytes at a time.
+// Slots `first` to `last` - 1 of the record of `values` at `out`, with chunkSlack(kernel) bytes
+// of room after them; values among the `readable` bytes from `from` on move a chunk at a time.
 // Gives the bytes of the slots.
 std::size_t storeSlots(std::uint8_t* out, const RecordLayout& layout, std::size_t first,
     std::size_t last, std::span<const std::string_view> values, std::span<std::uint64_t> cuts,
-    const char* readFrom, std::size_t bound)
+    const char* from, std::size_t readable, StoreKernel kernel)
 {
     if (layout.image().empty()) {
         std::uint8_t* at = out;
@@ -122,21 +147,53 @@ std::size_t storeSlots(std::uint8_t* out, const RecordLayout& layout, std::size_
             at += storeExactly(at, layout, slot, values, cuts);
         return static_cast<std::size_t>(at - out);
     }
-    if (layout.alignsRight())
-        storeOverImage<true>(out, layout, first, last, values, cuts, readFrom, bound);
+    const bool right = layout.alignsRight();
+#if defined(__x86_64__)
+    if (kernel == StoreKernel::Chunks32) {
+        if (right)
+            storeChunks32<true>(out, layout, first, last, values, cuts, from, readable);
+        else
+            storeChunks32<false>(out, layout, first, last, values, cuts, from, readable);
+        return layout.slotEnd(last - 1) - layout.places()[first].offset;
+    }
+#endif
+    if (right)
+        storeChunks16<true>(out, layout, first, last, values, cuts, from, readable);
     else
-        storeOverImage<false>(out, layout, first, last, values, cuts, readFrom, bound);
-    return endOf(layout, last - 1) - layout.places()[first].offset;
+        storeChunks16<false>(out, layout, first, last, values, cuts, from, readable);
+    return layout.slotEnd(last - 1) - layout.places()[first].offset;
 }
 
 } // namespace
 
+bool LineWriter::runsHere(StoreKernel kernel)
+{
+    switch (kernel) {
+    case StoreKernel::Chunks16:
+        return true;
+    case StoreKernel::Chunks32:
+#if defined(__x86_64__)
+        return __builtin_cpu_supports("avx2");
+#else
+        break;
+#endif
+    }
+    return false;
+}
+
+StoreKernel LineWriter::fastestStore()
+{
+    static const StoreKernel fastest
+        = runsHere(StoreKernel::Chunks32) ? StoreKernel::Chunks32 : StoreKernel::Chunks16;
+    return fastest;
+}
+
 std::size_t LineWriter::putRecord(std::uint8_t* out, const RecordLayout& layout,
     std::span<const std::string_view> values, std::span<std::uint64_t> cuts,
-    std::span<const char> source)
+    std::span<const char> source, StoreKernel kernel)
 {
     return storeSlots(out, layout, 0, layout.slotCount(), values, cuts, source.data(),
-        source.empty() ? 0 : chunkBound(source.size() + ValueSlack));
+        source.empty() ? 0 : source.size() + ValueSlack, kernel);
 }
 
 std::size_t LineWriter::putSlots(Channel& channel, const RecordLayout& layout,
@@ -148,21 +205,38 @@ std::size_t LineWriter::putSlots(Channel& channel, const RecordLayout& layout,
     if (first >= count || room.empty())
         return first;
     const std::size_t base = layout.places()[first].offset;
-    // The slots that fit with the room for the chunked stores, then those that fit exactly.
-    std::size_t last = count;
-    if (layout.recordBytes() - base + ChunkSlack > room.size()) {
-        last = first;
-        while (last < count && endOf(layout, last) - base + ChunkSlack <= room.size())
-            ++last;
+    const std::size_t rest = layout.recordBytes() - base;
+    StoreKernel kernel = fastestStore();
+    if (rest + chunkSlack(kernel) > room.size())
+        kernel = StoreKernel::Chunks16;
+    if (rest + chunkSlack(kernel) <= room.size()) {
+        // The rest of the record fits, with room for the chunks past it.
+        storeSlots(
+            room.data(), layout, first, count, values, cuts, source.data(), source.size(), kernel);
+        channel.commit(rest);
+        return count;
     }
-    std::size_t bytes = 0;
-    if (last > first)
-        bytes = storeSlots(room.data(), layout, first, last, values, cuts, source.data(),
-            chunkBound(source.size()));
-    for (; last < count && endOf(layout, last) - base <= room.size(); ++last)
-        bytes += storeExactly(room.data() + bytes, layout, last, values, cuts);
-    if (last != first)
-        channel.commit(bytes);
+    // The slots that fit the block; stored in a scratch buffer where the block's room ends too
+    // soon after them for the chunks.
+    std::size_t last = first;
+    while (last < count && layout.slotEnd(last) - base <= room.size())
+        ++last;
+    if (last == first)
+        return first;
+    const std::size_t bytes = layout.slotEnd(last - 1) - base;
+    if (bytes + chunkSlack(kernel) <= room.size()) {
+        storeSlots(
+            room.data(), layout, first, last, values, cuts, source.data(), source.size(), kernel);
+    } else if (std::uint8_t scratch[ScratchBytes]; bytes + chunkSlack(kernel) <= ScratchBytes) {
+        storeSlots(
+            scratch, layout, first, last, values, cuts, source.data(), source.size(), kernel);
+        std::memcpy(room.data(), scratch, bytes);
+    } else {
+        std::uint8_t* at = room.data();
+        for (std::size_t slot = first; slot < last; ++slot)
+            at += storeExactly(at, layout, slot, values, cuts);
+    }
+    channel.commit(bytes);
     return last;
 }
 

@@ -52,7 +52,7 @@ void RecordLayout::placeSlots()
 {
     const std::string_view lineEnd = lineEndText(m_lineEnd);
     const bool imaged = m_recordBytes <= ImageLimit;
-    m_places.assign(m_slots.size(), SlotPlace{});
+    m_places.assign(m_slots.size() + 1, SlotPlace{});
     m_image.clear();
     if (imaged) {
         // Past the record: pads, never part of a record, only read by the stores' last chunks.
@@ -73,6 +73,7 @@ void RecordLayout::placeSlots()
             at += lineEnd.size();
         }
     }
+    m_places.back().offset = static_cast<std::uint32_t>(at);
 }
 
 std::optional<RecordLayout> RecordLayout::fromWidths(std::span<const long> widths)

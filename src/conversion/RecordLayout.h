@@ -65,7 +65,7 @@ public:
     // The same slots with another shape of lines.
     RecordLayout withShape(LineShape lines, LineEnd end) const;
 
-    std::size_t slotCount() const { return m_slots.size(); }
+    std::size_t slotCount() const { return m_widths.size(); }
     const Slot& slot(std::size_t i) const { return m_slots[i]; }
     std::uint16_t width(std::size_t i) const { return m_widths[i]; }
     std::span<const std::uint16_t> widths() const { return m_widths; }
@@ -89,7 +89,10 @@ public:
     static constexpr std::size_t ImageSlack = 32;
     std::span<const std::uint8_t> image() const { return m_image; }
     // Each slot's place in the record, in slot order.
-    std::span<const SlotPlace> places() const { return m_places; }
+    std::span<const SlotPlace> places() const { return {m_places.data(), slotCount()}; }
+    // The offset just past slot i and the line end that may follow it: the next slot's offset,
+    // or recordBytes() after the last slot.
+    std::size_t slotEnd(std::size_t i) const { return m_places[i + 1].offset; }
     // Whether any slot is right-aligned.
     bool alignsRight() const { return m_alignsRight; }
 
@@ -108,6 +111,7 @@ private:
     std::size_t m_recordBytes = 0;
     bool m_plain = true;
     bool m_alignsRight = false;
+    // The slots' places and one more, past the record's end.
     std::vector<SlotPlace> m_places;
     std::vector<std::uint8_t> m_image;
 };

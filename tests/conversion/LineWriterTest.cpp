@@ -123,6 +123,19 @@ std::string storedSlotBySlot(const RecordLayout& layout, std::span<const std::st
     return bytes;
 }
 
+// Each store kernel that runs here, with two fills of the output before the store.
+std::vector<std::pair<StoreKernel, std::uint8_t>> storeRuns()
+{
+    std::vector<std::pair<StoreKernel, std::uint8_t>> runs;
+    for (StoreKernel kernel : {StoreKernel::Chunks16, StoreKernel::Chunks32}) {
+        if (LineWriter::runsHere(kernel)) {
+            runs.emplace_back(kernel, 0x00);
+            runs.emplace_back(kernel, 0xEE);
+        }
+    }
+    return runs;
+}
+
 // The lengths of a slot's values in the cases: empty, shorter, exact, longer by one and by many.
 std::vector<std::size_t> valueLengths(std::size_t width)
 {
@@ -178,12 +191,16 @@ TEST(LineWriterRecord, StoresEveryLayoutAsTheSlotRuleDoesWhateverTheValues)
                 const std::string expected = storedSlotBySlot(layout, values, expectedCuts);
                 ASSERT_EQ(expected.size(), layout.recordBytes());
 
-                // Whatever the bytes after the record hold, the record's bytes are the same.
-                for (std::uint8_t fill : {std::uint8_t{0x00}, std::uint8_t{0xEE}}) {
+                // Whatever the bytes after the record hold, the record's bytes are the same, with
+                // every kernel.
+                for (auto [kernel, fill] : storeRuns()) {
+                    SCOPED_TRACE(
+                        kernel == StoreKernel::Chunks16 ? "16-byte chunks" : "32-byte chunks");
                     std::vector<std::uint8_t> out(
                         layout.recordBytes() + LineWriter::RecordSlack, fill);
                     std::vector<std::uint64_t> cuts(slots, 0);
-                    EXPECT_EQ(LineWriter::putRecord(out.data(), layout, values, cuts, source),
+                    EXPECT_EQ(
+                        LineWriter::putRecord(out.data(), layout, values, cuts, source, kernel),
                         layout.recordBytes());
                     EXPECT_EQ(std::string(out.begin(),
                                   out.begin() + static_cast<std::ptrdiff_t>(layout.recordBytes())),
@@ -211,15 +228,20 @@ TEST(LineWriterRecord, RecordsStoredOneAfterAnotherKeepEachOthersBytes)
             second[i] = std::string_view(text).substr(i * 13 % 100, i % 3 == 0 ? 0 : 3);
         }
         std::span<const char> source(text.data(), text.size() - LineWriter::ValueSlack);
-        std::vector<std::uint64_t> cuts(slots, 0), expectedCuts(slots, 0);
+        std::vector<std::uint64_t> expectedCuts(slots, 0);
         std::string expected = storedSlotBySlot(layout, first, expectedCuts);
         expected += storedSlotBySlot(layout, second, expectedCuts);
-        std::vector<std::uint8_t> out(2 * layout.recordBytes() + LineWriter::RecordSlack, 0xEE);
-        std::size_t bytes = LineWriter::putRecord(out.data(), layout, first, cuts, source);
-        bytes += LineWriter::putRecord(out.data() + bytes, layout, second, cuts, source);
-        EXPECT_EQ(
-            std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(bytes)), expected);
-        EXPECT_EQ(cuts, expectedCuts);
+        for (auto [kernel, fill] : storeRuns()) {
+            std::vector<std::uint64_t> cuts(slots, 0);
+            std::vector<std::uint8_t> out(2 * layout.recordBytes() + LineWriter::RecordSlack, fill);
+            std::size_t bytes
+                = LineWriter::putRecord(out.data(), layout, first, cuts, source, kernel);
+            bytes
+                += LineWriter::putRecord(out.data() + bytes, layout, second, cuts, source, kernel);
+            EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(bytes)),
+                expected);
+            EXPECT_EQ(cuts, expectedCuts);
+        }
     }
 }
 
@@ -237,9 +259,11 @@ TEST_F(LineWriterFixture, SlotsPutIntoTheBlockOrPrintedGiveTheSlotRulesBytesAtEv
         m_runtime.channels().openChannel(file, ChannelMode::Output, -1, number);
         Channel& channel = m_runtime.channels().openedChannel(number);
         const std::size_t slots = layout.slotCount();
-        std::string text(1024, 'x');
+        // Exactly its bytes, nothing readable after them.
+        std::vector<char> text(1024);
         for (std::size_t i = 0; i < text.size(); ++i)
             text[i] = static_cast<char>('A' + i % 26);
+        const std::string_view textView(text.data(), text.size());
         std::vector<std::uint64_t> cuts(slots, 0), expectedCuts(slots, 0);
         std::string expected;
         std::vector<std::string_view> values(slots);
@@ -247,10 +271,11 @@ TEST_F(LineWriterFixture, SlotsPutIntoTheBlockOrPrintedGiveTheSlotRulesBytesAtEv
             for (std::size_t i = 0; i < slots; ++i) {
                 std::size_t length
                     = std::min<std::size_t>(valueLengths(layout.width(i))[(record + i) % 6], 700);
-                // Every third record's last value ends at the source's last byte.
-                std::size_t start = record % 3 == 0 && i + 1 == slots ? text.size() - length
-                                                                      : (record * 31 + i) % 200;
-                values[i] = std::string_view(text).substr(start, length);
+                // The last value of each record ends closer to the source's last byte, up to
+                // ending at it.
+                std::size_t start = i + 1 == slots ? text.size() - length - (39 - record)
+                                                   : (record * 31 + i) % 200;
+                values[i] = textView.substr(start, length);
             }
             expected += storedSlotBySlot(layout, values, expectedCuts);
             // The values' source is the whole text, with no slack after it.
