@@ -401,9 +401,12 @@ void RecordLoop::runCsv(Channel& input, Channel* output, bool fast)
             break;
         ++m_record;
         std::span<std::string_view> values = std::span(m_values).first(m_layout.slotCount());
+        // The values are views into this window, or into the scanner's own storage.
+        std::span<const std::uint8_t> bytes = input.readWindow();
         if (fast && output->takesWholeLines()
             && m_csvReader.readRecord(input, values, m_transcoder != nullptr)) {
-            writeValues(*output, values);
+            writeValues(*output, values,
+                std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
             continue;
         }
         readCsvRecord(input, nullptr, nullptr);
