@@ -256,6 +256,9 @@ std::size_t scanRecordsByRules(std::span<const char> window, LineEnds convention
 // shapes it knows; whatever it does not know sends the record to the rules, so the kernels give
 // exactly what the rules give.
 
+// A lambda of the walk goes inline, so that the kernel's instructions reach its body.
+#define TIDEMARK_INLINE_LAMBDA __attribute__((always_inline))
+
 struct BlockBits {
     std::uint64_t delimiter = 0; // comma, CR and LF
     std::uint64_t quote = 0;
@@ -353,7 +356,7 @@ template <class Blocks>
 
 // SSE2, which every x86-64 has: four 16-byte compares a class; the prefix XOR by shifts.
 struct Sse2Blocks {
-    static BlockBits load(const std::uint8_t* bytes)
+    BlockBits load(const std::uint8_t* bytes) const
     {
         BlockBits bits;
         const __m128i highestControl = _mm_set1_epi8(0x1F);
@@ -401,37 +404,51 @@ struct Sse2Blocks {
         bits ^= bits << 32;
         return bits;
     }
-    [[gnu::noinline]] static std::size_t carefulField(const CarefulBlock& block,
-        std::size_t fieldStart, std::size_t separator, std::string_view& value)
-    {
-        return carefulFieldBody<Sse2Blocks>(block, fieldStart, separator, value);
-    }
 };
 
 // AVX2: two 32-byte compares a class; the prefix XOR as one carry-less multiply by all ones.
 #define TIDEMARK_AVX2_TARGET __attribute__((target("avx2,pclmul,popcnt,bmi,bmi2,lzcnt")))
 struct Avx2Blocks {
-    TIDEMARK_AVX2_TARGET static __m256i is(__m256i block, char byte)
-    {
-        return _mm256_cmpeq_epi8(block, _mm256_set1_epi8(byte));
-    }
     TIDEMARK_AVX2_TARGET static std::uint64_t bitsOf(__m256i low, __m256i high)
     {
         auto lowMask = static_cast<std::uint32_t>(_mm256_movemask_epi8(low));
         auto highMask = static_cast<std::uint32_t>(_mm256_movemask_epi8(high));
         return std::uint64_t{lowMask} | (std::uint64_t{highMask} << 32);
     }
-    TIDEMARK_AVX2_TARGET static BlockBits load(const std::uint8_t* bytes)
+    // The bytes compared with, made once for a walk.
+    __m256i comma;
+    __m256i quote;
+    __m256i carriageReturn;
+    __m256i lineFeed;
+    __m256i blank;
+    __m256i highestControl;
+    TIDEMARK_AVX2_TARGET Avx2Blocks()
+        : comma(_mm256_set1_epi8(','))
+        , quote(_mm256_set1_epi8('"'))
+        , carriageReturn(_mm256_set1_epi8('\r'))
+        , lineFeed(_mm256_set1_epi8('\n'))
+        , blank(_mm256_set1_epi8(' '))
+        , highestControl(_mm256_set1_epi8(0x1F))
+    {
+        // Kept in registers for the walk, not made again for each block.
+        __asm__(""
+                : "+x"(comma), "+x"(quote), "+x"(carriageReturn), "+x"(lineFeed), "+x"(blank),
+                "+x"(highestControl));
+    }
+    TIDEMARK_AVX2_TARGET static std::uint64_t matches(__m256i low, __m256i high, __m256i byte)
+    {
+        return bitsOf(_mm256_cmpeq_epi8(low, byte), _mm256_cmpeq_epi8(high, byte));
+    }
+    TIDEMARK_AVX2_TARGET BlockBits load(const std::uint8_t* bytes) const
     {
         __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
         __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
-        const __m256i highestControl = _mm256_set1_epi8(0x1F);
         BlockBits bits;
-        bits.carriageReturn = bitsOf(is(low, '\r'), is(high, '\r'));
-        bits.lineFeed = bitsOf(is(low, '\n'), is(high, '\n'));
-        bits.delimiter = bitsOf(is(low, ','), is(high, ',')) | bits.carriageReturn | bits.lineFeed;
-        bits.quote = bitsOf(is(low, '"'), is(high, '"'));
-        bits.blank = bitsOf(is(low, ' '), is(high, ' '));
+        bits.carriageReturn = matches(low, high, carriageReturn);
+        bits.lineFeed = matches(low, high, lineFeed);
+        bits.delimiter = matches(low, high, comma) | bits.carriageReturn | bits.lineFeed;
+        bits.quote = matches(low, high, quote);
+        bits.blank = matches(low, high, blank);
         bits.control = bitsOf(_mm256_cmpeq_epi8(_mm256_min_epu8(low, highestControl), low),
             _mm256_cmpeq_epi8(_mm256_min_epu8(high, highestControl), high));
         return bits;
@@ -442,7 +459,10 @@ struct Avx2Blocks {
     }
     TIDEMARK_AVX2_TARGET static std::size_t lowestBit(std::uint64_t bits)
     {
-        return static_cast<std::size_t>(_tzcnt_u64(bits));
+        // Without the compiler's clearing of the result first, which tzcnt does not need here.
+        std::uint64_t count;
+        __asm__("tzcnt %1, %0" : "=r"(count) : "r"(bits) : "cc");
+        return static_cast<std::size_t>(count);
     }
     TIDEMARK_AVX2_TARGET static std::size_t highestBit(std::uint64_t bits)
     {
@@ -458,12 +478,6 @@ struct Avx2Blocks {
             _mm_set_epi64x(0, static_cast<long long>(bits)), _mm_set1_epi8(-1), 0);
         return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
     }
-    [[gnu::noinline]] TIDEMARK_AVX2_TARGET static std::size_t carefulField(
-        const CarefulBlock& block, std::size_t fieldStart, std::size_t separator,
-        std::string_view& value)
-    {
-        return carefulFieldBody<Avx2Blocks>(block, fieldStart, separator, value);
-    }
 };
 
 template <class Blocks>
@@ -476,6 +490,7 @@ template <class Blocks>
         return scanRecordsByRules<true>(window, convention, fieldsPerRecord, values, records);
     const std::uint8_t* const base = reinterpret_cast<const std::uint8_t*>(window.data());
     const std::size_t size = window.size();
+    const Blocks blocks;
     // A DOS text drops an LF that no CR comes before, which the rules do.
     const std::uint64_t loneLineFeedsRefused = convention == LineEnds::Dos ? ~std::uint64_t{0} : 0;
 
@@ -486,8 +501,9 @@ template <class Blocks>
     std::size_t recordStart = 0;
     // Where the field being walked begins (its first byte, before any quote).
     std::size_t fieldStart = 0;
-    // Whether that field, begun in an earlier block, was in plain blocks all along.
-    bool spanPlain = false;
+    // Where its value begins when it began in an earlier block and was in plain blocks all
+    // along; null when it was not.
+    const std::uint8_t* spanFirst = nullptr;
     // Line ends (every LF, and every CR that no LF follows) and fields that a line end ends,
     // before the block and before the record's start.
     std::uint32_t lineEndsBefore = 0;
@@ -519,13 +535,17 @@ template <class Blocks>
         std::uint64_t returnAtEnd = 0;
         std::uint64_t lastReturnPaired = 0;
         if (left > 64) {
-            bits = Blocks::load(block);
+            bits = blocks.load(block);
             if ((bits.carriageReturn >> 63) != 0 && block[64] == LineFeed)
                 lastReturnPaired = std::uint64_t{1} << 63;
         } else {
+            // Copied a byte at a time: a call here would cost the walk its vector registers.
             std::uint8_t tail[64] = {};
-            std::memcpy(tail, block, left);
-            bits = Blocks::load(tail);
+            for (std::size_t i = 0; i < left; ++i) {
+                tail[i] = block[i];
+                __asm__("" : : "r"(i));
+            }
+            bits = blocks.load(tail);
             std::uint64_t inWindow = lowBits(left);
             bits.delimiter &= inWindow;
             bits.quote &= inWindow;
@@ -575,7 +595,7 @@ template <class Blocks>
         const std::uint64_t lineEndSeparators = separators & lineEndBytes;
 
         // The record ends with the separator at `offset`, the next field beginning at `next`.
-        auto endRecord = [&](std::size_t offset, std::size_t next) {
+        auto endRecord = [&](std::size_t offset, std::size_t next) TIDEMARK_INLINE_LAMBDA {
             std::size_t after = next - blockStart;
             std::uint32_t lineEnds = lineEndsBefore
                 + static_cast<std::uint32_t>(Blocks::countBits(Blocks::below(lineEndMarks, after)));
@@ -594,49 +614,65 @@ template <class Blocks>
             recordEnd += fieldsPerRecord;
         };
         // Where the field after the separator at `offset` begins.
-        auto nextAfter = [&](std::size_t offset) {
+        auto nextAfter = [&](std::size_t offset) TIDEMARK_INLINE_LAMBDA {
             return blockStart + offset + 1 + ((returnsWithLineFeed >> offset) & 1);
         };
-        auto careful = [&](std::size_t separator) {
+        auto careful = [&](std::size_t separator) TIDEMARK_INLINE_LAMBDA {
             CarefulBlock context{
                 base, size, convention, blockStart, bits.quote, previousQuote, firstSpecial};
-            return Blocks::carefulField(context, fieldStart, separator, *value);
+            return carefulFieldBody<Blocks>(context, fieldStart, separator, *value);
         };
 
         std::uint64_t walked = separators;
-        // A field begun in an earlier block ends at the first separator.
-        if (fieldStart < blockStart && walked != 0) {
+        // The field at the lowest separator by the careful step; false when the rules must
+        // take the record.
+        auto carefulStep = [&]() TIDEMARK_INLINE_LAMBDA {
             std::size_t offset = Blocks::lowestBit(walked);
-            std::size_t next = 0;
-            if (spanPlain && plain && offset > 0
-                && blockStart + offset - fieldStart < MaxFieldText) {
-                std::size_t quote = base[fieldStart] == Quote;
-                std::size_t valueEnd = blockStart + Blocks::lowestBit(valueEnds);
-                *value = {reinterpret_cast<const char*>(base + fieldStart + quote),
-                    valueEnd - fieldStart - quote};
-                next = nextAfter(offset);
-            } else {
-                next = careful(blockStart + offset);
-                if (next == 0)
-                    return rulesFrom();
-            }
+            std::size_t next = careful(blockStart + offset);
+            if (next == 0)
+                return false;
             fieldStart = next;
-            valueEnds &= valueEnds - 1;
             walked &= walked - 1;
-            if (++value == recordEnd) {
+            if (++value == recordEnd)
                 endRecord(offset, next);
-                if (record++ == lastRecord)
-                    return records.size();
-            }
-        }
+            return true;
+        };
         if (plain) {
-            while (valueEnds != 0) {
-                std::size_t first = Blocks::lowestBit(valueStarts);
-                std::size_t end = Blocks::lowestBit(valueEnds);
-                *value = {reinterpret_cast<const char*>(block + first), end - first};
+            // Where the next value begins: the value begun in plain blocks before, or the first
+            // of this block.
+            const std::uint8_t* first = nullptr;
+            if (fieldStart < blockStart && walked != 0) {
+                std::size_t offset = Blocks::lowestBit(walked);
+                if (spanFirst != nullptr && offset > 0
+                    && static_cast<std::size_t>(block + offset - spanFirst) < MaxFieldText - 1) {
+                    first = spanFirst;
+                } else {
+                    if (!carefulStep())
+                        return rulesFrom();
+                    if (value == recordEnd - fieldsPerRecord && record++ == lastRecord)
+                        return records.size();
+                    valueEnds &= valueEnds - 1;
+                }
+            }
+            if (first == nullptr) {
+                first = block + Blocks::lowestBit(valueStarts);
                 valueStarts &= valueStarts - 1;
-                valueEnds &= valueEnds - 1;
-                if (++value == recordEnd) {
+            }
+            while (valueEnds != 0) {
+                // The fields of the block up to the record's end, with one test a field.
+                std::size_t count = Blocks::countBits(valueEnds);
+                std::size_t wanted = static_cast<std::size_t>(recordEnd - value);
+                std::string_view* const stop = value + (count < wanted ? count : wanted);
+                std::size_t end = 0;
+                do {
+                    end = Blocks::lowestBit(valueEnds);
+                    *value = {reinterpret_cast<const char*>(first),
+                        static_cast<std::size_t>(block + end - first)};
+                    first = block + Blocks::lowestBit(valueStarts);
+                    valueStarts &= valueStarts - 1;
+                    valueEnds &= valueEnds - 1;
+                } while (++value != stop);
+                if (value == recordEnd) {
                     std::size_t offset = end + ((bits.quote >> end) & 1);
                     endRecord(offset, nextAfter(offset));
                     if (record++ == lastRecord)
@@ -645,21 +681,18 @@ template <class Blocks>
             }
             if (walked != 0)
                 fieldStart = nextAfter(Blocks::highestBit(walked));
-            spanPlain = walked != 0 || spanPlain;
+            // The field walked on began in this block (or begins in the next): its value
+            // begins at `first`.
+            if (fieldStart >= blockStart)
+                spanFirst = first;
         } else {
-            for (; walked != 0; walked &= walked - 1) {
-                std::size_t offset = Blocks::lowestBit(walked);
-                std::size_t next = careful(blockStart + offset);
-                if (next == 0)
+            while (walked != 0) {
+                if (!carefulStep())
                     return rulesFrom();
-                fieldStart = next;
-                if (++value == recordEnd) {
-                    endRecord(offset, next);
-                    if (record++ == lastRecord)
-                        return records.size();
-                }
+                if (value == recordEnd - fieldsPerRecord && record++ == lastRecord)
+                    return records.size();
             }
-            spanPlain = false;
+            spanFirst = nullptr;
         }
         lineEndsBefore += static_cast<std::uint32_t>(Blocks::countBits(lineEndMarks));
         lineEndFieldsBefore += static_cast<std::uint32_t>(Blocks::countBits(lineEndSeparators));
