@@ -559,10 +559,6 @@ template <class Blocks>
         // Control bytes but CR and LF send the block to the careful step, which leaves a field
         // with 00h or 1Ah to the rules.
         const std::uint64_t otherControls = bits.control & ~lineEndBytes;
-        if (otherControls != 0 && firstSpecial == SIZE_MAX) {
-            if (std::uint64_t special = specialBits(block, left < 64 ? left : 64); special != 0)
-                firstSpecial = blockStart + Blocks::lowestBit(special);
-        }
         const std::uint64_t quoted = Blocks::prefixXor(bits.quote) ^ insideQuotes;
         insideQuotes = static_cast<std::uint64_t>(static_cast<std::int64_t>(quoted) >> 63);
         // The LF of a CR LF belongs to the CR's line end, also when the CR ends the block before.
@@ -577,12 +573,12 @@ template <class Blocks>
         const std::uint64_t starts = (terminatorEnds << 1) | startCarried;
         const std::uint64_t beforeSeparators = separators >> 1;
         const std::uint64_t edges = starts | beforeSeparators;
-        // A plain block: every quote opens a field or closes one right before its separator,
-        // and none does both; no blank where a field begins or ends; no control byte but CR
-        // and LF; no LF that a DOS text drops, no CR whose next byte is unknown.
+        // A plain block: every quote opens a field or closes one right before its separator
+        // (none does both: a quote that opens a field puts the next byte inside quotes); no
+        // blank where a field begins or ends; no control byte but CR and LF; no LF that a DOS
+        // text drops, no CR whose next byte is unknown.
         const bool plain
-            = ((bits.quote & ~edges) | (bits.quote & starts & beforeSeparators)
-                  | (bits.blank & edges) | otherControls
+            = ((bits.quote & ~edges) | (bits.blank & edges) | otherControls
                   | (bits.lineFeed & ~pairedLineFeeds & loneLineFeedsRefused) | returnAtEnd)
             == 0;
         // Where values begin (after an opening quote) and end (at a closing quote or the
@@ -686,6 +682,10 @@ template <class Blocks>
             if (fieldStart >= blockStart)
                 spanFirst = first;
         } else {
+            if (otherControls != 0 && firstSpecial == SIZE_MAX) {
+                if (std::uint64_t special = specialBits(block, left < 64 ? left : 64); special != 0)
+                    firstSpecial = blockStart + Blocks::lowestBit(special);
+            }
             while (walked != 0) {
                 if (!carefulStep())
                     return rulesFrom();
