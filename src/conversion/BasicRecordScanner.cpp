@@ -381,9 +381,10 @@ struct Sse2Blocks {
     {
         return static_cast<std::size_t>(__builtin_popcountll(bits));
     }
+    // The lowest set bit's place, 64 for none.
     static std::size_t lowestBit(std::uint64_t bits)
     {
-        return static_cast<std::size_t>(__builtin_ctzll(bits));
+        return static_cast<std::size_t>(std::countr_zero(bits));
     }
     static std::size_t highestBit(std::uint64_t bits)
     {
@@ -459,7 +460,8 @@ struct Avx2Blocks {
     }
     TIDEMARK_AVX2_TARGET static std::size_t lowestBit(std::uint64_t bits)
     {
-        // Without the compiler's clearing of the result first, which tzcnt does not need here.
+        // 64 for none. Without the compiler's clearing of the result first, which tzcnt does not
+        // need.
         std::uint64_t count;
         __asm__("tzcnt %1, %0" : "=r"(count) : "r"(bits) : "cc");
         return static_cast<std::size_t>(count);
@@ -656,9 +658,9 @@ template <class Blocks>
             }
             while (valueEnds != 0) {
                 // The fields of the block up to the record's end, with one test a field.
-                std::size_t count = Blocks::countBits(valueEnds);
-                std::size_t wanted = static_cast<std::size_t>(recordEnd - value);
-                std::string_view* const stop = value + (count < wanted ? count : wanted);
+                std::string_view* stop = value + Blocks::countBits(valueEnds);
+                if (stop > recordEnd)
+                    stop = recordEnd;
                 std::size_t end = 0;
                 do {
                     end = Blocks::lowestBit(valueEnds);
