@@ -8,22 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace tidemark {
-
-// Where a store may reach beyond the value it reads and the slot it writes: it reads only bytes
-// of [readBegin, readEnd) and writes only bytes before writeEnd. A store moves 16 bytes at a
-// time, the pad and then the value, its last 16 blended with the pad by a mask, where the bounds
-// allow it: it reads up to 16 bytes after the value and writes up to 16 after the slot (bytes
-// that the next slot or line end overwrites); elsewhere it moves the bytes one run at a time.
-struct StoreBounds {
-    const char* readBegin = nullptr;
-    const char* readEnd = nullptr;
-    const std::uint8_t* writeEnd = nullptr;
-};
 
 // A text slot of fixed width W that always holds exactly W bytes: there is no length and no
 // terminator. It starts as W bytes of 00h.
@@ -87,106 +72,13 @@ public:
         return value.size() > width;
     }
 
-    // The same stores, blended where `bounds` allow it.
-    static bool storeInto(
-        std::uint8_t* out, std::size_t width, std::string_view value, const StoreBounds& bounds)
+    // `count` bytes of `in` at `out`, reading and writing no byte outside them.
+    static void copyExactly(std::uint8_t* out, const char* in, std::size_t count)
     {
-#if defined(__SSE2__)
-        if (blends(out, width, value, bounds)) {
-            std::size_t length = value.size() < width ? value.size() : width;
-            blend(out, width, value.data(), 0, length, _mm_set1_epi8(' '));
-            return value.size() > width;
-        }
-#endif
-        return storeInto(out, width, value);
-    }
-    static bool storeInto(std::uint8_t* out, std::size_t width, SlotAlign align, char pad,
-        std::string_view value, const StoreBounds& bounds)
-    {
-#if defined(__SSE2__)
-        if (blends(out, width, value, bounds)) {
-            std::size_t length = value.size() < width ? value.size() : width;
-            std::size_t start = align == SlotAlign::Left ? 0 : width - length;
-            blend(out, width, value.data(), start, length, _mm_set1_epi8(pad));
-            return value.size() > width;
-        }
-#endif
-        return storeInto(out, width, align, pad, value);
-    }
-
-    // `count` bytes of `pad` at `out`, and up to 15 more after them.
-    static void fill(std::uint8_t* out, std::size_t count, char pad)
-    {
-#if defined(__SSE2__)
-        __m128i pads = _mm_set1_epi8(pad);
-        for (std::size_t at = 0; at < count; at += 16) {
-            // Kept a store of its own: as a library call it costs more than most slots.
-            __asm__("" : "+x"(pads));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), pads);
-        }
-#else
-        std::memset(out, pad, count);
-#endif
-    }
-    // The store rule over W bytes that hold blanks already: the value's first min(L, W) bytes
-    // at their start, the blanks after them left (and up to 15 more bytes after the W written
-    // with blanks, where `bounds` allow that; elsewhere the slot is stored whole). Gives whether
-    // the value was cut.
-    static bool overlay(
-        std::uint8_t* out, std::size_t width, std::string_view value, const StoreBounds& bounds)
-    {
-#if defined(__SSE2__)
-        if (blends(out, width, value, bounds)) {
-            std::size_t length = value.size() < width ? value.size() : width;
-            blendValue(out, value.data(), length, _mm_set1_epi8(' '));
-            return value.size() > width;
-        }
-#endif
-        return storeInto(out, width, value);
+        putRun<true>(out, in, count);
     }
 
 private:
-#if defined(__SSE2__)
-    static bool blends(const std::uint8_t* out, std::size_t width, std::string_view value,
-        const StoreBounds& bounds)
-    {
-        // Compared as addresses: a value outside the bounds (in a slot, or a scanner's own
-        // storage) takes the other way.
-        auto address
-            = [](const void* pointer) { return reinterpret_cast<std::uintptr_t>(pointer); };
-        return address(value.data()) >= address(bounds.readBegin)
-            && address(value.data()) + value.size() + 16 <= address(bounds.readEnd)
-            && address(out) + width + 16 <= address(bounds.writeEnd);
-    }
-
-    // The W bytes at `out`: `pad`, and over it the `length` bytes of `value` from `start` on.
-    static void blend(std::uint8_t* out, std::size_t width, const char* value, std::size_t start,
-        std::size_t length, __m128i pad)
-    {
-        for (std::size_t at = 0; at < width; at += 16) {
-            // Kept a store of its own: as a library call it costs more than most slots.
-            __asm__("" : "+x"(pad));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), pad);
-        }
-        blendValue(out + start, value, length, pad);
-    }
-    // The `length` bytes of `value` at `out`, sixteen bytes a store, the last of them blended
-    // with `pad` by a mask of its places.
-    static void blendValue(std::uint8_t* out, const char* value, std::size_t length, __m128i pad)
-    {
-        // Sixteen bytes of this from 16 - n on: n places chosen, then none.
-        alignas(32) static constexpr std::uint8_t Chosen[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-        for (std::size_t at = 0; at < length; at += 16) {
-            std::size_t places = length - at < 16 ? length - at : 16;
-            __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Chosen + 16 - places));
-            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + at));
-            __m128i chunk = _mm_or_si128(_mm_and_si128(keep, bytes), _mm_andnot_si128(keep, pad));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), chunk);
-        }
-    }
-#endif
-
     // `count` bytes at `out`: a copy of the bytes at `in`, or, when not `Copy`, the 16 equal
     // bytes at `in` repeated.
     template <bool Copy> static void putRun(std::uint8_t* out, const char* in, std::size_t count)

@@ -12,6 +12,10 @@ namespace tidemark {
 
 class Runtime;
 
+// How the record stores move bytes: 16 at a time (SSE2 registers, or plain moves elsewhere), or
+// 32 at a time (AVX2, chosen at run time where the processor has it).
+enum class StoreKernel : std::uint8_t { Chunks16, Chunks32 };
+
 // The print statement: beginWrite makes a file channel the target of the next print, printLine
 // writes one string and a line end to the current target (the screen by default) and ends the
 // statement.
@@ -39,11 +43,32 @@ public:
     // `source` holds the values, or is empty: stores may read past a value within it.
     std::size_t putSlots(Channel& channel, const RecordLayout& layout,
         std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts,
-        std::span<const char> source = {})
+        std::span<const char> source = {});
+    // Bytes past a record's end that putRecord may write (and that the next record or slot
+    // overwrites), and bytes past a value's end that it may read.
+    static constexpr std::size_t RecordSlack = 64;
+    static constexpr std::size_t ValueSlack = 64;
+    // The whole record of `values` at `out`, each value stored into its slot by the layout (cut,
+    // aligned and padded), the line ends in place: the bytes of putSlots. A value that is cut
+    // counts in its slot's `cuts`. Gives the record's byte count, layout.recordBytes().
+    // `out` has recordBytes() + RecordSlack writable bytes; the bytes after the record are
+    // left undefined. The ValueSlack bytes after `source` are readable: a value within `source`
+    // is moved 16 or 32 bytes at a time; any other value (in a slot, a scanner's own storage),
+    // or every value where `source` is empty, is moved byte-exactly.
+    static std::size_t putRecord(std::uint8_t* out, const RecordLayout& layout,
+        std::span<const std::string_view> values, std::span<std::uint64_t> cuts,
+        std::span<const char> source)
     {
-        return layout.isDefault() ? putFixedLines(channel, layout, values, first, cuts, source)
-                                  : putShapedSlots(channel, layout, values, first, cuts, source);
+        return putRecord(out, layout, values, cuts, source, fastestStore());
     }
+    // putRecord with the chunks of `kernel`, one that runs here.
+    static std::size_t putRecord(std::uint8_t* out, const RecordLayout& layout,
+        std::span<const std::string_view> values, std::span<std::uint64_t> cuts,
+        std::span<const char> source, StoreKernel kernel);
+    // Whether this processor runs `kernel`; the fastest kernel that it runs.
+    static bool runsHere(StoreKernel kernel);
+    static StoreKernel fastestStore();
+
     // A slot's bytes, stored already, and the line end that may follow them, to a channel that
     // takes whole lines, with the write-outs of the print statement that writes them.
     void putSlot(
@@ -56,14 +81,7 @@ public:
     }
 
 private:
-    // putSlots of the dialogue's shape (left-aligned, blanks, a field a line, CR LF) and of any
-    // other; putSlot of any other.
-    std::size_t putFixedLines(Channel& channel, const RecordLayout& layout,
-        std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts,
-        std::span<const char> source);
-    std::size_t putShapedSlots(Channel& channel, const RecordLayout& layout,
-        std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts,
-        std::span<const char> source);
+    // putSlot of a layout other than the dialogue's shape.
     void putShapedSlot(
         Channel& channel, const RecordLayout& layout, std::size_t slot, std::string_view bytes);
     void makeRoom(std::size_t length);

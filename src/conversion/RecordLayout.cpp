@@ -3,6 +3,7 @@
 #include "conversion/FieldLayout.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace tidemark {
 
@@ -42,6 +43,37 @@ void RecordLayout::measure()
     m_plain = m_lines == LineShape::Field && m_lineEnd == LineEnd::CrLf
         && std::all_of(m_slots.begin(), m_slots.end(),
             [](const Slot& slot) { return slot.align == SlotAlign::Left && slot.pad == ' '; });
+    m_alignsRight = std::any_of(m_slots.begin(), m_slots.end(),
+        [](const Slot& slot) { return slot.align == SlotAlign::Right; });
+    placeSlots();
+}
+
+void RecordLayout::placeSlots()
+{
+    const std::string_view lineEnd = lineEndText(m_lineEnd);
+    const bool imaged = m_recordBytes <= ImageLimit;
+    m_places.assign(m_slots.size() + 1, SlotPlace{});
+    m_image.clear();
+    if (imaged) {
+        // Past the record: pads, never part of a record, only read by the stores' last chunks.
+        m_image.assign((m_recordBytes + 31) / 32 * 32 + ImageSlack, ' ');
+    }
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        const Slot& slot = m_slots[i];
+        m_places[i] = {static_cast<std::uint32_t>(at), slot.width,
+            static_cast<std::uint16_t>(slot.align == SlotAlign::Right ? 0xFFFF : 0)};
+        if (imaged)
+            std::fill_n(m_image.begin() + static_cast<std::ptrdiff_t>(at), slot.width, slot.pad);
+        at += slot.width;
+        if (m_lines == LineShape::Field || i + 1 == m_slots.size()) {
+            if (imaged)
+                std::copy(lineEnd.begin(), lineEnd.end(),
+                    m_image.begin() + static_cast<std::ptrdiff_t>(at));
+            at += lineEnd.size();
+        }
+    }
+    m_places.back().offset = static_cast<std::uint32_t>(at);
 }
 
 std::optional<RecordLayout> RecordLayout::fromWidths(std::span<const long> widths)

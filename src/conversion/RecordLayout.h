@@ -32,6 +32,15 @@ struct Slot {
     bool operator==(const Slot&) const = default;
 };
 
+// Where a slot stands in a record of the fixed-width file: its first byte's offset from the
+// record's start, its width, and 0xFFFF for a right-aligned slot (0 for a left-aligned one), a
+// mask of the padding before the value.
+struct SlotPlace {
+    std::uint32_t offset = 0;
+    std::uint16_t width = 0;
+    std::uint16_t rightMask = 0;
+};
+
 // The slots of one record, in the order in which the fields are read and written, and the shape
 // of the fixed-width file's lines. The dialogue always uses the default: the eight slots of
 // FieldLayout, left-aligned and padded with blanks, each written as one line and CR LF. The
@@ -56,7 +65,7 @@ public:
     // The same slots with another shape of lines.
     RecordLayout withShape(LineShape lines, LineEnd end) const;
 
-    std::size_t slotCount() const { return m_slots.size(); }
+    std::size_t slotCount() const { return m_widths.size(); }
     const Slot& slot(std::size_t i) const { return m_slots[i]; }
     std::uint16_t width(std::size_t i) const { return m_widths[i]; }
     std::span<const std::uint16_t> widths() const { return m_widths; }
@@ -72,11 +81,27 @@ public:
     // with blanks, one field a line, CR LF.
     bool isDefault() const { return m_plain; }
 
+    // Records up to this many bytes have an image.
+    static constexpr std::size_t ImageLimit = 65536;
+    // The bytes of a record whose every slot is all pad, its line ends in place, followed by
+    // ImageSlack bytes or more (up to a multiple of 32 and 32 beyond it): a store copies it
+    // 32 bytes at a time and puts the values over it. Empty for a record above ImageLimit.
+    static constexpr std::size_t ImageSlack = 32;
+    std::span<const std::uint8_t> image() const { return m_image; }
+    // Each slot's place in the record, in slot order.
+    std::span<const SlotPlace> places() const { return {m_places.data(), slotCount()}; }
+    // The offset just past slot i and the line end that may follow it: the next slot's offset,
+    // or recordBytes() after the last slot.
+    std::size_t slotEnd(std::size_t i) const { return m_places[i + 1].offset; }
+    // Whether any slot is right-aligned.
+    bool alignsRight() const { return m_alignsRight; }
+
     bool operator==(const RecordLayout& other) const;
 
 private:
     explicit RecordLayout(std::vector<Slot> slots);
     void measure();
+    void placeSlots();
 
     std::vector<Slot> m_slots;
     // The slots' widths once more, in one array for the loops that need nothing else.
@@ -85,6 +110,10 @@ private:
     LineEnd m_lineEnd = LineEnd::CrLf;
     std::size_t m_recordBytes = 0;
     bool m_plain = true;
+    bool m_alignsRight = false;
+    // The slots' places and one more, past the record's end.
+    std::vector<SlotPlace> m_places;
+    std::vector<std::uint8_t> m_image;
 };
 
 } // namespace tidemark

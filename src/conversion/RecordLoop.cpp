@@ -2,9 +2,14 @@
 
 #include "runtime/Runtime.h"
 #include "runtime/errors/RuntimeError.h"
+#include "runtime/files/FileChannel.h"
 #include "text/Transcoder.h"
 
 #include <algorithm>
+
+static_assert(tidemark::LineWriter::RecordSlack <= tidemark::FileChannel::Slack
+        && tidemark::LineWriter::ValueSlack <= tidemark::FileChannel::Slack,
+    "a record store may reach past a value or a record into the buffers' slack only");
 
 namespace tidemark {
 
@@ -47,6 +52,19 @@ RecordLoop::RecordLoop(Runtime& runtime, RecordLayout layout, int inputNumber, i
     m_batch.resize(std::max<std::size_t>(1, BatchFields / m_layout.slotCount()));
     m_values.resize(m_batch.size() * m_layout.slotCount());
     m_cuts.resize(m_layout.slotCount());
+    const std::size_t lineEnd = lineEndText(m_layout.lineEnd()).size();
+    std::size_t end = 0;
+    for (std::size_t slot = 0; slot < m_layout.slotCount(); ++slot) {
+        bool ends = m_layout.lines() == LineShape::Field || slot + 1 == m_layout.slotCount();
+        end += m_layout.width(slot) + (ends ? lineEnd : 0);
+        m_slotEnds.push_back(end);
+    }
+}
+
+std::size_t RecordLoop::slotAt(std::size_t offset) const
+{
+    return static_cast<std::size_t>(
+        std::upper_bound(m_slotEnds.begin(), m_slotEnds.end(), offset) - m_slotEnds.begin());
 }
 
 void RecordLoop::at(DriverCall call) const
@@ -125,6 +143,61 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
     // next read.
     std::span<const std::uint8_t> bytes = input.readWindow();
     std::span<const char> window(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (m_strict)
+        return strictRecords(input, output, records, window);
+    // The records that fit before the end of the output's buffer are stored there one after
+    // another, and taken from the input and counted into the output together: nothing between
+    // two of them reads, writes to the host or can fail. A stop asked for between two records
+    // ends the run after the ones before, as at the top of the loop.
+    const std::size_t recordBytes = m_layout.recordBytes();
+    std::span<std::uint8_t> room = output.recordRoom();
+    std::size_t stored = 0;
+    ScannedRecord taken;
+    auto settle = [&] {
+        if (stored == 0)
+            return;
+        output.commitAcross(stored * recordBytes, [this, recordBytes](std::size_t offset) {
+            return stepLocation(writeCalls(slotAt(offset % recordBytes)).print);
+        });
+        m_reader.takeFields(input, taken);
+        m_record += stored;
+        m_recordsWritten += stored;
+        room = room.subspan(stored * recordBytes);
+        stored = 0;
+        taken.consumed = 0;
+        taken.lineEnds = 0;
+    };
+    for (std::size_t r = 0; r < records; ++r) {
+        if (m_runtime.stopMayWait()) {
+            settle();
+            m_runtime.checkStopRequest();
+        }
+        std::span<const std::string_view> values = std::span(m_values).subspan(r * slots, slots);
+        const ScannedRecord& record = m_batch[r];
+        if (room.size() >= (stored + 1) * recordBytes) {
+            m_writer.putRecord(
+                room.data() + stored * recordBytes, m_layout, values, m_cuts, window);
+            ++stored;
+            taken.consumed += record.consumed;
+            taken.lineEnds += record.lineEnds;
+            taken.convention = record.convention;
+            continue;
+        }
+        settle();
+        m_reader.takeFields(input, record);
+        ++m_record;
+        writeValues(output, values, window);
+        at(DriverCall::AtEnd);
+        room = output.recordRoom();
+    }
+    settle();
+    return true;
+}
+
+bool RecordLoop::strictRecords(
+    Channel& input, Channel& output, std::size_t records, std::span<const char> window)
+{
+    const std::size_t slots = m_layout.slotCount();
     for (std::size_t r = 0; r < records; ++r) {
         // Between two records as between two turns of the loop.
         if (r > 0) {
@@ -133,7 +206,7 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
         }
         // A record that strict rules refuse is left to the read statement, which raises its
         // error at the field that fails.
-        if (m_strict && !fitsStrictly(m_batch[r], std::span(m_values).subspan(r * slots, slots)))
+        if (!fitsStrictly(m_batch[r], std::span(m_values).subspan(r * slots, slots)))
             return r > 0;
         m_reader.takeFields(input, m_batch[r]);
         ++m_record;
@@ -157,8 +230,18 @@ bool RecordLoop::fitsStrictly(
 void RecordLoop::writeValues(
     Channel& output, std::span<const std::string_view> values, std::span<const char> source)
 {
-    // A slot that does not fit into the output block is written as its print statement writes
-    // it, which writes the block out where the byte-by-byte print would have; only that can
+    // A record that fits before the end of the output's buffer is stored there whole; a block
+    // that it fills is written out at the print of the slot whose bytes follow the block, where
+    // the print statements would have written it out.
+    if (std::span<std::uint8_t> room = output.recordRoom(); room.size() >= m_layout.recordBytes()) {
+        std::size_t count = m_writer.putRecord(room.data(), m_layout, values, m_cuts, source);
+        output.commitAcross(count,
+            [this](std::size_t offset) { return stepLocation(writeCalls(slotAt(offset)).print); });
+        ++m_recordsWritten;
+        return;
+    }
+    // Elsewhere a slot that does not fit into the output block is written as its print statement
+    // writes it, which writes the block out where the byte-by-byte print would have; only that can
     // fail, so the slot's print location is the one set. The slots after it go into the new
     // block.
     std::size_t slot = m_writer.putSlots(output, m_layout, values, 0, m_cuts, source);

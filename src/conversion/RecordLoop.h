@@ -90,6 +90,10 @@ public:
 private:
     void at(DriverCall call) const;
     bool fastRecord(Channel& input, Channel& output);
+    // The `records` records of the batch in `window` by strict rules, up to the first that they
+    // leave to the read statement; gives whether any was taken.
+    bool strictRecords(
+        Channel& input, Channel& output, std::size_t records, std::span<const char> window);
     // The fields of a record by the scanner where it takes them and by the read statement
     // where it does not, into the slots; the values are then the slots' bytes.
     void readRecordInRuns(Channel& input);
@@ -100,6 +104,8 @@ private:
     // `source` holds the values, or is empty.
     void writeValues(Channel& output, std::span<const std::string_view> values,
         std::span<const char> source = {});
+    // The slot whose bytes, its line end included, hold byte `offset` of a record.
+    std::size_t slotAt(std::size_t offset) const;
     void runCsv(Channel& input, Channel* output, bool fast);
     // The next row into the slots, or with `names` into the names, kept whole, and the line on
     // which each begins into `lines`.
@@ -139,6 +145,8 @@ private:
     // The value of the field being read by the general path.
     std::string m_value;
     std::vector<std::uint64_t> m_cuts;
+    // Where each slot's bytes end in a record, its line end included.
+    std::vector<std::size_t> m_slotEnds;
     bool m_csv = false;
     CsvReader m_csvReader;
     SlotValue m_slotValue;

@@ -20,6 +20,8 @@ namespace {
 volatile std::sig_atomic_t stopRequest = 0;
 volatile std::sig_atomic_t interruptSeen = 0;
 volatile std::sig_atomic_t resizeSeen = 0;
+// Raised after a stop request or a resize is recorded; lowered only while neither waits.
+volatile std::sig_atomic_t newsSeen = 0;
 // A signal came that the next wait must see, whenever it came.
 volatile std::sig_atomic_t wakePending = 0;
 
@@ -108,6 +110,7 @@ extern "C" void onStop(int signalNumber)
     int savedErrno = errno;
     if (stopRequest == 0)
         stopRequest = signalNumber;
+    newsSeen = 1;
     wakePending = 1;
     stopBlockingWrite();
     errno = savedErrno;
@@ -122,6 +125,7 @@ extern "C" void onInterrupt(int)
 extern "C" void onResize(int)
 {
     resizeSeen = 1;
+    newsSeen = 1;
     wakePending = 1;
 }
 
@@ -175,6 +179,7 @@ sigset_t wakingSet()
 PosixSignalSource::PosixSignalSource(Interrupt interrupt)
     : m_alternateStack(std::make_unique<unsigned char[]>(AlternateStackBytes))
 {
+    watchNews(newsSeen);
     stack_t alternate{};
     alternate.ss_sp = m_alternateStack.get();
     alternate.ss_size = AlternateStackBytes;
@@ -248,7 +253,11 @@ bool PosixSignalSource::takeResize()
 {
     if (!resizeSeen)
         return false;
+    // Lowered first, so that a signal from here on raises it again.
+    newsSeen = 0;
     resizeSeen = 0;
+    if (stopRequest != 0)
+        newsSeen = 1;
     return true;
 }
 

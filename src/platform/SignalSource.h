@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <functional>
 
 namespace tidemark {
@@ -25,6 +26,19 @@ public:
     // it waits on: the program brings its display back at once, whatever it waits for. Never run
     // from within a write, nor from within itself. An empty action does nothing.
     virtual void setResumeAction(std::function<void()> action) = 0;
+
+    // Nonzero when a stop or a resize may wait to be told: one load, which a safe point that
+    // comes at every record asks before it asks stopSignal and resizePending.
+    const volatile std::sig_atomic_t& news() const { return *m_news; }
+
+protected:
+    // The flag that the source raises with every stop request and resize it records, and lowers
+    // only when none waits; a source that names none is asked every time.
+    void watchNews(const volatile std::sig_atomic_t& news) { m_news = &news; }
+
+private:
+    static constexpr std::sig_atomic_t Always = 1;
+    const volatile std::sig_atomic_t* m_news = &Always;
 };
 
 } // namespace tidemark

@@ -40,6 +40,8 @@ Runtime::Runtime(const Platform& platform, Screen::Geometry geometry)
     // A gathered block whose host write fails is reported at the step that wrote it out.
     m_channels.gathering().setErrorState(&m_errorState);
     m_lineInput.setSignals(m_signals);
+    if (m_signals)
+        m_news = &m_signals->news();
     // A wait that the return from a stop (or a resize) woke paints the whole screen again at
     // once, whatever the program waits for.
     if (m_signals)
@@ -74,7 +76,7 @@ void Runtime::abandonStatement()
     }
 }
 
-void Runtime::checkStopRequest()
+void Runtime::takeStopRequest()
 {
     ProgramEnd::endIfStopAsked(m_signals);
     // The conversion waits for nothing, so it paints the screen again itself after a stop or a

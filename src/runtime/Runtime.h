@@ -6,6 +6,7 @@
 #include "runtime/errors/ErrorState.h"
 #include "runtime/files/ChannelTable.h"
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 
@@ -73,16 +74,27 @@ public:
     // Ends the program through the termination when SIGTERM or SIGHUP asked it to stop (throws
     // ProgramEnd), and paints the screen again after a stop or a resize; the conversion calls it
     // between two records.
-    void checkStopRequest();
+    void checkStopRequest()
+    {
+        if (stopMayWait())
+            takeStopRequest();
+    }
+    // Whether checkStopRequest may have anything to do: a loop that defers its bookkeeping
+    // between records settles it first then.
+    bool stopMayWait() const { return *m_news != 0; }
     // The END statement: a normal end through the termination sequence (throws ProgramEnd).
     [[noreturn]] void endProgram();
 
 private:
+    void takeStopRequest();
     // The terminal's size is asked once, so that rows and columns come from the same answer.
     Runtime(const Platform& platform, Screen::Geometry geometry);
 
     Terminal* m_terminal = nullptr;
     SignalSource* m_signals = nullptr;
+    // The signals' flag of news, or one that never rises without them.
+    const volatile std::sig_atomic_t* m_news = &NoNews;
+    static constexpr std::sig_atomic_t NoNews = 0;
     StandardStreams& m_streams;
     Clock& m_clock;
     Screen m_screen;

@@ -11,9 +11,15 @@ namespace tidemark {
 // handlers. Nothing reaches a wait by itself; a scripted wait result stands for the wake-up.
 class MemorySignalSource final : public SignalSource {
 public:
+    MemorySignalSource() { watchNews(m_news); }
+
     int stopSignal() const override { return m_stopSignal; }
     bool takeInterrupt() override { return take(m_interrupt); }
-    bool takeResize() override { return take(m_resize); }
+    bool takeResize() override
+    {
+        m_news = m_stopSignal != 0;
+        return take(m_resize);
+    }
     bool resizePending() const override { return m_resize; }
     void setResumeAction(std::function<void()> action) override
     {
@@ -25,14 +31,20 @@ public:
     {
         if (m_stopSignal == 0)
             m_stopSignal = signalNumber;
+        m_news = 1;
     }
     void interrupt() { m_interrupt = true; }
-    void resize() { m_resize = true; }
+    void resize()
+    {
+        m_resize = true;
+        m_news = 1;
+    }
     // As a wait woken by the return from a stop: the resize is recorded and the resume action
     // runs.
     void resume()
     {
         m_resize = true;
+        m_news = 1;
         if (m_resumeAction)
             m_resumeAction();
     }
@@ -48,6 +60,7 @@ private:
     int m_stopSignal = 0;
     bool m_interrupt = false;
     bool m_resize = false;
+    std::sig_atomic_t m_news = 0;
     std::function<void()> m_resumeAction;
 };
 

@@ -115,6 +115,10 @@ public:
     std::span<std::uint8_t> lineRoom(std::size_t atLeast = 0);
     // Counts `count` bytes put into lineRoom, whole lines each ending with CR LF.
     void commit(std::size_t count);
+    // Room for whole records across the blocks of a channel that gathers them, and its count
+    // (see FileChannel).
+    std::span<std::uint8_t> recordRoom();
+    template <class StepAt> void commitAcross(std::size_t count, StepAt stepAt);
 
     // The file channel behind this channel, or nullptr for any other: a fast path that holds it
     // reaches the window view without a test at every call.

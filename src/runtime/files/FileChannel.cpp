@@ -27,10 +27,10 @@ FileChannel::FileChannel(HostFiles& files, int fd, ChannelMode mode, std::string
     , m_hostOpen(true)
 {
     // A character device moves one byte per host call, so that nothing waits in a buffer.
-    m_buffer.resize(isDevice() ? 1 : mode == ChannelMode::Input ? InputBufferSize : BufferSize);
+    resizeBuffer(isDevice() ? 1 : mode == ChannelMode::Input ? InputBufferSize : BufferSize);
     m_fastRead = mode == ChannelMode::Input;
     m_fastWrite = mode == ChannelMode::Output && !isDevice();
-    m_blockEnd = m_buffer.size();
+    m_blockEnd = m_size;
 }
 
 FileChannel::~FileChannel()
@@ -53,7 +53,7 @@ void FileChannel::joinGathering(WriteGathering& gathering, HostFileKind kind)
     if (!m_fastWrite || kind == HostFileKind::Stream)
         return;
     std::size_t blocks = gathering.blocksPerHostWrite();
-    m_buffer.resize(blocks * BufferSize);
+    resizeBuffer(blocks * BufferSize);
     m_blockSteps.assign(blocks, 0);
     gathering.enrol(*this);
     m_gathers = true;
@@ -64,6 +64,12 @@ void FileChannel::joinGathering(WriteGathering& gathering, HostFileKind kind)
         m_writeBuffer.resize(m_buffer.size());
         m_writeSteps.assign(blocks, 0);
     }
+}
+
+void FileChannel::resizeBuffer(std::size_t size)
+{
+    m_size = size;
+    m_buffer.assign(size + Slack, 0);
 }
 
 int FileChannel::readByteSlow()
@@ -78,7 +84,7 @@ int FileChannel::readByteSlow()
             raiseIoError(error);
         }
         beforeWaitingRead();
-        HostResult<std::size_t> read = hostRead(std::span(m_buffer));
+        HostResult<std::size_t> read = hostRead(std::span(m_buffer.data(), m_size));
         if (read.failed())
             read.value = readBlockByBlock(read.error);
         if (read.value == 0) {
@@ -108,11 +114,11 @@ std::size_t FileChannel::readBlockByBlock(HostError failure)
     // that fails comes when the reader needs that block. When every block reads, the host's
     // first answer still stands and ends the run here, at the read of the failed read's first
     // block.
-    if (m_buffer.size() <= BufferSize)
+    if (m_size <= BufferSize)
         raiseIoError(failure);
     std::size_t filled = 0;
-    while (filled < m_buffer.size()) {
-        const std::size_t count = std::min(BufferSize, m_buffer.size() - filled);
+    while (filled < m_size) {
+        const std::size_t count = std::min(BufferSize, m_size - filled);
         const HostResult<std::size_t> block
             = hostRead(std::span<std::uint8_t>(m_buffer.data() + filled, count));
         if (block.failed()) {
@@ -167,7 +173,7 @@ void FileChannel::writeOutBlock()
         return;
     }
     m_blockSteps[m_gatheredBlocks++] = m_gathering->stepLocation();
-    if (m_blockEnd < m_buffer.size()) {
+    if (m_blockEnd < m_size) {
         m_blockEnd += BufferSize;
         return;
     }
@@ -333,7 +339,7 @@ void FileChannel::dropWaitingBytes()
 {
     m_position = 0;
     m_gatheredBlocks = 0;
-    m_blockEnd = m_gathers ? BufferSize : m_buffer.size();
+    m_blockEnd = m_gathers ? BufferSize : m_size;
 }
 
 void FileChannel::flushUngathered()

@@ -36,6 +36,11 @@ public:
     // Nothing observable depends on the size of a host read, so a disk file is read in larger
     // blocks than it is written.
     static constexpr std::size_t InputBufferSize = 65536;
+    // Bytes of memory after the end of the buffer, and so after the end of every read window and
+    // record room: a block copy may read past a value at the window's end, or write past a
+    // record at the room's end, by up to this many. They are never read from the host, written
+    // to it, or counted.
+    static constexpr std::size_t Slack = 64;
 
     // The host file `fd` (already open, of identity `device`/`inode`) under the DOS path `path`.
     FileChannel(HostFiles& files, int fd, ChannelMode mode, std::string path, std::uint8_t flags,
@@ -133,6 +138,28 @@ public:
         m_position += count;
         m_column = 0;
     }
+    // Room for whole records from the block in progress up to the end of the buffer of a channel
+    // that gathers its blocks (empty for any other), and Slack writable bytes after it.
+    std::span<std::uint8_t> recordRoom()
+    {
+        if (!takesWholeLines() || !m_gathers)
+            return {};
+        return {m_buffer.data() + m_position, m_size - m_position};
+    }
+    // Counts `count` bytes put into recordRoom, as writeLine would have written them: each block
+    // that they fill and reach past is written out when the byte after it arrives, at the step
+    // that stepAt(k) gives for the k-th of them. The room ends with the buffer, so none of these
+    // write-outs is a hand-over to the host.
+    template <class StepAt> void commitAcross(std::size_t count, StepAt stepAt)
+    {
+        const std::size_t end = m_position + count;
+        while (m_blockEnd < end) {
+            m_blockSteps[m_gatheredBlocks++] = stepAt(m_blockEnd - m_position);
+            m_blockEnd += BufferSize;
+        }
+        m_position = end;
+        m_column = 0;
+    }
 
     unsigned targetColumn() final { return m_column; }
     unsigned targetWidth() final { return m_width; }
@@ -155,6 +182,8 @@ protected:
     }
 
 private:
+    // The buffer holds `size` bytes of data and Slack more, all 00h.
+    void resizeBuffer(std::size_t size);
     int readByteSlow();
     // After a host read that failed: the blocks before the first bad one, read one a host read;
     // their size, never 0. Raises the error when there are none, or when none is bad.
@@ -222,6 +251,8 @@ private:
     std::size_t m_fillCount = 0;
     std::size_t m_position = 0;
     std::uint8_t m_column = 0;
+    // The buffer's bytes of data, and the buffer, which has Slack bytes more.
+    std::size_t m_size = 0;
     std::vector<std::uint8_t> m_buffer;
     // Input: the error of a bad block met by a read one block at a time, which the read of that
     // block raises.
@@ -300,6 +331,17 @@ inline void Channel::writeBytes(std::string_view bytes)
 inline std::span<std::uint8_t> Channel::lineRoom(std::size_t atLeast)
 {
     return m_file ? m_file->lineRoom(atLeast) : std::span<std::uint8_t>();
+}
+
+inline std::span<std::uint8_t> Channel::recordRoom()
+{
+    return m_file ? m_file->recordRoom() : std::span<std::uint8_t>();
+}
+
+template <class StepAt> void Channel::commitAcross(std::size_t count, StepAt stepAt)
+{
+    if (m_file)
+        m_file->commitAcross(count, stepAt);
 }
 
 inline void Channel::commit(std::size_t count)

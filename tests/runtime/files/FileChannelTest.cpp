@@ -6,6 +6,7 @@
 
 #include "platform/twins/FaultyHostFiles.h"
 #include "platform/twins/MemoryHostFiles.h"
+#include "runtime/errors/ErrorState.h"
 #include "runtime/errors/RuntimeError.h"
 #include "runtime/files/WriteGathering.h"
 #include "support/ForwardingHostFiles.h"
@@ -181,6 +182,47 @@ TEST(FileChannel, WriteLineAndLineRoomWriteOutAsBytesDo)
             EXPECT_EQ(writesOf[1], writesOf[0]);
             EXPECT_EQ(writesOf[2], writesOf[0]);
         }
+    }
+}
+
+// The record room runs over the gathered blocks to the end of the buffer; each block that a
+// commit fills and reaches past is written out at the step given for the byte after it, so that
+// a failed write of that block is reported there. With one block a write it is that block's.
+TEST(FileChannel, RecordRoomWritesOutEachBlockAtTheStepOfTheByteAfterIt)
+{
+    {
+        MemoryHostFiles memory;
+        memory.setFile(OutPath, "");
+        WriteGathering gathering(1);
+        EXPECT_EQ(openOutput(memory, gathering)->recordRoom().size(), Block);
+    }
+    // Records of 300 bytes: block 0 ends at byte 212 of the second, block 1 at byte 124 of the
+    // fourth, block 2 at byte 36 of the sixth. The step of byte k of a record is 1000 + k.
+    const std::uint16_t steps[] = {1212, 1124, 1036};
+    for (std::size_t bad = 0; bad < 3; ++bad) {
+        SCOPED_TRACE("the host write cut short in block " + std::to_string(bad));
+        MemoryHostFiles memory;
+        memory.setFile(OutPath, "");
+        FaultyHostFiles faulty(memory);
+        faulty.shortenCall(FaultyHostFiles::Call::Write, 1, bad * Block + 100);
+        ErrorState errors;
+        WriteGathering gathering(4);
+        gathering.setErrorState(&errors);
+        auto channel = openOutput(faulty, gathering);
+        const std::string record = pattern(300);
+        for (int r = 0; r < 6; ++r) {
+            std::span<std::uint8_t> room = channel->recordRoom();
+            ASSERT_GE(room.size(), record.size());
+            std::copy(record.begin(), record.end(), room.begin());
+            channel->commitAcross(
+                record.size(), [](std::size_t k) { return static_cast<std::uint16_t>(1000 + k); });
+        }
+        EXPECT_EQ(channel->targetColumn(), 0u);
+        errors.setLocation(7);
+        EXPECT_TRUE(raisesError(ErrDiskFull, [&] { gathering.handOver(); }));
+        EXPECT_EQ(errors.location(), steps[bad]);
+        EXPECT_EQ(
+            memory.file(OutPath), (record + record + record + record).substr(0, bad * Block + 100));
     }
 }
 
