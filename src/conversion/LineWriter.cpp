@@ -1,11 +1,14 @@
 #include "conversion/LineWriter.h"
 
+#include "conversion/FieldLayout.h"
 #include "conversion/FixedField.h"
 #include "conversion/RecordLayout.h"
 #include "runtime/Runtime.h"
 #include "runtime/errors/RuntimeError.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 namespace tidemark {
 
@@ -24,6 +27,14 @@ template <std::size_t Chunk>
     std::memcpy(to, &chunk, Chunk);
 }
 
+// Slots `first` to `last` - 1 of a record: the values of all its slots, and their cut counts.
+struct SlotRun {
+    const std::string_view* values = nullptr;
+    std::uint64_t* cuts = nullptr;
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
 // Where the values of a record may be read a chunk at a time: `bound` is the read range's
 // readable bytes less Chunk - 1, so that a value of n bytes at offset d from `from` moves in
 // chunks when d + n < bound (computed with wrap-around: see storeOverImage).
@@ -37,77 +48,146 @@ template <std::size_t Chunk> constexpr ReadRange readRange(const char* from, std
     return {from, readable >= Chunk ? readable - (Chunk - 1) : 0};
 }
 
-// Slots `first` to `last` - 1 of the record of `values`, over their image at `out`. The image
-// is copied first. Then each value moves in chunks of `Chunk` bytes to its place in the slot (the
-// start, or the end less its length when right-aligned), and one more chunk from the image at the
-// value's end puts back the bytes after it that the value's last chunk brought along. The stores
-// run in slot order, so a chunk that reaches into the next slot is overwritten by that slot's
-// own stores; nothing is written Chunk bytes or more past the last slot's line end. A value
-// outside the read range moves byte-exactly.
+// One slot of a record over its image: the value moves in chunks of `Chunk` bytes to its place in
+// the slot (the start, or the end less its length when right-aligned), then one more chunk from
+// the image at the value's end puts back the bytes after it that the value's last chunk brought
+// along. The slot starts `offset` bytes after `origin` in the output and in `image`. A value
+// outside the read range moves byte-exactly. Called with constant places, it folds them in.
 template <std::size_t Chunk, bool AlignsRight>
-[[gnu::always_inline]] inline void storeOverImage(std::uint8_t* out, const RecordLayout& layout,
-    std::size_t first, std::size_t last, std::span<const std::string_view> values,
-    std::span<std::uint64_t> cuts, ReadRange range)
+[[gnu::always_inline]] inline void storeSlot(std::uintptr_t origin, const std::uint8_t* image,
+    std::size_t offset, std::size_t width, std::size_t rightMask, std::string_view value,
+    std::uint64_t& cuts, ReadRange range)
+{
+    const char* from = value.data();
+    const std::size_t length = value.size();
+    const bool cut = width < length;
+    const std::size_t moved = cut ? width : length;
+    cuts += cut;
+    std::size_t start = offset;
+    if constexpr (AlignsRight)
+        start += (width - moved) & rightMask;
+    std::uint8_t* to = reinterpret_cast<std::uint8_t*>(origin + start);
+    const std::size_t at
+        = reinterpret_cast<std::uintptr_t>(from) - reinterpret_cast<std::uintptr_t>(range.from);
+    // One compare: a value that starts before the read range and ends within it wraps below the
+    // bound too, and its chunks read its own bytes and the range's only.
+    if (at + moved < range.bound) [[likely]] {
+        moveChunk<Chunk>(to, from);
+        if (moved > Chunk) {
+            std::size_t done = Chunk;
+            do {
+                moveChunk<Chunk>(to + done, from + done);
+                done += Chunk;
+            } while (done < moved);
+        }
+        moveChunk<Chunk>(to + moved, image + start + moved);
+    } else {
+        FixedField::copyExactly(to, from, moved);
+    }
+}
+
+// Slots `first` to `last` - 1 of the record of `values`, over their image at `out`: the image
+// is copied first, then each slot is stored over it. The stores run in slot order, so a chunk
+// that reaches into the next slot is overwritten by that slot's own stores; nothing is written
+// Chunk bytes or more past the last slot's line end.
+template <std::size_t Chunk, bool AlignsRight>
+[[gnu::always_inline]] inline void storeOverImage(
+    std::uint8_t* out, const RecordLayout& layout, const SlotRun& run, ReadRange range)
 {
     const SlotPlace* places = layout.places().data();
     const std::uint8_t* image = layout.image().data();
-    const std::size_t base = places[first].offset;
-    const std::size_t bytes = layout.slotEnd(last - 1) - base;
+    const std::size_t base = places[run.first].offset;
+    const std::size_t bytes = layout.slotEnd(run.last - 1) - base;
     for (std::size_t at = 0; at < bytes; at += Chunk)
         moveChunk<Chunk>(out + at, image + base + at);
     // Where the record's start would be in the output: slot i goes to its offset from there.
     const std::uintptr_t origin = reinterpret_cast<std::uintptr_t>(out) - base;
-    for (std::size_t i = first; i < last; ++i) {
+    for (std::size_t i = run.first; i < run.last; ++i) {
         const SlotPlace place = places[i];
-        const char* from = values[i].data();
-        const std::size_t length = values[i].size();
-        const std::size_t width = place.width;
-        const bool cut = width < length;
-        const std::size_t moved = cut ? width : length;
-        cuts[i] += cut;
-        std::size_t start = place.offset;
-        if constexpr (AlignsRight)
-            start += (width - moved) & place.rightMask;
-        std::uint8_t* to = reinterpret_cast<std::uint8_t*>(origin + start);
-        const std::size_t offset
-            = reinterpret_cast<std::uintptr_t>(from) - reinterpret_cast<std::uintptr_t>(range.from);
-        // One compare: a value that starts before the read range and ends within it wraps
-        // below the bound too, and its chunks read its own bytes and the range's only.
-        if (offset + moved < range.bound) [[likely]] {
-            moveChunk<Chunk>(to, from);
-            if (moved > Chunk) {
-                std::size_t at = Chunk;
-                do {
-                    moveChunk<Chunk>(to + at, from + at);
-                    at += Chunk;
-                } while (at < moved);
-            }
-            moveChunk<Chunk>(to + moved, image + start + moved);
-        } else {
-            FixedField::copyExactly(to, from, moved);
-        }
+        storeSlot<Chunk, AlignsRight>(origin, image, place.offset, place.width, place.rightMask,
+            run.values[i], run.cuts[i], range);
     }
 }
 
-template <bool AlignsRight>
-void storeChunks16(std::uint8_t* out, const RecordLayout& layout, std::size_t first,
-    std::size_t last, std::span<const std::string_view> values, std::span<std::uint64_t> cuts,
+// The whole record of the dialogue's layout over its image at `out`, its widths and places
+// known when compiling: the moves of every slot unrolled, their offsets folded in.
+template <std::size_t Chunk>
+[[gnu::always_inline]] inline void storeDialogue(std::uint8_t* out, const RecordLayout& layout,
+    const std::string_view* values, std::uint64_t* cuts, ReadRange range)
+{
+    const std::uint8_t* image = layout.image().data();
+    constexpr std::size_t Chunks = (FieldLayout::RecordBytes + Chunk - 1) / Chunk;
+    [&]<std::size_t... C>(std::index_sequence<C...>)
+    {
+        (moveChunk<Chunk>(out + C * Chunk, image + C * Chunk), ...);
+    }
+    (std::make_index_sequence<Chunks>{});
+    constexpr auto Offsets = [] {
+        std::array<std::size_t, FieldLayout::SlotCount> offsets{};
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < FieldLayout::SlotCount; ++i) {
+            offsets[i] = at;
+            at += FieldLayout::Widths[i] + 2U;
+        }
+        return offsets;
+    }();
+    const std::uintptr_t origin = reinterpret_cast<std::uintptr_t>(out);
+    [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
+        (storeSlot<Chunk, false>(
+             origin, image, Offsets[I], FieldLayout::Widths[I], 0, values[I], cuts[I], range),
+            ...);
+    }
+    (std::make_index_sequence<FieldLayout::SlotCount>{});
+}
+
+// The slots of `run` over their image at `out`, with the chunks of a kernel; values among the
+// `readable` bytes from `from` on move a chunk at a time.
+using StoreRun = void (*)(std::uint8_t* out, const RecordLayout& layout, const SlotRun& run,
+    const char* from, std::size_t readable);
+
+void storeDialogue16(std::uint8_t* out, const RecordLayout& layout, const SlotRun& run,
     const char* from, std::size_t readable)
 {
-    storeOverImage<16, AlignsRight>(
-        out, layout, first, last, values, cuts, readRange<16>(from, readable));
+    storeDialogue<16>(out, layout, run.values, run.cuts, readRange<16>(from, readable));
+}
+
+template <bool AlignsRight>
+void storeChunks16(std::uint8_t* out, const RecordLayout& layout, const SlotRun& run,
+    const char* from, std::size_t readable)
+{
+    storeOverImage<16, AlignsRight>(out, layout, run, readRange<16>(from, readable));
 }
 
 #if defined(__x86_64__)
 template <bool AlignsRight>
 __attribute__((target("avx2"))) void storeChunks32(std::uint8_t* out, const RecordLayout& layout,
-    std::size_t first, std::size_t last, std::span<const std::string_view> values,
-    std::span<std::uint64_t> cuts, const char* from, std::size_t readable)
+    const SlotRun& run, const char* from, std::size_t readable)
 {
-    storeOverImage<32, AlignsRight>(
-        out, layout, first, last, values, cuts, readRange<32>(from, readable));
+    storeOverImage<32, AlignsRight>(out, layout, run, readRange<32>(from, readable));
+}
+
+__attribute__((target("avx2"))) void storeDialogue32(std::uint8_t* out, const RecordLayout& layout,
+    const SlotRun& run, const char* from, std::size_t readable)
+{
+    storeDialogue<32>(out, layout, run.values, run.cuts, readRange<32>(from, readable));
 }
 #endif
+
+StoreRun storeRun(StoreKernel kernel, const RecordLayout& layout, const SlotRun& run)
+{
+    const bool whole = run.first == 0 && run.last == layout.slotCount();
+#if defined(__x86_64__)
+    if (kernel == StoreKernel::Chunks32) {
+        if (whole && layout.isDialogue())
+            return storeDialogue32;
+        return layout.alignsRight() ? storeChunks32<true> : storeChunks32<false>;
+    }
+#endif
+    if (whole && layout.isDialogue())
+        return storeDialogue16;
+    return layout.alignsRight() ? storeChunks16<true> : storeChunks16<false>;
+}
 
 // A run of slots that ends too close to the end of the block's room is stored here first, where
 // it is not longer than this less the chunks' slack.
@@ -122,7 +202,7 @@ std::size_t chunkSlack(StoreKernel kernel)
 // One slot of the record of `values` at `out`, and its line end where it ends a line, moving
 // bytes of the value and the slot only. Gives the bytes written.
 std::size_t storeExactly(std::uint8_t* out, const RecordLayout& layout, std::size_t slot,
-    std::span<const std::string_view> values, std::span<std::uint64_t> cuts)
+    const std::string_view* values, std::uint64_t* cuts)
 {
     const Slot& shape = layout.slot(slot);
     cuts[slot] += FixedField::storeInto(out, shape.width, shape.align, shape.pad, values[slot]);
@@ -134,34 +214,19 @@ std::size_t storeExactly(std::uint8_t* out, const RecordLayout& layout, std::siz
     return bytes;
 }
 
-// Slots `first` to `last` - 1 of the record of `values` at `out`, with chunkSlack(kernel) bytes
-// of room after them; values among the `readable` bytes from `from` on move a chunk at a time.
-// Gives the bytes of the slots.
-std::size_t storeSlots(std::uint8_t* out, const RecordLayout& layout, std::size_t first,
-    std::size_t last, std::span<const std::string_view> values, std::span<std::uint64_t> cuts,
+// The slots of `run` at `out`, with chunkSlack(kernel) bytes of room after them; values among
+// the `readable` bytes from `from` on move a chunk at a time. Gives the bytes of the slots.
+std::size_t storeSlots(std::uint8_t* out, const RecordLayout& layout, const SlotRun& run,
     const char* from, std::size_t readable, StoreKernel kernel)
 {
-    if (layout.image().empty()) {
+    if (layout.image().empty()) [[unlikely]] {
         std::uint8_t* at = out;
-        for (std::size_t slot = first; slot < last; ++slot)
-            at += storeExactly(at, layout, slot, values, cuts);
+        for (std::size_t slot = run.first; slot < run.last; ++slot)
+            at += storeExactly(at, layout, slot, run.values, run.cuts);
         return static_cast<std::size_t>(at - out);
     }
-    const bool right = layout.alignsRight();
-#if defined(__x86_64__)
-    if (kernel == StoreKernel::Chunks32) {
-        if (right)
-            storeChunks32<true>(out, layout, first, last, values, cuts, from, readable);
-        else
-            storeChunks32<false>(out, layout, first, last, values, cuts, from, readable);
-        return layout.slotEnd(last - 1) - layout.places()[first].offset;
-    }
-#endif
-    if (right)
-        storeChunks16<true>(out, layout, first, last, values, cuts, from, readable);
-    else
-        storeChunks16<false>(out, layout, first, last, values, cuts, from, readable);
-    return layout.slotEnd(last - 1) - layout.places()[first].offset;
+    storeRun(kernel, layout, run)(out, layout, run, from, readable);
+    return layout.slotEnd(run.last - 1) - layout.places()[run.first].offset;
 }
 
 } // namespace
@@ -192,8 +257,20 @@ std::size_t LineWriter::putRecord(std::uint8_t* out, const RecordLayout& layout,
     std::span<const std::string_view> values, std::span<std::uint64_t> cuts,
     std::span<const char> source, StoreKernel kernel)
 {
-    return storeSlots(out, layout, 0, layout.slotCount(), values, cuts, source.data(),
-        source.empty() ? 0 : source.size() + ValueSlack, kernel);
+    const SlotRun run{values.data(), cuts.data(), 0, layout.slotCount()};
+    const std::size_t readable = source.empty() ? 0 : source.size() + ValueSlack;
+    if (!layout.image().empty()) [[likely]]
+        storeRun(kernel, layout, run)(out, layout, run, source.data(), readable);
+    else
+        storeSlots(out, layout, run, source.data(), readable, kernel);
+    return layout.recordBytes();
+}
+
+std::size_t LineWriter::putRecord(std::uint8_t* out, const RecordLayout& layout,
+    std::span<const std::string_view> values, std::span<std::uint64_t> cuts,
+    std::span<const char> source)
+{
+    return putRecord(out, layout, values, cuts, source, fastestStore());
 }
 
 std::size_t LineWriter::putSlots(Channel& channel, const RecordLayout& layout,
@@ -211,8 +288,8 @@ std::size_t LineWriter::putSlots(Channel& channel, const RecordLayout& layout,
         kernel = StoreKernel::Chunks16;
     if (rest + chunkSlack(kernel) <= room.size()) {
         // The rest of the record fits, with room for the chunks past it.
-        storeSlots(
-            room.data(), layout, first, count, values, cuts, source.data(), source.size(), kernel);
+        storeSlots(room.data(), layout, {values.data(), cuts.data(), first, count}, source.data(),
+            source.size(), kernel);
         channel.commit(rest);
         return count;
     }
@@ -225,16 +302,16 @@ std::size_t LineWriter::putSlots(Channel& channel, const RecordLayout& layout,
         return first;
     const std::size_t bytes = layout.slotEnd(last - 1) - base;
     if (bytes + chunkSlack(kernel) <= room.size()) {
-        storeSlots(
-            room.data(), layout, first, last, values, cuts, source.data(), source.size(), kernel);
+        storeSlots(room.data(), layout, {values.data(), cuts.data(), first, last}, source.data(),
+            source.size(), kernel);
     } else if (std::uint8_t scratch[ScratchBytes]; bytes + chunkSlack(kernel) <= ScratchBytes) {
-        storeSlots(
-            scratch, layout, first, last, values, cuts, source.data(), source.size(), kernel);
+        storeSlots(scratch, layout, {values.data(), cuts.data(), first, last}, source.data(),
+            source.size(), kernel);
         std::memcpy(room.data(), scratch, bytes);
     } else {
         std::uint8_t* at = room.data();
         for (std::size_t slot = first; slot < last; ++slot)
-            at += storeExactly(at, layout, slot, values, cuts);
+            at += storeExactly(at, layout, slot, values.data(), cuts.data());
     }
     channel.commit(bytes);
     return last;

@@ -57,10 +57,7 @@ public:
     // or every value where `source` is empty, is moved byte-exactly.
     static std::size_t putRecord(std::uint8_t* out, const RecordLayout& layout,
         std::span<const std::string_view> values, std::span<std::uint64_t> cuts,
-        std::span<const char> source)
-    {
-        return putRecord(out, layout, values, cuts, source, fastestStore());
-    }
+        std::span<const char> source);
     // putRecord with the chunks of `kernel`, one that runs here.
     static std::size_t putRecord(std::uint8_t* out, const RecordLayout& layout,
         std::span<const std::string_view> values, std::span<std::uint64_t> cuts,

@@ -43,6 +43,9 @@ void RecordLayout::measure()
     m_plain = m_lines == LineShape::Field && m_lineEnd == LineEnd::CrLf
         && std::all_of(m_slots.begin(), m_slots.end(),
             [](const Slot& slot) { return slot.align == SlotAlign::Left && slot.pad == ' '; });
+    m_dialogue = m_plain
+        && std::equal(m_widths.begin(), m_widths.end(), FieldLayout::Widths.begin(),
+            FieldLayout::Widths.end());
     m_alignsRight = std::any_of(m_slots.begin(), m_slots.end(),
         [](const Slot& slot) { return slot.align == SlotAlign::Right; });
     placeSlots();

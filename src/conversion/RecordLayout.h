@@ -80,6 +80,8 @@ public:
     // The shape of the dialogue's files, whatever the widths: every slot left-aligned and padded
     // with blanks, one field a line, CR LF.
     bool isDefault() const { return m_plain; }
+    // The dialogue's layout itself: its shape and its eight widths.
+    bool isDialogue() const { return m_dialogue; }
 
     // Records up to this many bytes have an image.
     static constexpr std::size_t ImageLimit = 65536;
@@ -111,6 +113,7 @@ private:
     std::size_t m_recordBytes = 0;
     bool m_plain = true;
     bool m_alignsRight = false;
+    bool m_dialogue = false;
     // The slots' places and one more, past the record's end.
     std::vector<SlotPlace> m_places;
     std::vector<std::uint8_t> m_image;

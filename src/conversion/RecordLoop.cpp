@@ -52,6 +52,7 @@ RecordLoop::RecordLoop(Runtime& runtime, RecordLayout layout, int inputNumber, i
     m_batch.resize(std::max<std::size_t>(1, BatchFields / m_layout.slotCount()));
     m_values.resize(m_batch.size() * m_layout.slotCount());
     m_cuts.resize(m_layout.slotCount());
+    m_encodedCuts.resize(m_layout.slotCount());
     const std::size_t lineEnd = lineEndText(m_layout.lineEnd()).size();
     std::size_t end = 0;
     for (std::size_t slot = 0; slot < m_layout.slotCount(); ++slot) {
@@ -94,16 +95,21 @@ void RecordLoop::run()
         runCsv(*input, output, fastCsv);
         return;
     }
+    // With a character set that keeps ASCII, a record of ASCII values is its own conversion:
+    // the fast path takes those records and leaves the others to the read statement.
+    const bool fastBasic = fast
+        || (m_transcoder && m_transcoder->keepsAscii() && m_path == ReadPath::Fast && input
+            && output && input->mode() == ChannelMode::Input);
     for (;;) {
         // A stop asked for by a signal ends the program here, between two whole records.
         m_runtime.checkStopRequest();
         at(DriverCall::AtEnd);
-        if (fast && fastRecord(*input, *output))
+        if (fastBasic && fastRecord(*input, *output))
             continue;
         if (m_reader.atEnd(m_inputNumber))
             break;
         // The end test may have filled the read buffer.
-        if (fast && fastRecord(*input, *output))
+        if (fastBasic && fastRecord(*input, *output))
             continue;
         ++m_record;
         readRecord();
@@ -132,7 +138,7 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
         // Fields stand whole in the read buffer but the record does not: it runs past the
         // buffer, or holds a field that the scanner leaves to the read statement. With strict
         // rules the read statement reads all of it, and checks it.
-        if (m_batch.front().fields == 0 || m_strict)
+        if (m_batch.front().fields == 0 || m_strict || m_transcoder)
             return false;
         m_scanned = m_batch.front();
         readRecordInRuns(input);
@@ -174,6 +180,22 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
         }
         std::span<const std::string_view> values = std::span(m_values).subspan(r * slots, slots);
         const ScannedRecord& record = m_batch[r];
+        if (m_transcoder && !allAscii(values)) {
+            // Converted into the slots, and written from there; a value that does not convert
+            // is left to the read statement, which raises its error where it reads it.
+            settle();
+            if (!encodeIntoSlots(values))
+                return r > 0;
+            std::span<std::string_view> slotValues = std::span(m_values).subspan(r * slots, slots);
+            for (std::size_t slot = 0; slot < slots; ++slot)
+                slotValues[slot] = m_slots[slot].bytes();
+            m_reader.takeFields(input, record);
+            ++m_record;
+            writeValues(output, slotValues, {}, true);
+            at(DriverCall::AtEnd);
+            room = output.recordRoom();
+            continue;
+        }
         if (room.size() >= (stored + 1) * recordBytes) {
             m_writer.putRecord(
                 room.data() + stored * recordBytes, m_layout, values, m_cuts, window);
@@ -194,6 +216,29 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
     return true;
 }
 
+bool RecordLoop::allAscii(std::span<const std::string_view> values)
+{
+    unsigned char any = 0;
+    for (std::string_view value : values) {
+        for (char byte : value)
+            any |= static_cast<unsigned char>(byte);
+    }
+    return any < 0x80;
+}
+
+bool RecordLoop::encodeIntoSlots(std::span<const std::string_view> values)
+{
+    for (std::size_t slot = 0; slot < values.size(); ++slot) {
+        if (!m_transcoder->encode(values[slot], m_layout.width(slot)))
+            return false;
+        m_slots[slot].store(m_transcoder->kept());
+        m_encodedCuts[slot] = m_transcoder->encodedBytes() > m_layout.width(slot);
+    }
+    for (std::size_t slot = 0; slot < values.size(); ++slot)
+        m_cuts[slot] += m_encodedCuts[slot];
+    return true;
+}
+
 bool RecordLoop::strictRecords(
     Channel& input, Channel& output, std::size_t records, std::span<const char> window)
 {
@@ -206,11 +251,12 @@ bool RecordLoop::strictRecords(
         }
         // A record that strict rules refuse is left to the read statement, which raises its
         // error at the field that fails.
-        if (!fitsStrictly(m_batch[r], std::span(m_values).subspan(r * slots, slots)))
+        std::span<const std::string_view> values = std::span(m_values).subspan(r * slots, slots);
+        if (!fitsStrictly(m_batch[r], values) || (m_transcoder && !allAscii(values)))
             return r > 0;
         m_reader.takeFields(input, m_batch[r]);
         ++m_record;
-        writeValues(output, std::span(m_values).subspan(r * slots, slots), window);
+        writeValues(output, values, window);
     }
     return true;
 }
@@ -227,8 +273,8 @@ bool RecordLoop::fitsStrictly(
     return true;
 }
 
-void RecordLoop::writeValues(
-    Channel& output, std::span<const std::string_view> values, std::span<const char> source)
+void RecordLoop::writeValues(Channel& output, std::span<const std::string_view> values,
+    std::span<const char> source, bool converted)
 {
     // A record that fits before the end of the output's buffer is stored there whole; a block
     // that it fills is written out at the print of the slot whose bytes follow the block, where
@@ -246,7 +292,10 @@ void RecordLoop::writeValues(
     // block.
     std::size_t slot = m_writer.putSlots(output, m_layout, values, 0, m_cuts, source);
     while (slot < m_layout.slotCount()) {
-        storeValue(slot, values[slot]);
+        if (converted)
+            storeKept(slot, values[slot], values[slot].size());
+        else
+            storeValue(slot, values[slot]);
         at(writeCalls(slot).print);
         m_writer.putSlot(output, m_layout, slot, m_slots[slot].bytes());
         slot = m_writer.putSlots(output, m_layout, values, slot + 1, m_cuts, source);

@@ -92,6 +92,10 @@ private:
     bool fastRecord(Channel& input, Channel& output);
     // The `records` records of the batch in `window` by strict rules, up to the first that they
     // leave to the read statement; gives whether any was taken.
+    static bool allAscii(std::span<const std::string_view> values);
+    // The values of a record converted by the transcoder into the slots, the cuts counted; false,
+    // and nothing counted, when one does not convert.
+    bool encodeIntoSlots(std::span<const std::string_view> values);
     bool strictRecords(
         Channel& input, Channel& output, std::size_t records, std::span<const char> window);
     // The fields of a record by the scanner where it takes them and by the read statement
@@ -102,8 +106,9 @@ private:
     bool fitsStrictly(const ScannedRecord& record, std::span<const std::string_view> values) const;
     // The values of one record into the output, as the print statements of its slots would;
     // `source` holds the values, or is empty.
+    // `converted` values are in the output's character set already.
     void writeValues(Channel& output, std::span<const std::string_view> values,
-        std::span<const char> source = {});
+        std::span<const char> source = {}, bool converted = false);
     // The slot whose bytes, its line end included, hold byte `offset` of a record.
     std::size_t slotAt(std::size_t offset) const;
     void runCsv(Channel& input, Channel* output, bool fast);
@@ -145,6 +150,7 @@ private:
     // The value of the field being read by the general path.
     std::string m_value;
     std::vector<std::uint64_t> m_cuts;
+    std::vector<std::uint8_t> m_encodedCuts;
     // Where each slot's bytes end in a record, its line end included.
     std::vector<std::size_t> m_slotEnds;
     bool m_csv = false;

@@ -2,9 +2,11 @@
 
 #include "runtime/errors/RuntimeError.h"
 #include "support/TestRuntime.h"
+#include "text/Transcoder.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,13 +25,17 @@ struct LoopResult {
 };
 
 // The loop from IN.CSV, file number 1, to OUT.DAT, file number 2, in a fresh start directory.
-LoopResult runLoop(const std::string& input, const RecordLayout& layout, ReadPath path)
+LoopResult runLoop(const std::string& input, const RecordLayout& layout, ReadPath path,
+    const char* encoding = nullptr, bool strict = false)
 {
     test::TestRuntime test;
     test.directory.write("IN.CSV", input);
     test.runtime.channels().openChannel("IN.CSV", ChannelMode::Input, -1, 1);
     test.runtime.channels().openChannel("OUT.DAT", ChannelMode::Output, -1, 2);
     RecordLoop loop(test.runtime, layout, 1, 2, path);
+    std::unique_ptr<Transcoder> transcoder = encoding ? Transcoder::open(encoding) : nullptr;
+    loop.setTranscoder(transcoder.get());
+    loop.setStrict(strict);
     LoopResult result;
     try {
         loop.run();
@@ -202,6 +208,58 @@ TEST(RecordLoop, ADataErrorNamesTheLineRecordAndFieldWhereTheFieldBegins)
             EXPECT_EQ(result.position.record, c.position.record);
             EXPECT_EQ(result.position.field, c.position.field);
             EXPECT_EQ(result.recordsWritten, c.position.record - 1);
+        }
+    }
+}
+
+} // namespace
+} // namespace tidemark
+
+namespace tidemark {
+namespace {
+
+std::string repeated(const std::string& text, std::size_t times)
+{
+    std::string all;
+    for (std::size_t i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
+// With a character set that keeps ASCII, the fast path takes the records of ASCII values and
+// leaves the others to the read statement: the same bytes, cuts, counts, errors and positions as
+// the general path alone, with and without strict rules, whatever the mix.
+TEST(RecordLoop, AnEncodingTakesAsciiRecordsFastAndTheOthersAsTheGeneralPathDoes)
+{
+    const std::string ascii = "a,b,c\r\n\"d, e\",ffffff,g\r\n";
+    const struct {
+        const char* name;
+        std::string input;
+    } cases[] = {
+        {"ASCII only", ascii + ascii},
+        {"a Latin-1 letter amid ASCII records", ascii + "x,\xC3\xA9t\xC3\xA9,z\r\n" + ascii},
+        {"a cut of a two-byte letter", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9,b,c\r\n" + ascii},
+        {"a character Latin-1 lacks after ASCII records", ascii + "x,\xE2\x82\xAC,z\r\n" + ascii},
+        {"bytes that are not UTF-8", ascii + "x,\xFF,z\r\n"},
+        {"a record over two lines", ascii + "x,y\r\nz\r\n" + ascii},
+        {"letters in records past the end of the output's buffer",
+            repeated(ascii + "\xC3\xA9,\xC3\xA9\xC3\xA9\xC3\xA9,z\r\n", 5000)},
+    };
+    const RecordLayout layout = layoutOf("3,2,4");
+    for (const auto& c : cases) {
+        for (bool strict : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (strict ? ", strict" : ""));
+            LoopResult fast = runLoop(c.input, layout, ReadPath::Fast, "ISO-8859-1", strict);
+            LoopResult general
+                = runLoop(c.input, layout, ReadPath::GeneralOnly, "ISO-8859-1", strict);
+            EXPECT_EQ(fast.output, general.output);
+            EXPECT_EQ(fast.error, general.error);
+            EXPECT_EQ(fast.position.record, general.position.record);
+            EXPECT_EQ(fast.position.field, general.position.field);
+            EXPECT_EQ(fast.position.line, general.position.line);
+            EXPECT_EQ(fast.position.detail, general.position.detail);
+            EXPECT_EQ(fast.recordsWritten, general.recordsWritten);
+            EXPECT_EQ(fast.cuts, general.cuts);
         }
     }
 }
