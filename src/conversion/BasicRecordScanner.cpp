@@ -265,7 +265,7 @@ struct BlockBits {
     std::uint64_t carriageReturn = 0;
     std::uint64_t lineFeed = 0;
     std::uint64_t blank = 0;
-    std::uint64_t control = 0; // bytes below 20h, CR and LF included
+    std::uint64_t otherControl = 0; // bytes below 20h but CR and LF
 };
 
 inline std::uint64_t lowBits(std::size_t count)
@@ -372,9 +372,10 @@ struct Sse2Blocks {
             bits.carriageReturn |= bitsOf(is('\r'));
             bits.lineFeed |= bitsOf(is('\n'));
             bits.blank |= bitsOf(is(' '));
-            bits.control |= bitsOf(_mm_cmpeq_epi8(_mm_min_epu8(block, highestControl), block));
+            bits.otherControl |= bitsOf(_mm_cmpeq_epi8(_mm_min_epu8(block, highestControl), block));
         }
         bits.delimiter |= bits.carriageReturn | bits.lineFeed;
+        bits.otherControl &= ~(bits.carriageReturn | bits.lineFeed);
         return bits;
     }
     static std::size_t countBits(std::uint64_t bits)
@@ -445,13 +446,25 @@ struct Avx2Blocks {
         __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
         __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
         BlockBits bits;
-        bits.carriageReturn = matches(low, high, carriageReturn);
-        bits.lineFeed = matches(low, high, lineFeed);
-        bits.delimiter = matches(low, high, comma) | bits.carriageReturn | bits.lineFeed;
+        // Commas, CRs and LFs, and the control bytes but CR and LF, combined before they are
+        // taken out of the vectors.
+        __m256i lowReturns = _mm256_cmpeq_epi8(low, carriageReturn);
+        __m256i highReturns = _mm256_cmpeq_epi8(high, carriageReturn);
+        __m256i lowLineFeeds = _mm256_cmpeq_epi8(low, lineFeed);
+        __m256i highLineFeeds = _mm256_cmpeq_epi8(high, lineFeed);
+        __m256i lowLineEnds = _mm256_or_si256(lowReturns, lowLineFeeds);
+        __m256i highLineEnds = _mm256_or_si256(highReturns, highLineFeeds);
+        bits.carriageReturn = bitsOf(lowReturns, highReturns);
+        bits.lineFeed = bitsOf(lowLineFeeds, highLineFeeds);
+        bits.delimiter = bitsOf(_mm256_or_si256(lowLineEnds, _mm256_cmpeq_epi8(low, comma)),
+            _mm256_or_si256(highLineEnds, _mm256_cmpeq_epi8(high, comma)));
         bits.quote = matches(low, high, quote);
         bits.blank = matches(low, high, blank);
-        bits.control = bitsOf(_mm256_cmpeq_epi8(_mm256_min_epu8(low, highestControl), low),
-            _mm256_cmpeq_epi8(_mm256_min_epu8(high, highestControl), high));
+        bits.otherControl
+            = bitsOf(_mm256_andnot_si256(
+                         lowLineEnds, _mm256_cmpeq_epi8(_mm256_min_epu8(low, highestControl), low)),
+                _mm256_andnot_si256(
+                    highLineEnds, _mm256_cmpeq_epi8(_mm256_min_epu8(high, highestControl), high)));
         return bits;
     }
     TIDEMARK_AVX2_TARGET static std::size_t countBits(std::uint64_t bits)
@@ -506,12 +519,10 @@ template <class Blocks>
     // Where its value begins when it began in an earlier block and was in plain blocks all
     // along; null when it was not.
     const std::uint8_t* spanFirst = nullptr;
-    // Line ends (every LF, and every CR that no LF follows) and fields that a line end ends,
-    // before the block and before the record's start.
-    std::uint32_t lineEndsBefore = 0;
-    std::uint32_t lineEndsAtRecordStart = 0;
-    std::uint32_t lineEndFieldsBefore = 0;
-    std::uint32_t lineEndFieldsAtRecordStart = 0;
+    // Line ends (every LF, and every CR that no LF follows) and fields that a line end ends, of
+    // the record before the block.
+    std::uint32_t recordLineEnds = 0;
+    std::uint32_t recordLineEndFields = 0;
     // What a block hands the next: inside quotes (all ones), a CR in its last byte, a field
     // beginning at the next block's first byte, its quote bits.
     std::uint64_t insideQuotes = 0;
@@ -554,13 +565,13 @@ template <class Blocks>
             bits.carriageReturn &= inWindow;
             bits.lineFeed &= inWindow;
             bits.blank &= inWindow;
-            bits.control &= inWindow;
+            bits.otherControl &= inWindow;
             returnAtEnd = bits.carriageReturn & (std::uint64_t{1} << (left - 1));
         }
         const std::uint64_t lineEndBytes = bits.carriageReturn | bits.lineFeed;
         // Control bytes but CR and LF send the block to the careful step, which leaves a field
         // with 00h or 1Ah to the rules.
-        const std::uint64_t otherControls = bits.control & ~lineEndBytes;
+        const std::uint64_t otherControls = bits.otherControl;
         const std::uint64_t quoted = Blocks::prefixXor(bits.quote) ^ insideQuotes;
         insideQuotes = static_cast<std::uint64_t>(static_cast<std::int64_t>(quoted) >> 63);
         // The LF of a CR LF belongs to the CR's line end, also when the CR ends the block before.
@@ -584,31 +595,32 @@ template <class Blocks>
                   | (bits.lineFeed & ~pairedLineFeeds & loneLineFeedsRefused) | returnAtEnd)
             == 0;
         // Where values begin (after an opening quote) and end (at a closing quote or the
-        // separator).
-        const std::uint64_t quotedStarts = starts & bits.quote;
-        std::uint64_t valueStarts = (starts ^ quotedStarts) | (quotedStarts << 1);
-        const std::uint64_t closedEnds = separators & (bits.quote << 1);
-        std::uint64_t valueEnds = (separators ^ closedEnds) | (closedEnds >> 1);
+        // separator). A value that an opening quote begins begins one byte later, one that a
+        // closing quote ends ends one byte earlier; neither moves onto another start or
+        // separator, so an add and a subtract move the bits.
+        std::uint64_t valueStarts = starts + (starts & bits.quote);
+        std::uint64_t valueEnds = separators - (beforeSeparators & bits.quote);
         const std::uint64_t lineEndMarks = bits.carriageReturn | (bits.lineFeed & ~pairedLineFeeds);
         const std::uint64_t lineEndSeparators = separators & lineEndBytes;
 
         // The record ends with the separator at `offset`, the next field beginning at `next`.
         auto endRecord = [&](std::size_t offset, std::size_t next) TIDEMARK_INLINE_LAMBDA {
             std::size_t after = next - blockStart;
-            std::uint32_t lineEnds = lineEndsBefore
-                + static_cast<std::uint32_t>(Blocks::countBits(Blocks::below(lineEndMarks, after)));
-            std::uint32_t lineEndFields = lineEndFieldsBefore
-                + static_cast<std::uint32_t>(
-                    Blocks::countBits(Blocks::below(lineEndSeparators, after)));
+            auto lineEnds
+                = static_cast<std::uint32_t>(Blocks::countBits(Blocks::below(lineEndMarks, after)));
+            auto lineEndFields = static_cast<std::uint32_t>(
+                Blocks::countBits(Blocks::below(lineEndSeparators, after)));
             record->fields = fieldsPerRecord;
             record->consumed = next - recordStart;
-            record->lineEnds = lineEnds - lineEndsAtRecordStart;
-            record->lineEndFields = lineEndFields - lineEndFieldsAtRecordStart;
+            record->lineEnds = recordLineEnds + lineEnds;
+            record->lineEndFields = recordLineEndFields + lineEndFields;
             record->endsAtLineEnd = ((lineEndSeparators >> offset) & 1) != 0;
             record->convention = convention;
             recordStart = next;
-            lineEndsAtRecordStart = lineEnds;
-            lineEndFieldsAtRecordStart = lineEndFields;
+            // The block's line ends before the next record's start are taken off again, as
+            // the whole block's are added at its end.
+            recordLineEnds = 0U - lineEnds;
+            recordLineEndFields = 0U - lineEndFields;
             recordEnd += fieldsPerRecord;
         };
         // Where the field after the separator at `offset` begins.
@@ -696,8 +708,8 @@ template <class Blocks>
             }
             spanFirst = nullptr;
         }
-        lineEndsBefore += static_cast<std::uint32_t>(Blocks::countBits(lineEndMarks));
-        lineEndFieldsBefore += static_cast<std::uint32_t>(Blocks::countBits(lineEndSeparators));
+        recordLineEnds += static_cast<std::uint32_t>(Blocks::countBits(lineEndMarks));
+        recordLineEndFields += static_cast<std::uint32_t>(Blocks::countBits(lineEndSeparators));
         carriageReturnBefore = bits.carriageReturn >> 63;
         startCarried = terminatorEnds >> 63;
         previousQuote = bits.quote;
