@@ -469,7 +469,10 @@ struct Avx2Blocks {
     }
     TIDEMARK_AVX2_TARGET static std::size_t countBits(std::uint64_t bits)
     {
-        return static_cast<std::size_t>(_mm_popcnt_u64(bits));
+        // Without the compiler's clearing of the result first (as below).
+        std::uint64_t count;
+        __asm__("popcnt %1, %0" : "=r"(count) : "r"(bits) : "cc");
+        return static_cast<std::size_t>(count);
     }
     TIDEMARK_AVX2_TARGET static std::size_t lowestBit(std::uint64_t bits)
     {
@@ -481,7 +484,9 @@ struct Avx2Blocks {
     }
     TIDEMARK_AVX2_TARGET static std::size_t highestBit(std::uint64_t bits)
     {
-        return static_cast<std::size_t>(63 - _lzcnt_u64(bits));
+        std::uint64_t count;
+        __asm__("lzcnt %1, %0" : "=r"(count) : "r"(bits) : "cc");
+        return static_cast<std::size_t>(63 - count);
     }
     TIDEMARK_AVX2_TARGET static std::uint64_t below(std::uint64_t bits, std::size_t count)
     {
