@@ -548,9 +548,7 @@ template <class Blocks>
         const std::uint8_t* const block = base + blockStart;
         const std::size_t left = size - blockStart;
         BlockBits bits;
-        // CRs whose LF follows right after, and the CR that ends the window, whose next byte is
-        // unknown.
-        std::uint64_t returnAtEnd = 0;
+        // The CR in the block's last byte whose LF follows right after the block.
         std::uint64_t lastReturnPaired = 0;
         if (left > 64) {
             bits = blocks.load(block);
@@ -571,11 +569,13 @@ template <class Blocks>
             bits.lineFeed &= inWindow;
             bits.blank &= inWindow;
             bits.otherControl &= inWindow;
-            returnAtEnd = bits.carriageReturn & (std::uint64_t{1} << (left - 1));
+            // A CR that ends the window, whose next byte is unknown, sends the block to the
+            // careful step as a control byte does.
+            bits.otherControl |= bits.carriageReturn & (std::uint64_t{1} << (left - 1));
         }
         const std::uint64_t lineEndBytes = bits.carriageReturn | bits.lineFeed;
-        // Control bytes but CR and LF send the block to the careful step, which leaves a field
-        // with 00h or 1Ah to the rules.
+        // Control bytes but CR and LF (and a CR that ends the window) send the block to the
+        // careful step, which leaves a field with 00h or 1Ah (or that CR) to the rules.
         const std::uint64_t otherControls = bits.otherControl;
         const std::uint64_t quoted = Blocks::prefixXor(bits.quote) ^ insideQuotes;
         insideQuotes = static_cast<std::uint64_t>(static_cast<std::int64_t>(quoted) >> 63);
@@ -595,9 +595,8 @@ template <class Blocks>
         // (none does both: a quote that opens a field puts the next byte inside quotes); no
         // blank where a field begins or ends; no control byte but CR and LF; no LF that a DOS
         // text drops, no CR whose next byte is unknown.
-        const bool plain
-            = ((bits.quote & ~edges) | (bits.blank & edges) | otherControls
-                  | (bits.lineFeed & ~pairedLineFeeds & loneLineFeedsRefused) | returnAtEnd)
+        const bool plain = ((bits.quote & ~edges) | (bits.blank & edges) | otherControls
+                               | (bits.lineFeed & ~pairedLineFeeds & loneLineFeedsRefused))
             == 0;
         // Where values begin (after an opening quote) and end (at a closing quote or the
         // separator). A value that an opening quote begins begins one byte later, one that a
