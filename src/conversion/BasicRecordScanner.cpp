@@ -244,22 +244,28 @@ std::size_t scanRecordsByRules(std::span<const char> window, LineEnds convention
 // ---- The bitmap kernels -----------------------------------------------------------------------
 //
 // The window is classified 64 bytes at a time into bitmaps, bit i for byte i: commas, quotes, CR,
-// LF, and the bytes that only the rules take (00h, 1Ah). A prefix XOR of the quote bits marks the
-// bytes inside quotes, and the separators (comma, CR, LF) outside them are walked with a count of
-// trailing zeros, one step a field and none a byte.
+// LF, blanks and the other control bytes. A prefix XOR of the quote bits marks the bytes inside
+// quotes, and the separators (comma, CR, LF) outside them are walked with a count of trailing
+// zeros, one step a field and none a byte.
 //
-// The walk takes the common shape of a record: every field unquoted without a quote inside, or
-// quoted with nothing after its closing quote but blanks; no 00h or 1Ah; no leading tab; the line
-// end convention decided, and no LF that a DOS text drops. Any other record goes to the rules, so
-// the kernels give exactly what the rules give.
+// A block is decided plain or not once. The fields of a plain block are runs between separators
+// in the common shape: unquoted without a quote inside, or quoted from its first byte to the byte
+// before its separator; no blank at either end, and no control byte but CR and LF in the block.
+// Their values come from two bitmaps, where values begin and where they end, with no look at the
+// bytes. Every other field goes through the careful step, which looks at its bytes and takes the
+// shapes it knows; whatever it does not know sends the record to the rules, so the kernels give
+// exactly what the rules give.
+
+// A lambda of the walk goes inline, so that the kernel's instructions reach its body.
+#define TIDEMARK_INLINE_LAMBDA __attribute__((always_inline))
 
 struct BlockBits {
     std::uint64_t delimiter = 0; // comma, CR and LF
     std::uint64_t quote = 0;
     std::uint64_t carriageReturn = 0;
     std::uint64_t lineFeed = 0;
-    std::uint64_t special = 0; // 00h and 1Ah
-    std::uint64_t blankOrTab = 0;
+    std::uint64_t blank = 0;
+    std::uint64_t control = 0; // bytes below 20h, CR and LF included
 };
 
 inline std::uint64_t lowBits(std::size_t count)
@@ -267,27 +273,93 @@ inline std::uint64_t lowBits(std::size_t count)
     return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
 }
 
-// The line ends among the bits under `limit` (every LF, and every CR that no LF follows);
-// `carriageReturnBefore` says that the byte before the block is a CR that belongs to the range.
-template <class Blocks>
-[[gnu::always_inline]] inline std::uint32_t lineEndsIn(
-    const BlockBits& bits, std::uint64_t limit, std::uint64_t carriageReturnBefore)
+// 00h and 1Ah: the bytes that only the rules take.
+inline std::uint64_t specialBits(const std::uint8_t* bytes, std::size_t count)
 {
-    std::uint64_t lineFeeds = bits.lineFeed & limit;
-    std::uint64_t returns = bits.carriageReturn & limit;
-    if ((lineFeeds | returns) == 0)
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        bits |= std::uint64_t{bytes[i] == 0x00 || bytes[i] == EndOfFileMark} << i;
+    return bits;
+}
+
+// What the careful step knows of the block that holds a field's separator.
+struct CarefulBlock {
+    const std::uint8_t* base;
+    std::size_t size;
+    LineEnds convention;
+    std::size_t blockStart;
+    std::uint64_t quote;
+    std::uint64_t previousQuote; // the block before's quote bits
+    std::size_t firstSpecial;
+};
+
+// The quotes of the field from `fieldStart` to its separator.
+template <class Blocks>
+[[gnu::always_inline]] inline std::size_t quotesBetween(
+    const CarefulBlock& block, std::size_t fieldStart, std::size_t separator)
+{
+    std::size_t offset = separator - block.blockStart;
+    if (fieldStart >= block.blockStart)
+        return Blocks::countBits(
+            block.quote & lowBits(offset) & ~lowBits(fieldStart - block.blockStart));
+    std::size_t quotes = Blocks::countBits(block.quote & lowBits(offset));
+    std::size_t previousStart = block.blockStart - 64;
+    if (fieldStart >= previousStart)
+        return quotes
+            + Blocks::countBits(block.previousQuote & ~lowBits(fieldStart - previousStart));
+    quotes += Blocks::countBits(block.previousQuote);
+    for (std::size_t i = fieldStart; i < previousStart; ++i)
+        quotes += block.base[i] == Quote;
+    return quotes;
+}
+
+// The field from `fieldStart` (the byte after the last separator and its LF) to `separator`,
+// looked at byte by byte: gives where the next field begins, or 0 when the rules must read it.
+template <class Blocks>
+[[gnu::always_inline]] inline std::size_t carefulFieldBody(const CarefulBlock& block,
+    std::size_t fieldStart, std::size_t separator, std::string_view& value)
+{
+    const std::uint8_t* const base = block.base;
+    if (block.firstSpecial < separator)
         return 0;
-    std::uint64_t pairs = returns & (lineFeeds >> 1);
-    std::size_t crossing = carriageReturnBefore & lineFeeds & 1;
-    return static_cast<std::uint32_t>(Blocks::countBits(lineFeeds) + Blocks::countBits(returns)
-        - Blocks::countBits(pairs) - crossing);
+    std::size_t quotes = quotesBetween<Blocks>(block, fieldStart, separator);
+    std::size_t first = fieldStart;
+    std::size_t last = separator;
+    while (first < last && base[first] == Blank)
+        ++first;
+    if (first < last && base[first] == Quote) {
+        // Quoted: the opening quote, the closing one, then blanks at most.
+        while (base[last - 1] == Blank)
+            --last;
+        if (quotes != 2 || base[last - 1] != Quote || last - 1 - first > MaxFieldText)
+            return 0;
+        value = {reinterpret_cast<const char*>(base + first + 1), last - first - 2};
+    } else {
+        if (quotes != 0 || (first < last && base[first] == Tab) || last - first > MaxFieldText)
+            return 0;
+        while (last > first && base[last - 1] == Blank)
+            --last;
+        value = {reinterpret_cast<const char*>(base + first), last - first};
+    }
+    std::size_t next = separator + 1;
+    std::uint8_t delimiter = base[separator];
+    if (delimiter == CarriageReturn) {
+        if (next == block.size)
+            return 0;
+        if (base[next] == LineFeed)
+            ++next;
+    } else if (delimiter == LineFeed && block.convention == LineEnds::Dos) {
+        return 0;
+    }
+    return next;
 }
 
 // SSE2, which every x86-64 has: four 16-byte compares a class; the prefix XOR by shifts.
 struct Sse2Blocks {
-    static BlockBits load(const std::uint8_t* bytes)
+    BlockBits load(const std::uint8_t* bytes) const
     {
         BlockBits bits;
+        const __m128i highestControl = _mm_set1_epi8(0x1F);
         for (int part = 0; part < 4; ++part) {
             __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
             auto is = [block](char byte) { return _mm_cmpeq_epi8(block, _mm_set1_epi8(byte)); };
@@ -295,24 +367,33 @@ struct Sse2Blocks {
                 return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(matches))}
                 << (16 * part);
             };
-            __m128i returns = is('\r');
-            __m128i lineFeeds = is('\n');
-            bits.delimiter |= bitsOf(_mm_or_si128(is(','), _mm_or_si128(returns, lineFeeds)));
+            bits.delimiter |= bitsOf(is(','));
             bits.quote |= bitsOf(is('"'));
-            bits.carriageReturn |= bitsOf(returns);
-            bits.lineFeed |= bitsOf(lineFeeds);
-            bits.special |= bitsOf(_mm_or_si128(is('\0'), is('\x1A')));
-            bits.blankOrTab |= bitsOf(_mm_or_si128(is(' '), is('\t')));
+            bits.carriageReturn |= bitsOf(is('\r'));
+            bits.lineFeed |= bitsOf(is('\n'));
+            bits.blank |= bitsOf(is(' '));
+            bits.control |= bitsOf(_mm_cmpeq_epi8(_mm_min_epu8(block, highestControl), block));
         }
+        bits.delimiter |= bits.carriageReturn | bits.lineFeed;
         return bits;
     }
     static std::size_t countBits(std::uint64_t bits)
     {
         return static_cast<std::size_t>(__builtin_popcountll(bits));
     }
+    // The lowest set bit's place, 64 for none.
     static std::size_t lowestBit(std::uint64_t bits)
     {
-        return static_cast<std::size_t>(__builtin_ctzll(bits));
+        return static_cast<std::size_t>(std::countr_zero(bits));
+    }
+    static std::size_t highestBit(std::uint64_t bits)
+    {
+        return static_cast<std::size_t>(63 - __builtin_clzll(bits));
+    }
+    // The bits of `bits` under `count` (all of them from 64 on).
+    static std::uint64_t below(std::uint64_t bits, std::size_t count)
+    {
+        return bits & lowBits(count);
     }
     static std::uint64_t prefixXor(std::uint64_t bits)
     {
@@ -327,37 +408,50 @@ struct Sse2Blocks {
 };
 
 // AVX2: two 32-byte compares a class; the prefix XOR as one carry-less multiply by all ones.
-#define TIDEMARK_AVX2_TARGET __attribute__((target("avx2,pclmul,popcnt,bmi,bmi2")))
+#define TIDEMARK_AVX2_TARGET __attribute__((target("avx2,pclmul,popcnt,bmi,bmi2,lzcnt")))
 struct Avx2Blocks {
-    TIDEMARK_AVX2_TARGET static __m256i is(__m256i block, char byte)
-    {
-        return _mm256_cmpeq_epi8(block, _mm256_set1_epi8(byte));
-    }
     TIDEMARK_AVX2_TARGET static std::uint64_t bitsOf(__m256i low, __m256i high)
     {
         auto lowMask = static_cast<std::uint32_t>(_mm256_movemask_epi8(low));
         auto highMask = static_cast<std::uint32_t>(_mm256_movemask_epi8(high));
         return std::uint64_t{lowMask} | (std::uint64_t{highMask} << 32);
     }
-    TIDEMARK_AVX2_TARGET static BlockBits load(const std::uint8_t* bytes)
+    // The bytes compared with, made once for a walk.
+    __m256i comma;
+    __m256i quote;
+    __m256i carriageReturn;
+    __m256i lineFeed;
+    __m256i blank;
+    __m256i highestControl;
+    TIDEMARK_AVX2_TARGET Avx2Blocks()
+        : comma(_mm256_set1_epi8(','))
+        , quote(_mm256_set1_epi8('"'))
+        , carriageReturn(_mm256_set1_epi8('\r'))
+        , lineFeed(_mm256_set1_epi8('\n'))
+        , blank(_mm256_set1_epi8(' '))
+        , highestControl(_mm256_set1_epi8(0x1F))
+    {
+        // Kept in registers for the walk, not made again for each block.
+        __asm__(""
+                : "+x"(comma), "+x"(quote), "+x"(carriageReturn), "+x"(lineFeed), "+x"(blank),
+                "+x"(highestControl));
+    }
+    TIDEMARK_AVX2_TARGET static std::uint64_t matches(__m256i low, __m256i high, __m256i byte)
+    {
+        return bitsOf(_mm256_cmpeq_epi8(low, byte), _mm256_cmpeq_epi8(high, byte));
+    }
+    TIDEMARK_AVX2_TARGET BlockBits load(const std::uint8_t* bytes) const
     {
         __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
         __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
-        __m256i lowReturns = is(low, '\r');
-        __m256i highReturns = is(high, '\r');
-        __m256i lowLineFeeds = is(low, '\n');
-        __m256i highLineFeeds = is(high, '\n');
         BlockBits bits;
-        bits.delimiter
-            = bitsOf(_mm256_or_si256(is(low, ','), _mm256_or_si256(lowReturns, lowLineFeeds)),
-                _mm256_or_si256(is(high, ','), _mm256_or_si256(highReturns, highLineFeeds)));
-        bits.quote = bitsOf(is(low, '"'), is(high, '"'));
-        bits.carriageReturn = bitsOf(lowReturns, highReturns);
-        bits.lineFeed = bitsOf(lowLineFeeds, highLineFeeds);
-        bits.special = bitsOf(_mm256_or_si256(is(low, '\0'), is(low, '\x1A')),
-            _mm256_or_si256(is(high, '\0'), is(high, '\x1A')));
-        bits.blankOrTab = bitsOf(_mm256_or_si256(is(low, ' '), is(low, '\t')),
-            _mm256_or_si256(is(high, ' '), is(high, '\t')));
+        bits.carriageReturn = matches(low, high, carriageReturn);
+        bits.lineFeed = matches(low, high, lineFeed);
+        bits.delimiter = matches(low, high, comma) | bits.carriageReturn | bits.lineFeed;
+        bits.quote = matches(low, high, quote);
+        bits.blank = matches(low, high, blank);
+        bits.control = bitsOf(_mm256_cmpeq_epi8(_mm256_min_epu8(low, highestControl), low),
+            _mm256_cmpeq_epi8(_mm256_min_epu8(high, highestControl), high));
         return bits;
     }
     TIDEMARK_AVX2_TARGET static std::size_t countBits(std::uint64_t bits)
@@ -366,7 +460,19 @@ struct Avx2Blocks {
     }
     TIDEMARK_AVX2_TARGET static std::size_t lowestBit(std::uint64_t bits)
     {
-        return static_cast<std::size_t>(_tzcnt_u64(bits));
+        // 64 for none. Without the compiler's clearing of the result first, which tzcnt does not
+        // need.
+        std::uint64_t count;
+        __asm__("tzcnt %1, %0" : "=r"(count) : "r"(bits) : "cc");
+        return static_cast<std::size_t>(count);
+    }
+    TIDEMARK_AVX2_TARGET static std::size_t highestBit(std::uint64_t bits)
+    {
+        return static_cast<std::size_t>(63 - _lzcnt_u64(bits));
+    }
+    TIDEMARK_AVX2_TARGET static std::uint64_t below(std::uint64_t bits, std::size_t count)
+    {
+        return _bzhi_u64(bits, static_cast<unsigned>(count));
     }
     TIDEMARK_AVX2_TARGET static std::uint64_t prefixXor(std::uint64_t bits)
     {
@@ -386,166 +492,215 @@ template <class Blocks>
         return scanRecordsByRules<true>(window, convention, fieldsPerRecord, values, records);
     const std::uint8_t* const base = reinterpret_cast<const std::uint8_t*>(window.data());
     const std::size_t size = window.size();
-    std::size_t done = 0;
-    std::size_t field = 0;
-    std::size_t fieldsLeft = fieldsPerRecord;
+    const Blocks blocks;
+    // A DOS text drops an LF that no CR comes before, which the rules do.
+    const std::uint64_t loneLineFeedsRefused = convention == LineEnds::Dos ? ~std::uint64_t{0} : 0;
+
+    std::string_view* value = values.data();
+    std::string_view* recordEnd = value + fieldsPerRecord;
+    ScannedRecord* record = records.data();
+    ScannedRecord* const lastRecord = record + records.size() - 1;
     std::size_t recordStart = 0;
+    // Where the field being walked begins (its first byte, before any quote).
     std::size_t fieldStart = 0;
-    std::size_t firstSpecial = SIZE_MAX;
-    // All ones when the block begins inside quotes.
-    std::uint64_t insideQuotes = 0;
-    // Quote bits before the block, and before the field's start.
-    std::size_t quotesBefore = 0;
-    std::size_t quotesAtFieldStart = 0;
-    // Line ends before the block, and before the record's start.
+    // Where its value begins when it began in an earlier block and was in plain blocks all
+    // along; null when it was not.
+    const std::uint8_t* spanFirst = nullptr;
+    // Line ends (every LF, and every CR that no LF follows) and fields that a line end ends,
+    // before the block and before the record's start.
     std::uint32_t lineEndsBefore = 0;
     std::uint32_t lineEndsAtRecordStart = 0;
-    std::uint32_t lineEndFields = 0;
-    std::size_t afterLineEnd = SIZE_MAX;
+    std::uint32_t lineEndFieldsBefore = 0;
+    std::uint32_t lineEndFieldsAtRecordStart = 0;
+    // What a block hands the next: inside quotes (all ones), a CR in its last byte, a field
+    // beginning at the next block's first byte, its quote bits.
+    std::uint64_t insideQuotes = 0;
     std::uint64_t carriageReturnBefore = 0;
-    // Bits 0 and 1 of the next block where a field may begin after a separator of this one.
-    std::uint64_t carriedEdges = 0;
+    std::uint64_t startCarried = 1;
+    std::uint64_t previousQuote = 0;
+    std::size_t firstSpecial = SIZE_MAX;
+
     // What the walk does not take goes to the rules, from the first record not yet taken.
     auto rulesFrom = [&]() -> std::size_t {
+        std::size_t done = static_cast<std::size_t>(record - records.data());
         if (done > 0)
             return done;
         return scanRecordsByRules<true>(window, convention, fieldsPerRecord, values, records);
     };
 
     for (std::size_t blockStart = 0; blockStart < size; blockStart += 64) {
-        std::size_t left = size - blockStart;
+        const std::uint8_t* const block = base + blockStart;
+        const std::size_t left = size - blockStart;
         BlockBits bits;
-        if (left >= 64) {
-            bits = Blocks::load(base + blockStart);
+        // CRs whose LF follows right after, and the CR that ends the window, whose next byte is
+        // unknown.
+        std::uint64_t returnAtEnd = 0;
+        std::uint64_t lastReturnPaired = 0;
+        if (left > 64) {
+            bits = blocks.load(block);
+            if ((bits.carriageReturn >> 63) != 0 && block[64] == LineFeed)
+                lastReturnPaired = std::uint64_t{1} << 63;
         } else {
+            // Copied a byte at a time: a call here would cost the walk its vector registers.
             std::uint8_t tail[64] = {};
-            std::memcpy(tail, base + blockStart, left);
-            bits = Blocks::load(tail);
+            for (std::size_t i = 0; i < left; ++i) {
+                tail[i] = block[i];
+                __asm__("" : : "r"(i));
+            }
+            bits = blocks.load(tail);
             std::uint64_t inWindow = lowBits(left);
             bits.delimiter &= inWindow;
             bits.quote &= inWindow;
             bits.carriageReturn &= inWindow;
             bits.lineFeed &= inWindow;
-            bits.special &= inWindow;
-            bits.blankOrTab &= inWindow;
+            bits.blank &= inWindow;
+            bits.control &= inWindow;
+            returnAtEnd = bits.carriageReturn & (std::uint64_t{1} << (left - 1));
         }
-        if (bits.special != 0 && firstSpecial == SIZE_MAX)
-            firstSpecial = blockStart + Blocks::lowestBit(bits.special);
-        std::uint64_t quoted = Blocks::prefixXor(bits.quote) ^ insideQuotes;
+        const std::uint64_t lineEndBytes = bits.carriageReturn | bits.lineFeed;
+        // Control bytes but CR and LF send the block to the careful step, which leaves a field
+        // with 00h or 1Ah to the rules.
+        const std::uint64_t otherControls = bits.control & ~lineEndBytes;
+        const std::uint64_t quoted = Blocks::prefixXor(bits.quote) ^ insideQuotes;
         insideQuotes = static_cast<std::uint64_t>(static_cast<std::int64_t>(quoted) >> 63);
         // The LF of a CR LF belongs to the CR's line end, also when the CR ends the block before.
-        std::uint64_t pairedLineFeeds
+        const std::uint64_t pairedLineFeeds
             = bits.lineFeed & ((bits.carriageReturn << 1) | carriageReturnBefore);
-        std::uint64_t separators = bits.delimiter & ~quoted & ~pairedLineFeeds;
-        std::uint64_t lineEndSeparators = separators & (bits.carriageReturn | bits.lineFeed);
-        // A CR LF ends a field two bytes on; a CR that ends the block is looked after.
-        std::uint64_t returnsWithLineFeed = bits.carriageReturn & (pairedLineFeeds >> 1);
-        if (bits.carriageReturn >> 63 != 0 && blockStart + 64 < size
-            && base[blockStart + 64] == LineFeed)
-            returnsWithLineFeed |= std::uint64_t{1} << 63;
-        // Where the fields of the block begin, and the bytes right before a separator.
-        std::uint64_t starts = ((separators & ~returnsWithLineFeed) << 1)
-            | ((separators & returnsWithLineFeed) << 2)
-            | (fieldStart >= blockStart && fieldStart - blockStart < 64
-                    ? std::uint64_t{1} << (fieldStart - blockStart)
-                    : 0);
-        std::uint64_t beforeSeparators = separators >> 1;
-        // A plain block: every quote opens a field or closes one right before its separator,
-        // and none does both; no 00h or 1Ah, no LF that a DOS text drops, no CR whose next byte
-        // is unknown, and no blank or tab where a field may begin (after a separator and its
-        // LF) or end (before a separator). Its fields are the runs between separators, the
-        // quotes of a quoted one taken off.
-        std::uint64_t edges = (separators << 1) | (separators << 2) | beforeSeparators
-            | (fieldStart == blockStart ? 3 : 0) | carriedEdges;
-        const bool plain = (bits.quote & ~(starts | beforeSeparators)) == 0
-            && (bits.quote & starts & beforeSeparators) == 0 && bits.quote >> 63 == 0
-            && bits.special == 0 && (bits.blankOrTab & edges) == 0
-            && (convention == LineEnds::Linux || (bits.lineFeed & ~pairedLineFeeds) == 0)
-            && (bits.carriageReturn >> 63 == 0 || blockStart + 64 < size)
-            && (left >= 64 || ((bits.carriageReturn >> (left - 1)) & 1) == 0);
-        carriedEdges = (separators >> 62) | (separators >> 63);
+        const std::uint64_t separators = bits.delimiter & ~quoted & ~pairedLineFeeds;
+        const std::uint64_t returnsWithLineFeed
+            = (bits.carriageReturn & (pairedLineFeeds >> 1)) | lastReturnPaired;
+        // Where each separator's line end ends, and so where the fields of the block begin.
+        const std::uint64_t terminatorEnds
+            = (separators & ~returnsWithLineFeed) | (pairedLineFeeds & ~quoted);
+        const std::uint64_t starts = (terminatorEnds << 1) | startCarried;
+        const std::uint64_t beforeSeparators = separators >> 1;
+        const std::uint64_t edges = starts | beforeSeparators;
+        // A plain block: every quote opens a field or closes one right before its separator
+        // (none does both: a quote that opens a field puts the next byte inside quotes); no
+        // blank where a field begins or ends; no control byte but CR and LF; no LF that a DOS
+        // text drops, no CR whose next byte is unknown.
+        const bool plain
+            = ((bits.quote & ~edges) | (bits.blank & edges) | otherControls
+                  | (bits.lineFeed & ~pairedLineFeeds & loneLineFeedsRefused) | returnAtEnd)
+            == 0;
+        // Where values begin (after an opening quote) and end (at a closing quote or the
+        // separator).
+        const std::uint64_t quotedStarts = starts & bits.quote;
+        std::uint64_t valueStarts = (starts ^ quotedStarts) | (quotedStarts << 1);
+        const std::uint64_t closedEnds = separators & (bits.quote << 1);
+        std::uint64_t valueEnds = (separators ^ closedEnds) | (closedEnds >> 1);
+        const std::uint64_t lineEndMarks = bits.carriageReturn | (bits.lineFeed & ~pairedLineFeeds);
+        const std::uint64_t lineEndSeparators = separators & lineEndBytes;
 
-        while (separators != 0) {
-            std::size_t offset = Blocks::lowestBit(separators);
-            std::size_t separator = blockStart + offset;
-            std::size_t next = separator + 1;
-            // A field that begins in an earlier block was not looked at as this one was.
-            if (plain && fieldStart >= blockStart) {
-                std::size_t quote = (bits.quote >> (fieldStart - blockStart)) & 1;
-                values[field] = {reinterpret_cast<const char*>(base + fieldStart + quote),
-                    separator - fieldStart - 2 * quote};
-                next += (returnsWithLineFeed >> offset) & 1;
-            } else {
-                if (firstSpecial < separator)
-                    return rulesFrom();
-                std::size_t quotes = quotesBefore - quotesAtFieldStart;
-                if (bits.quote != 0)
-                    quotes += Blocks::countBits(bits.quote & lowBits(offset));
-                std::size_t first = fieldStart;
-                std::size_t last = separator;
-                while (first < last && base[first] == Blank)
-                    ++first;
-                if (first < last && base[first] == Quote) {
-                    // Quoted: the opening quote, the closing one, then blanks at most.
-                    while (base[last - 1] == Blank)
-                        --last;
-                    if (quotes != 2 || base[last - 1] != Quote || last - 1 - first > MaxFieldText)
-                        return rulesFrom();
-                    values[field]
-                        = {reinterpret_cast<const char*>(base + first + 1), last - first - 2};
-                } else {
-                    if (quotes != 0 || (first < last && base[first] == Tab)
-                        || last - first > MaxFieldText)
-                        return rulesFrom();
-                    while (last > first && base[last - 1] == Blank)
-                        --last;
-                    values[field] = {reinterpret_cast<const char*>(base + first), last - first};
-                }
-                std::uint8_t delimiter = base[separator];
-                if (delimiter == CarriageReturn) {
-                    if (next == size)
-                        return rulesFrom();
-                    if (base[next] == LineFeed)
-                        ++next;
-                } else if (delimiter == LineFeed && convention == LineEnds::Dos) {
-                    return rulesFrom();
-                }
-                quotesAtFieldStart = quotesBefore;
-                if (bits.quote != 0)
-                    quotesAtFieldStart
-                        += Blocks::countBits(bits.quote & lowBits(next - blockStart));
-            }
-            if ((lineEndSeparators >> offset) & 1) {
-                ++lineEndFields;
-                afterLineEnd = next;
-            }
+        // The record ends with the separator at `offset`, the next field beginning at `next`.
+        auto endRecord = [&](std::size_t offset, std::size_t next) TIDEMARK_INLINE_LAMBDA {
+            std::size_t after = next - blockStart;
+            std::uint32_t lineEnds = lineEndsBefore
+                + static_cast<std::uint32_t>(Blocks::countBits(Blocks::below(lineEndMarks, after)));
+            std::uint32_t lineEndFields = lineEndFieldsBefore
+                + static_cast<std::uint32_t>(
+                    Blocks::countBits(Blocks::below(lineEndSeparators, after)));
+            record->fields = fieldsPerRecord;
+            record->consumed = next - recordStart;
+            record->lineEnds = lineEnds - lineEndsAtRecordStart;
+            record->lineEndFields = lineEndFields - lineEndFieldsAtRecordStart;
+            record->endsAtLineEnd = ((lineEndSeparators >> offset) & 1) != 0;
+            record->convention = convention;
+            recordStart = next;
+            lineEndsAtRecordStart = lineEnds;
+            lineEndFieldsAtRecordStart = lineEndFields;
+            recordEnd += fieldsPerRecord;
+        };
+        // Where the field after the separator at `offset` begins.
+        auto nextAfter = [&](std::size_t offset) TIDEMARK_INLINE_LAMBDA {
+            return blockStart + offset + 1 + ((returnsWithLineFeed >> offset) & 1);
+        };
+        auto careful = [&](std::size_t separator) TIDEMARK_INLINE_LAMBDA {
+            CarefulBlock context{
+                base, size, convention, blockStart, bits.quote, previousQuote, firstSpecial};
+            return carefulFieldBody<Blocks>(context, fieldStart, separator, *value);
+        };
+
+        std::uint64_t walked = separators;
+        // The field at the lowest separator by the careful step; false when the rules must
+        // take the record.
+        auto carefulStep = [&]() TIDEMARK_INLINE_LAMBDA {
+            std::size_t offset = Blocks::lowestBit(walked);
+            std::size_t next = careful(blockStart + offset);
+            if (next == 0)
+                return false;
             fieldStart = next;
-            ++field;
-            if (--fieldsLeft == 0) {
-                std::uint32_t lineEnds = lineEndsBefore
-                    + lineEndsIn<Blocks>(bits, lowBits(next - blockStart), carriageReturnBefore);
-                ScannedRecord& record = records[done];
-                record.fields = fieldsPerRecord;
-                record.consumed = next - recordStart;
-                record.lineEnds = lineEnds - lineEndsAtRecordStart;
-                record.lineEndFields = lineEndFields;
-                record.endsAtLineEnd = afterLineEnd == next;
-                record.convention = convention;
-                if (++done == records.size())
-                    return done;
-                fieldsLeft = fieldsPerRecord;
-                recordStart = next;
-                lineEndsAtRecordStart = lineEnds;
-                lineEndFields = 0;
+            walked &= walked - 1;
+            if (++value == recordEnd)
+                endRecord(offset, next);
+            return true;
+        };
+        if (plain) {
+            // Where the next value begins: the value begun in plain blocks before, or the first
+            // of this block.
+            const std::uint8_t* first = nullptr;
+            if (fieldStart < blockStart && walked != 0) {
+                std::size_t offset = Blocks::lowestBit(walked);
+                if (spanFirst != nullptr && offset > 0
+                    && static_cast<std::size_t>(block + offset - spanFirst) < MaxFieldText - 1) {
+                    first = spanFirst;
+                } else {
+                    if (!carefulStep())
+                        return rulesFrom();
+                    if (value == recordEnd - fieldsPerRecord && record++ == lastRecord)
+                        return records.size();
+                    valueEnds &= valueEnds - 1;
+                }
             }
-            separators &= separators - 1;
+            if (first == nullptr) {
+                first = block + Blocks::lowestBit(valueStarts);
+                valueStarts &= valueStarts - 1;
+            }
+            while (valueEnds != 0) {
+                // The fields of the block up to the record's end, with one test a field.
+                std::string_view* stop = value + Blocks::countBits(valueEnds);
+                if (stop > recordEnd)
+                    stop = recordEnd;
+                std::size_t end = 0;
+                do {
+                    end = Blocks::lowestBit(valueEnds);
+                    *value = {reinterpret_cast<const char*>(first),
+                        static_cast<std::size_t>(block + end - first)};
+                    first = block + Blocks::lowestBit(valueStarts);
+                    valueStarts &= valueStarts - 1;
+                    valueEnds &= valueEnds - 1;
+                } while (++value != stop);
+                if (value == recordEnd) {
+                    std::size_t offset = end + ((bits.quote >> end) & 1);
+                    endRecord(offset, nextAfter(offset));
+                    if (record++ == lastRecord)
+                        return records.size();
+                }
+            }
+            if (walked != 0)
+                fieldStart = nextAfter(Blocks::highestBit(walked));
+            // The field walked on began in this block (or begins in the next): its value
+            // begins at `first`.
+            if (fieldStart >= blockStart)
+                spanFirst = first;
+        } else {
+            if (otherControls != 0 && firstSpecial == SIZE_MAX) {
+                if (std::uint64_t special = specialBits(block, left < 64 ? left : 64); special != 0)
+                    firstSpecial = blockStart + Blocks::lowestBit(special);
+            }
+            while (walked != 0) {
+                if (!carefulStep())
+                    return rulesFrom();
+                if (value == recordEnd - fieldsPerRecord && record++ == lastRecord)
+                    return records.size();
+            }
+            spanFirst = nullptr;
         }
-        lineEndsBefore += lineEndsIn<Blocks>(bits, ~std::uint64_t{0}, carriageReturnBefore);
+        lineEndsBefore += static_cast<std::uint32_t>(Blocks::countBits(lineEndMarks));
+        lineEndFieldsBefore += static_cast<std::uint32_t>(Blocks::countBits(lineEndSeparators));
         carriageReturnBefore = bits.carriageReturn >> 63;
-        if (plain && fieldStart >= blockStart && bits.quote != 0)
-            quotesAtFieldStart
-                = quotesBefore + Blocks::countBits(bits.quote & lowBits(fieldStart - blockStart));
-        quotesBefore += Blocks::countBits(bits.quote);
+        startCarried = terminatorEnds >> 63;
+        previousQuote = bits.quote;
     }
     return rulesFrom();
 }

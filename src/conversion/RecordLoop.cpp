@@ -32,6 +32,9 @@ const SlotWriteCalls& writeCalls(std::size_t slot)
 // The fields that one scan of the fast path asks for at most, in whole records.
 constexpr std::size_t BatchFields = 256;
 
+// The record size up to which the print step of each byte is kept in a table.
+constexpr std::size_t PrintStepTable = 4096;
+
 } // namespace
 
 RecordLoop::RecordLoop(Runtime& runtime, RecordLayout layout, int inputNumber, int outputNumber,
@@ -60,12 +63,23 @@ RecordLoop::RecordLoop(Runtime& runtime, RecordLayout layout, int inputNumber, i
         end += m_layout.width(slot) + (ends ? lineEnd : 0);
         m_slotEnds.push_back(end);
     }
+    // A record of a few blocks at most has the step of each of its bytes at hand.
+    if (m_layout.recordBytes() <= PrintStepTable) {
+        m_printSteps.reserve(m_layout.recordBytes());
+        for (std::size_t slot = 0; slot < m_slotEnds.size(); ++slot) {
+            while (m_printSteps.size() < m_slotEnds[slot])
+                m_printSteps.push_back(stepLocation(writeCalls(slot).print));
+        }
+    }
 }
 
-std::size_t RecordLoop::slotAt(std::size_t offset) const
+std::uint16_t RecordLoop::printStepAt(std::size_t offset) const
 {
-    return static_cast<std::size_t>(
+    if (offset < m_printSteps.size())
+        return m_printSteps[offset];
+    const std::size_t slot = static_cast<std::size_t>(
         std::upper_bound(m_slotEnds.begin(), m_slotEnds.end(), offset) - m_slotEnds.begin());
+    return stepLocation(writeCalls(slot).print);
 }
 
 void RecordLoop::at(DriverCall call) const
@@ -162,9 +176,8 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
     auto settle = [&] {
         if (stored == 0)
             return;
-        output.commitAcross(stored * recordBytes, [this, recordBytes](std::size_t offset) {
-            return stepLocation(writeCalls(slotAt(offset % recordBytes)).print);
-        });
+        output.commitAcross(stored * recordBytes,
+            [this, recordBytes](std::size_t offset) { return printStepAt(offset % recordBytes); });
         m_reader.takeFields(input, taken);
         m_record += stored;
         m_recordsWritten += stored;
@@ -281,8 +294,7 @@ void RecordLoop::writeValues(Channel& output, std::span<const std::string_view> 
     // the print statements would have written it out.
     if (std::span<std::uint8_t> room = output.recordRoom(); room.size() >= m_layout.recordBytes()) {
         std::size_t count = m_writer.putRecord(room.data(), m_layout, values, m_cuts, source);
-        output.commitAcross(count,
-            [this](std::size_t offset) { return stepLocation(writeCalls(slotAt(offset)).print); });
+        output.commitAcross(count, [this](std::size_t offset) { return printStepAt(offset); });
         ++m_recordsWritten;
         return;
     }
@@ -389,9 +401,12 @@ void RecordLoop::runCsv(Channel& input, Channel* output, bool fast)
             break;
         ++m_record;
         std::span<std::string_view> values = std::span(m_values).first(m_layout.slotCount());
+        // The values are views into this window, or into the scanner's own storage.
+        std::span<const std::uint8_t> bytes = input.readWindow();
         if (fast && output->takesWholeLines()
             && m_csvReader.readRecord(input, values, m_transcoder != nullptr)) {
-            writeValues(*output, values);
+            writeValues(*output, values,
+                std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
             continue;
         }
         readCsvRecord(input, nullptr, nullptr);

@@ -109,8 +109,9 @@ private:
     // `converted` values are in the output's character set already.
     void writeValues(Channel& output, std::span<const std::string_view> values,
         std::span<const char> source = {}, bool converted = false);
-    // The slot whose bytes, its line end included, hold byte `offset` of a record.
-    std::size_t slotAt(std::size_t offset) const;
+    // The step of the print that writes byte `offset` of a record: that of the slot whose bytes,
+    // its line end included, hold it.
+    std::uint16_t printStepAt(std::size_t offset) const;
     void runCsv(Channel& input, Channel* output, bool fast);
     // The next row into the slots, or with `names` into the names, kept whole, and the line on
     // which each begins into `lines`.
@@ -153,6 +154,7 @@ private:
     std::vector<std::uint8_t> m_encodedCuts;
     // Where each slot's bytes end in a record, its line end included.
     std::vector<std::size_t> m_slotEnds;
+    std::vector<std::uint16_t> m_printSteps;
     bool m_csv = false;
     CsvReader m_csvReader;
     SlotValue m_slotValue;
