@@ -37,15 +37,18 @@ struct SlotRun {
 
 // Where the values of a record may be read a chunk at a time: `bound` is the read range's
 // readable bytes less Chunk - 1, so that a value of n bytes at offset d from `from` moves in
-// chunks when d + n < bound (computed with wrap-around: see storeOverImage).
+// chunks when d + n < bound (computed with wrap-around: see storeSlot).
+// `pairBound` is the same for the values of slots that move two chunks whatever their length.
 struct ReadRange {
     const char* from = nullptr;
     std::size_t bound = 0;
+    std::size_t pairBound = 0;
 };
 
 template <std::size_t Chunk> constexpr ReadRange readRange(const char* from, std::size_t readable)
 {
-    return {from, readable >= Chunk ? readable - (Chunk - 1) : 0};
+    return {from, readable >= Chunk ? readable - (Chunk - 1) : 0,
+        readable >= 2 * Chunk ? readable - (2 * Chunk - 1) : 0};
 }
 
 // One slot of a record over its image: the value moves in chunks of `Chunk` bytes to its place in
@@ -71,7 +74,17 @@ template <std::size_t Chunk, bool AlignsRight>
         = reinterpret_cast<std::uintptr_t>(from) - reinterpret_cast<std::uintptr_t>(range.from);
     // One compare: a value that starts before the read range and ends within it wraps below the
     // bound too, and its chunks read its own bytes and the range's only.
-    if (at + moved < range.bound) [[likely]] {
+    if (width > Chunk && width <= 2 * Chunk) {
+        // Two chunks of the value and two of the image after it, whatever its length: no branch
+        // on the length.
+        if (at + moved < range.pairBound) [[likely]] {
+            moveChunk<Chunk>(to, from);
+            moveChunk<Chunk>(to + Chunk, from + Chunk);
+            moveChunk<Chunk>(to + moved, image + start + moved);
+            moveChunk<Chunk>(to + moved + Chunk, image + start + moved + Chunk);
+            return;
+        }
+    } else if (at + moved < range.bound) [[likely]] {
         moveChunk<Chunk>(to, from);
         if (moved > Chunk) {
             std::size_t done = Chunk;
@@ -81,15 +94,15 @@ template <std::size_t Chunk, bool AlignsRight>
             } while (done < moved);
         }
         moveChunk<Chunk>(to + moved, image + start + moved);
-    } else {
-        FixedField::copyExactly(to, from, moved);
+        return;
     }
+    FixedField::copyExactly(to, from, moved);
 }
 
 // Slots `first` to `last` - 1 of the record of `values`, over their image at `out`: the image
 // is copied first, then each slot is stored over it. The stores run in slot order, so a chunk
 // that reaches into the next slot is overwritten by that slot's own stores; nothing is written
-// Chunk bytes or more past the last slot's line end.
+// two chunks or more past the last slot's line end.
 template <std::size_t Chunk, bool AlignsRight>
 [[gnu::always_inline]] inline void storeOverImage(
     std::uint8_t* out, const RecordLayout& layout, const SlotRun& run, ReadRange range)
@@ -145,18 +158,31 @@ template <std::size_t Chunk>
 // `readable` bytes from `from` on move a chunk at a time.
 using StoreRun = void (*)(std::uint8_t* out, const RecordLayout& layout, const SlotRun& run,
     const char* from, std::size_t readable);
-
-void storeDialogue16(std::uint8_t* out, const RecordLayout& layout, const SlotRun& run,
-    const char* from, std::size_t readable)
-{
-    storeDialogue<16>(out, layout, run.values, run.cuts, readRange<16>(from, readable));
-}
+// A whole record the same way; gives its bytes. Its arguments all go in registers.
+using StoreRecord = std::size_t (*)(std::uint8_t* out, const RecordLayout& layout,
+    const std::string_view* values, std::uint64_t* cuts, const char* from, std::size_t readable);
 
 template <bool AlignsRight>
 void storeChunks16(std::uint8_t* out, const RecordLayout& layout, const SlotRun& run,
     const char* from, std::size_t readable)
 {
     storeOverImage<16, AlignsRight>(out, layout, run, readRange<16>(from, readable));
+}
+
+template <bool AlignsRight>
+std::size_t recordChunks16(std::uint8_t* out, const RecordLayout& layout,
+    const std::string_view* values, std::uint64_t* cuts, const char* from, std::size_t readable)
+{
+    storeOverImage<16, AlignsRight>(
+        out, layout, {values, cuts, 0, layout.slotCount()}, readRange<16>(from, readable));
+    return layout.recordBytes();
+}
+
+std::size_t recordDialogue16(std::uint8_t* out, const RecordLayout& layout,
+    const std::string_view* values, std::uint64_t* cuts, const char* from, std::size_t readable)
+{
+    storeDialogue<16>(out, layout, values, cuts, readRange<16>(from, readable));
+    return FieldLayout::RecordBytes;
 }
 
 #if defined(__x86_64__)
@@ -167,36 +193,62 @@ __attribute__((target("avx2"))) void storeChunks32(std::uint8_t* out, const Reco
     storeOverImage<32, AlignsRight>(out, layout, run, readRange<32>(from, readable));
 }
 
-__attribute__((target("avx2"))) void storeDialogue32(std::uint8_t* out, const RecordLayout& layout,
-    const SlotRun& run, const char* from, std::size_t readable)
+template <bool AlignsRight>
+__attribute__((target("avx2"))) std::size_t recordChunks32(std::uint8_t* out,
+    const RecordLayout& layout, const std::string_view* values, std::uint64_t* cuts,
+    const char* from, std::size_t readable)
 {
-    storeDialogue<32>(out, layout, run.values, run.cuts, readRange<32>(from, readable));
+    storeOverImage<32, AlignsRight>(
+        out, layout, {values, cuts, 0, layout.slotCount()}, readRange<32>(from, readable));
+    return layout.recordBytes();
+}
+
+__attribute__((target("avx2"))) std::size_t recordDialogue32(std::uint8_t* out,
+    const RecordLayout& layout, const std::string_view* values, std::uint64_t* cuts,
+    const char* from, std::size_t readable)
+{
+    storeDialogue<32>(out, layout, values, cuts, readRange<32>(from, readable));
+    return FieldLayout::RecordBytes;
 }
 #endif
 
-StoreRun storeRun(StoreKernel kernel, const RecordLayout& layout, const SlotRun& run)
+StoreRun storeRun(StoreKernel kernel, const RecordLayout& layout)
 {
-    const bool whole = run.first == 0 && run.last == layout.slotCount();
+#if defined(__x86_64__)
+    if (kernel == StoreKernel::Chunks32)
+        return layout.alignsRight() ? storeChunks32<true> : storeChunks32<false>;
+#endif
+    return layout.alignsRight() ? storeChunks16<true> : storeChunks16<false>;
+}
+
+std::size_t recordSlotBySlot(std::uint8_t* out, const RecordLayout& layout,
+    const std::string_view* values, std::uint64_t* cuts, const char* from, std::size_t readable);
+
+// The store of a whole record of `layout`.
+StoreRecord storeRecord(StoreKernel kernel, const RecordLayout& layout)
+{
+    if (layout.image().empty()) [[unlikely]]
+        return recordSlotBySlot;
 #if defined(__x86_64__)
     if (kernel == StoreKernel::Chunks32) {
-        if (whole && layout.isDialogue())
-            return storeDialogue32;
-        return layout.alignsRight() ? storeChunks32<true> : storeChunks32<false>;
+        if (layout.isDialogue())
+            return recordDialogue32;
+        return layout.alignsRight() ? recordChunks32<true> : recordChunks32<false>;
     }
 #endif
-    if (whole && layout.isDialogue())
-        return storeDialogue16;
-    return layout.alignsRight() ? storeChunks16<true> : storeChunks16<false>;
+    if (layout.isDialogue())
+        return recordDialogue16;
+    return layout.alignsRight() ? recordChunks16<true> : recordChunks16<false>;
 }
 
 // A run of slots that ends too close to the end of the block's room is stored here first, where
 // it is not longer than this less the chunks' slack.
 constexpr std::size_t ScratchBytes = 1024;
 
-// The bytes past a run of slots that a kernel's stores may write.
+// The bytes past a run of slots that a kernel's stores may write: two chunks.
 std::size_t chunkSlack(StoreKernel kernel)
 {
-    return kernel == StoreKernel::Chunks32 ? 32 : 16;
+    return kernel == StoreKernel::Chunks32 ? 64 : 32;
 }
 
 // One slot of the record of `values` at `out`, and its line end where it ends a line, moving
@@ -225,8 +277,17 @@ std::size_t storeSlots(std::uint8_t* out, const RecordLayout& layout, const Slot
             at += storeExactly(at, layout, slot, run.values, run.cuts);
         return static_cast<std::size_t>(at - out);
     }
-    storeRun(kernel, layout, run)(out, layout, run, from, readable);
+    storeRun(kernel, layout)(out, layout, run, from, readable);
     return layout.slotEnd(run.last - 1) - layout.places()[run.first].offset;
+}
+
+std::size_t recordSlotBySlot(std::uint8_t* out, const RecordLayout& layout,
+    const std::string_view* values, std::uint64_t* cuts, const char*, std::size_t)
+{
+    std::uint8_t* at = out;
+    for (std::size_t slot = 0; slot < layout.slotCount(); ++slot)
+        at += storeExactly(at, layout, slot, values, cuts);
+    return static_cast<std::size_t>(at - out);
 }
 
 } // namespace
@@ -248,22 +309,16 @@ bool LineWriter::runsHere(StoreKernel kernel)
 
 StoreKernel LineWriter::fastestStore()
 {
-    static const StoreKernel fastest
-        = runsHere(StoreKernel::Chunks32) ? StoreKernel::Chunks32 : StoreKernel::Chunks16;
-    return fastest;
+    // Asked every time: the processor's features are read once, before the program starts.
+    return runsHere(StoreKernel::Chunks32) ? StoreKernel::Chunks32 : StoreKernel::Chunks16;
 }
 
 std::size_t LineWriter::putRecord(std::uint8_t* out, const RecordLayout& layout,
     std::span<const std::string_view> values, std::span<std::uint64_t> cuts,
     std::span<const char> source, StoreKernel kernel)
 {
-    const SlotRun run{values.data(), cuts.data(), 0, layout.slotCount()};
-    const std::size_t readable = source.empty() ? 0 : source.size() + ValueSlack;
-    if (!layout.image().empty()) [[likely]]
-        storeRun(kernel, layout, run)(out, layout, run, source.data(), readable);
-    else
-        storeSlots(out, layout, run, source.data(), readable, kernel);
-    return layout.recordBytes();
+    return storeRecord(kernel, layout)(out, layout, values.data(), cuts.data(), source.data(),
+        source.empty() ? 0 : source.size() + ValueSlack);
 }
 
 std::size_t LineWriter::putRecord(std::uint8_t* out, const RecordLayout& layout,

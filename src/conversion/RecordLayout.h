@@ -86,9 +86,9 @@ public:
     // Records up to this many bytes have an image.
     static constexpr std::size_t ImageLimit = 65536;
     // The bytes of a record whose every slot is all pad, its line ends in place, followed by
-    // ImageSlack bytes or more (up to a multiple of 32 and 32 beyond it): a store copies it
+    // ImageSlack bytes or more (up to a multiple of 32 and 64 beyond it): a store copies it
     // 32 bytes at a time and puts the values over it. Empty for a record above ImageLimit.
-    static constexpr std::size_t ImageSlack = 32;
+    static constexpr std::size_t ImageSlack = 64;
     std::span<const std::uint8_t> image() const { return m_image; }
     // Each slot's place in the record, in slot order.
     std::span<const SlotPlace> places() const { return {m_places.data(), slotCount()}; }
