@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,42 +26,122 @@ constexpr std::size_t PlainRowLimit = std::size_t{1} << 22;
 
 // The value of a slot: its bytes less the pads on the side away from its alignment. Slots are
 // mostly padding, so the pads are passed sixteen at a time where the slot has them.
+// The high bit of each byte of `word` that is not `pad`.
+inline std::uint64_t otherThanPad(std::uint64_t word, char pad)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t Lows = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t x = word ^ (Ones * static_cast<unsigned char>(pad));
+    return (((x & Lows) + Lows) | x) & ~Lows;
+}
+
+inline std::uint64_t loadWord(const char* at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// `count` bytes from `in` to `out` in overlapping moves of 16, 8 or 4 bytes, none outside
+// either run: most values are shorter than a library call costs.
+inline void copyBytes(char* out, const char* in, std::size_t count)
+{
+    auto move = [](char* to, const char* from, auto size) {
+        char block[decltype(size)::value];
+        std::memcpy(block, from, sizeof block);
+        std::memcpy(to, block, sizeof block);
+    };
+    using Sixteen = std::integral_constant<std::size_t, 16>;
+    using Eight = std::integral_constant<std::size_t, 8>;
+    using Four = std::integral_constant<std::size_t, 4>;
+    if (count >= 16) {
+        for (std::size_t done = 0; done + 16 < count; done += 16)
+            move(out + done, in + done, Sixteen{});
+        move(out + count - 16, in + count - 16, Sixteen{});
+    } else if (count >= 8) {
+        move(out, in, Eight{});
+        move(out + count - 8, in + count - 8, Eight{});
+    } else if (count >= 4) {
+        move(out, in, Four{});
+        move(out + count - 4, in + count - 4, Four{});
+    } else if (count > 0) {
+        out[0] = in[0];
+        out[count / 2] = in[count / 2];
+        out[count - 1] = in[count - 1];
+    }
+}
+
 std::string_view trimPads(std::string_view bytes, SlotAlign align, char pad)
 {
     const char* data = bytes.data();
-    std::size_t size = bytes.size();
+    const std::size_t size = bytes.size();
     if (align == SlotAlign::Left) {
+        // The value ends after its last byte that is not a pad; the first bytes are looked at
+        // last, in a block or word that overlaps the ones looked at already.
         std::size_t end = size;
 #if defined(__SSE2__)
-        const __m128i pads = _mm_set1_epi8(pad);
-        while (end >= 16) {
-            __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + end - 16));
-            unsigned others
-                = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, pads))) & 0xFFFFu;
-            if (others != 0) {
-                // The last byte that is not a pad ends the value.
-                auto last = static_cast<std::size_t>(31 - std::countl_zero(others));
-                return bytes.substr(0, end - 16 + last + 1);
+        if (size >= 16) {
+            const __m128i pads = _mm_set1_epi8(pad);
+            auto others = [&](std::size_t at) {
+                __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+                return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, pads)))
+                    & 0xFFFFu;
+            };
+            for (; end >= 16; end -= 16) {
+                if (unsigned found = others(end - 16); found != 0)
+                    return bytes.substr(
+                        0, end - 16 + static_cast<std::size_t>(32 - std::countl_zero(found)));
             }
-            end -= 16;
+            unsigned found = end == 0 ? 0 : others(0) & ((1u << end) - 1);
+            return bytes.substr(0, static_cast<std::size_t>(32 - std::countl_zero(found)));
         }
 #endif
+        for (; end >= 8; end -= 8) {
+            if (std::uint64_t found = otherThanPad(loadWord(data + end - 8), pad); found != 0)
+                return bytes.substr(
+                    0, end - 8 + static_cast<std::size_t>(64 - std::countl_zero(found)) / 8);
+        }
+        if (end > 0 && size >= 8) {
+            // The first bytes, as the low bytes of the first word.
+            std::uint64_t found
+                = otherThanPad(loadWord(data), pad) & ((std::uint64_t{1} << (8 * end)) - 1);
+            return bytes.substr(0, static_cast<std::size_t>(64 - std::countl_zero(found)) / 8);
+        }
         while (end > 0 && data[end - 1] == pad)
             --end;
         return bytes.substr(0, end);
     }
+    // Right-aligned: the value begins at its first byte that is not a pad.
     std::size_t start = 0;
 #if defined(__SSE2__)
-    const __m128i pads = _mm_set1_epi8(pad);
-    while (start + 16 <= size) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + start));
-        unsigned others
-            = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, pads))) & 0xFFFFu;
-        if (others != 0)
-            return bytes.substr(start + static_cast<std::size_t>(std::countr_zero(others)));
-        start += 16;
+    if (size >= 16) {
+        const __m128i pads = _mm_set1_epi8(pad);
+        auto others = [&](std::size_t at) {
+            __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, pads))) & 0xFFFFu;
+        };
+        for (; start + 16 <= size; start += 16) {
+            if (unsigned found = others(start); found != 0)
+                return bytes.substr(start + static_cast<std::size_t>(std::countr_zero(found)));
+        }
+        const std::size_t last = size - 16;
+        unsigned found = start == size ? 0 : others(last) & ~((1u << (start - last)) - 1) & 0xFFFFu;
+        return found == 0 ? bytes.substr(size)
+                          : bytes.substr(last + static_cast<std::size_t>(std::countr_zero(found)));
     }
 #endif
+    for (; start + 8 <= size; start += 8) {
+        if (std::uint64_t found = otherThanPad(loadWord(data + start), pad); found != 0)
+            return bytes.substr(start + static_cast<std::size_t>(std::countr_zero(found)) / 8);
+    }
+    if (start < size && size >= 8) {
+        const std::size_t last = size - 8;
+        std::uint64_t found = otherThanPad(loadWord(data + last), pad)
+            & ~((std::uint64_t{1} << (8 * (start - last))) - 1);
+        return found == 0
+            ? bytes.substr(size)
+            : bytes.substr(last + static_cast<std::size_t>(std::countr_zero(found)) / 8);
+    }
     while (start < size && data[start] == pad)
         ++start;
     return bytes.substr(start);
@@ -253,7 +335,7 @@ void ReverseLoop::buildPlainRow(std::string_view record)
         if (quoted) {
             out += CsvWriter::writeField(out, value);
         } else {
-            std::memcpy(out, value.data(), value.size());
+            copyBytes(out, value.data(), value.size());
             out += value.size();
         }
     }

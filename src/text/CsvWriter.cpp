@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -30,26 +31,65 @@ bool CsvWriter::needsQuotes(std::string_view value)
     return hasOuterBlank(value) || holdsSpecial(value);
 }
 
+namespace {
+
+// Whether any of the eight bytes of `word` is a comma, a quote, a CR or an LF.
+inline bool wordHoldsSpecial(std::uint64_t word)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t Highs = 0x8080808080808080ULL;
+    auto zeroByte = [](std::uint64_t v) { return (v - Ones) & ~v & Highs; };
+    return (zeroByte(word ^ (Ones * ',')) | zeroByte(word ^ (Ones * '"'))
+               | zeroByte(word ^ (Ones * '\r')) | zeroByte(word ^ (Ones * '\n')))
+        != 0;
+}
+
+inline std::uint64_t loadWord(const char* at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+} // namespace
+
 bool CsvWriter::holdsSpecial(std::string_view bytes)
 {
     const char* data = bytes.data();
-    std::size_t at = 0;
+    const std::size_t size = bytes.size();
 #if defined(__SSE2__)
-    // Sixteen bytes at a time: four compares.
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; at + 16 <= bytes.size(); at += 16) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        __m128i hits
-            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, quote)),
-                _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
-        if (_mm_movemask_epi8(hits) != 0)
-            return true;
+    if (size >= 16) {
+        // Sixteen bytes at a time, four compares; the last sixteen of the value end it, over
+        // bytes looked at already where the size is no multiple of sixteen.
+        const __m128i comma = _mm_set1_epi8(',');
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        auto hits = [&](std::size_t at) {
+            __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            return _mm_movemask_epi8(_mm_or_si128(
+                       _mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, quote)),
+                       _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))))
+                != 0;
+        };
+        for (std::size_t at = 0; at + 16 <= size; at += 16) {
+            if (hits(at))
+                return true;
+        }
+        return size % 16 != 0 && hits(size - 16);
     }
 #endif
-    for (; at < bytes.size(); ++at) {
+    // Eight bytes a word, the first and the last eight overlapping where fewer than sixteen.
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        if (wordHoldsSpecial(loadWord(data + at)))
+            return true;
+    }
+    if (at == size)
+        return false;
+    if (size >= 8)
+        return wordHoldsSpecial(loadWord(data + size - 8));
+    for (; at < size; ++at) {
         if (NeedsQuotes[static_cast<unsigned char>(data[at])])
             return true;
     }

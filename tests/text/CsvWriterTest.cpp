@@ -40,6 +40,31 @@ TEST(CsvWriter, QuotesExactlyTheValuesThatAReaderWouldReadOtherwise)
     }
 }
 
+// The scan for the bytes that make a value quoted looks at every byte, at every length and
+// place, whatever the blocks and words it takes them in.
+TEST(CsvWriter, FindsAQuoteCommaOrLineEndAtEveryPlaceOfEveryLength)
+{
+    for (std::size_t length = 0; length <= 40; ++length) {
+        const std::string plain(length, 'a');
+        EXPECT_FALSE(CsvWriter::holdsSpecial(plain)) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            for (char special : {',', '"', '\r', '\n'}) {
+                std::string value = plain;
+                value[at] = special;
+                EXPECT_TRUE(CsvWriter::holdsSpecial(value))
+                    << length << " " << at << " " << int(special);
+            }
+            // Bytes next to the special ones in value are not taken for them.
+            for (char other : {'+', '!', '#', '\x0c', '\x0e', '\x2d', '\xac', '\xa2'}) {
+                std::string value = plain;
+                value[at] = other;
+                EXPECT_FALSE(CsvWriter::holdsSpecial(value))
+                    << length << " " << at << " " << int(other);
+            }
+        }
+    }
+}
+
 TEST(CsvWriter, RowsReadBackAsTheyWereWritten)
 {
     const std::vector<std::vector<std::string>> rows = {
