@@ -6,6 +6,7 @@
 #   reverse      -r of the default output back to CSV, beside the forward conversion
 #   encoding     -e ISO-8859-1 on a UTF-8 copy of the input, beside the default on that copy
 #   pipe         the output to `-` piped into cat > FILE, beside the output to FILE
+#   pipe-2cpu    the same with cat on a CPU of its own, as the two ends of a pipeline run
 #   null         the output to `-` on /dev/null, beside the output to FILE
 # A path runs only when the program has its option. Every command runs pinned to one CPU; each
 # round runs both commands of a pair, in an order that turns from round to round. A ratio is the
@@ -123,4 +124,6 @@ if has --encoding; then
     pair encoding - "'$exe' -e ISO-8859-1 IN8.CSV OUT8.DAT" "'$exe' IN8.CSV OUT8B.DAT"
 fi
 pair pipe 1.15 "'$exe' IN.CSV - | cat > PIPE.DAT" "$base"
+other=$((cpu > 0 ? cpu - 1 : cpu))
+pair pipe-2cpu 1.15 "'$exe' IN.CSV - | taskset -c $other cat > PIPE.DAT" "$base"
 pair null 1.05 "'$exe' IN.CSV - > /dev/null" "$base"

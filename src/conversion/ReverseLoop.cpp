@@ -172,8 +172,6 @@ ReverseLoop::ReverseLoop(Runtime& runtime, RecordLayout layout, Transcoder* tran
     for (std::size_t i = 0; i < m_layout.slotCount(); ++i) {
         const Slot& slot = m_layout.slot(i);
         largest += CsvWriter::maxFieldBytes(slot.width) + 1;
-        if (CsvWriter::holdsSpecial(std::string_view(&slot.pad, 1)))
-            m_padsPlain = false;
     }
     if (!m_transcoder && largest <= PlainRowLimit) {
         m_largestRow = largest;
@@ -328,10 +326,7 @@ void ReverseLoop::buildPlainRow(std::string_view record)
             *out++ = ',';
         if (value.empty())
             continue;
-        // The pads around a value are no quote, comma or line end: the whole slot tells as much
-        // as the value, in whole blocks of it.
-        bool quoted = CsvWriter::hasOuterBlank(value)
-            || CsvWriter::holdsSpecial(m_padsPlain ? bytes : value);
+        bool quoted = CsvWriter::hasOuterBlank(value) || CsvWriter::holdsSpecial(value);
         if (quoted) {
             out += CsvWriter::writeField(out, value);
         } else {

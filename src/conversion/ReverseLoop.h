@@ -76,8 +76,6 @@ private:
     std::size_t m_rowSize = 0;
     bool m_plainRows = false;
     std::size_t m_largestRow = 0;
-    // No pad is a quote, a comma or a line end.
-    bool m_padsPlain = true;
     std::string m_decoded;
     std::uint64_t m_recordsWritten = 0;
     ReversePosition m_position;
