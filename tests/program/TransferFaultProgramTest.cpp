@@ -32,6 +32,15 @@ using test::TempDirectory;
 constexpr std::size_t Block = FileChannel::BufferSize;
 constexpr std::size_t RecordBytes = FieldLayout::RecordBytes;
 constexpr std::size_t HostWriteBytes = WriteGathering::GatheredBlocks * Block;
+constexpr std::size_t ThreadedWriteBytes = WriteGathering::ThreadedBlocks * Block;
+
+// Whether the program may run on more than one processor here, and so start its writer thread.
+bool severalProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
+}
 
 // The absolute path of strace, or empty.
 std::string stracePath()
@@ -108,13 +117,13 @@ protected:
 // the dialogue's report names the step of the first block that is not in the file.
 TEST_F(TransferFaultProgram, AFailedWriteOfTheOutputEndsTheRunWithWholeBlocks)
 {
-    const std::string input = records(12000); // 2,052,000 output bytes: 16 host writes
+    // 2,052,000 output bytes: 16 host writes, or 4 on the writer thread.
+    const std::string input = records(12000);
     TempDirectory reference;
     reference.write("IN.CSV", input);
     ASSERT_EQ(convert(m_strace, reference, Face::CommandLine).status, 0);
     const std::string ref = reference.read("OUT.DAT");
-    const std::size_t writes = (ref.size() + HostWriteBytes - 1) / HostWriteBytes;
-    ASSERT_EQ(writes, 16u);
+    ASSERT_EQ((ref.size() + HostWriteBytes - 1) / HostWriteBytes, 16u);
     const struct {
         const char* error;
         std::uint16_t code;
@@ -127,6 +136,10 @@ TEST_F(TransferFaultProgram, AFailedWriteOfTheOutputEndsTheRunWithWholeBlocks)
     };
     // With several processors the host writes go on the writer thread; on one there is none.
     for (bool oneProcessor : {false, true}) {
+        // The writer thread writes larger rooms of blocks.
+        const std::size_t perWrite
+            = severalProcessors() && !oneProcessor ? ThreadedWriteBytes : HostWriteBytes;
+        const std::size_t writes = (ref.size() + perWrite - 1) / perWrite;
         for (Face face : {Face::Dialogue, Face::CommandLine}) {
             for (const auto& error : errors) {
                 for (const char* repeat : {"", "+"}) {
@@ -148,7 +161,7 @@ TEST_F(TransferFaultProgram, AFailedWriteOfTheOutputEndsTheRunWithWholeBlocks)
                         EXPECT_LT(file.size(), ref.size());
                         EXPECT_EQ(file, ref.substr(0, file.size()));
                         // The blocks of the host writes before the failed one.
-                        EXPECT_EQ(file.size(), HostWriteBytes * (n - 1));
+                        EXPECT_EQ(file.size(), perWrite * (n - 1));
                         if (face == Face::Dialogue) {
                             const std::string report = test::reportLine(
                                 error.code, writeOutCallOfBlockAt(file.size(), ref.size()));
@@ -229,7 +242,7 @@ TEST_F(TransferFaultProgram, AWriterThreadOnlyWithASecondProcessor)
     CPU_ZERO(&set);
     ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
     const bool several = CPU_COUNT(&set) > 1;
-    const std::string input = records(3000); // 513,000 output bytes: four host writes
+    const std::string input = records(9000); // 1,539,000 output bytes: three threaded writes
     std::string first;
     for (bool oneProcessor : {false, true}) {
         SCOPED_TRACE(oneProcessor ? "one processor" : "every processor");

@@ -53,13 +53,15 @@ void FileChannel::joinGathering(WriteGathering& gathering, HostFileKind kind)
     if (!m_fastWrite || kind == HostFileKind::Stream)
         return;
     std::size_t blocks = gathering.blocksPerHostWrite();
+    // Only a regular file: a write to a pipe or a device may wait for ever, and the program must
+    // stop at once then.
+    m_threaded = blocks > 1 && kind == HostFileKind::RegularFile && gathering.usesWriterThread();
+    if (m_threaded)
+        blocks = gathering.blocksPerThreadedWrite();
     resizeBuffer(blocks * BufferSize);
     m_blockSteps.assign(blocks, 0);
     gathering.enrol(*this);
     m_gathers = true;
-    // Only a regular file: a write to a pipe or a device may wait for ever, and the program must
-    // stop at once then.
-    m_threaded = blocks > 1 && kind == HostFileKind::RegularFile && gathering.usesWriterThread();
     if (m_threaded) {
         m_writeBuffer.resize(m_buffer.size());
         m_writeSteps.assign(blocks, 0);

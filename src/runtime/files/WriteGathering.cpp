@@ -8,6 +8,8 @@
 
 namespace tidemark {
 
+WriteGathering::WriteGathering() = default;
+
 WriteGathering::WriteGathering(std::size_t blocksPerHostWrite)
 {
     setBlocksPerHostWrite(blocksPerHostWrite);
@@ -45,6 +47,7 @@ void WriteGathering::awaitWriter()
 void WriteGathering::setBlocksPerHostWrite(std::size_t blocks)
 {
     m_blocksPerHostWrite = std::max<std::size_t>(blocks, 1);
+    m_blocksPerThreadedWrite = m_blocksPerHostWrite;
 }
 
 void WriteGathering::enrol(FileChannel& channel)

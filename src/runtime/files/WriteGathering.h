@@ -32,16 +32,24 @@ class WriteGathering {
 public:
     // 256 blocks: 128 KiB in one host write.
     static constexpr std::size_t GatheredBlocks = 256;
+    // With a writer thread, 1024 blocks (512 KiB) in one host write: the two threads meet a
+    // quarter as often, and the copy into the host's cache is as fast.
+    static constexpr std::size_t ThreadedBlocks = 1024;
 
-    explicit WriteGathering(std::size_t blocksPerHostWrite = GatheredBlocks);
+    WriteGathering();
+    // `blocksPerHostWrite` with a writer thread or without.
+    explicit WriteGathering(std::size_t blocksPerHostWrite);
     ~WriteGathering();
 
     WriteGathering(const WriteGathering&) = delete;
     WriteGathering& operator=(const WriteGathering&) = delete;
 
-    // For the output channels opened from now on; 1 is one host write per block.
+    // For the output channels opened from now on, with a writer thread or without; 1 is one host
+    // write per block.
     void setBlocksPerHostWrite(std::size_t blocks);
     std::size_t blocksPerHostWrite() const { return m_blocksPerHostWrite; }
+    // The same for a channel whose host writes go to the writer thread.
+    std::size_t blocksPerThreadedWrite() const { return m_blocksPerThreadedWrite; }
     // For the output channels on regular files opened from now on: whether a writer thread
     // makes their gathered host writes.
     void setWriterThread(bool threaded) { m_threaded = threaded; }
@@ -81,6 +89,7 @@ public:
 
 private:
     std::size_t m_blocksPerHostWrite = GatheredBlocks;
+    std::size_t m_blocksPerThreadedWrite = ThreadedBlocks;
     bool m_threaded = false;
     // The writer thread, held by pointer so that this header needs no platform header.
     std::unique_ptr<BackgroundThread> m_writer;
