@@ -30,7 +30,7 @@ const SlotWriteCalls& writeCalls(std::size_t slot)
 }
 
 // The fields that one scan of the fast path asks for at most, in whole records.
-constexpr std::size_t BatchFields = 256;
+constexpr std::size_t BatchFields = 1024;
 
 // The record size up to which the print step of each byte is kept in a table.
 constexpr std::size_t PrintStepTable = 4096;
