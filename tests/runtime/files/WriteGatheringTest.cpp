@@ -536,6 +536,12 @@ void fillUpTo(const std::string& directory, std::size_t free)
         return;
     std::size_t available = info.f_bavail * info.f_frsize;
     writeFile(directory + "/FILLER", std::string(available > free ? available - free : 0, 'f'));
+    // The file system's delayed allocations are settled before the run, so that the space left
+    // does not depend on when the host writes them back.
+    if (int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
 }
 
 // A disk that fills up, on a small tmpfs and on a loop-mounted ext4: both ways meet it at the
