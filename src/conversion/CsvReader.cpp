@@ -2,6 +2,7 @@
 
 #include "conversion/SlotValue.h"
 #include "runtime/files/Channel.h"
+#include "text/Transcoder.h"
 
 namespace tidemark {
 
@@ -68,15 +69,8 @@ bool CsvReader::readRecord(Channel& input, std::span<std::string_view> values, b
     std::span<const char> window(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (m_fast.scan(window, LineEnds::Undecided, values, m_scanned) != ScanResult::Record)
         return false;
-    if (asciiOnly) {
-        unsigned char any = 0;
-        for (std::string_view value : values) {
-            for (char byte : value)
-                any |= static_cast<unsigned char>(byte);
-        }
-        if (any >= 0x80)
-            return false;
-    }
+    if (asciiOnly && !Transcoder::allAscii(values))
+        return false;
     input.consume(m_scanned.consumed);
     m_scanner.passRecord(m_scanned.lineEnds);
     return true;

@@ -193,7 +193,7 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
         }
         std::span<const std::string_view> values = std::span(m_values).subspan(r * slots, slots);
         const ScannedRecord& record = m_batch[r];
-        if (m_transcoder && !allAscii(values)) {
+        if (m_transcoder && !Transcoder::allAscii(values)) {
             // Converted into the slots, and written from there; a value that does not convert
             // is left to the read statement, which raises its error where it reads it.
             settle();
@@ -229,16 +229,6 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
     return true;
 }
 
-bool RecordLoop::allAscii(std::span<const std::string_view> values)
-{
-    unsigned char any = 0;
-    for (std::string_view value : values) {
-        for (char byte : value)
-            any |= static_cast<unsigned char>(byte);
-    }
-    return any < 0x80;
-}
-
 bool RecordLoop::encodeIntoSlots(std::span<const std::string_view> values)
 {
     for (std::size_t slot = 0; slot < values.size(); ++slot) {
@@ -265,7 +255,7 @@ bool RecordLoop::strictRecords(
         // A record that strict rules refuse is left to the read statement, which raises its
         // error at the field that fails.
         std::span<const std::string_view> values = std::span(m_values).subspan(r * slots, slots);
-        if (!fitsStrictly(m_batch[r], values) || (m_transcoder && !allAscii(values)))
+        if (!fitsStrictly(m_batch[r], values) || (m_transcoder && !Transcoder::allAscii(values)))
             return r > 0;
         m_reader.takeFields(input, m_batch[r]);
         ++m_record;

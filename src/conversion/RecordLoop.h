@@ -92,7 +92,6 @@ private:
     bool fastRecord(Channel& input, Channel& output);
     // The `records` records of the batch in `window` by strict rules, up to the first that they
     // leave to the read statement; gives whether any was taken.
-    static bool allAscii(std::span<const std::string_view> values);
     // The values of a record converted by the transcoder into the slots, the cuts counted; false,
     // and nothing counted, when one does not convert.
     bool encodeIntoSlots(std::span<const std::string_view> values);

@@ -1,5 +1,6 @@
 #include "conversion/ReverseLoop.h"
 
+#include "conversion/FixedField.h"
 #include "conversion/StepLocation.h"
 #include "runtime/Runtime.h"
 #include "runtime/errors/RuntimeError.h"
@@ -10,7 +11,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -40,35 +40,6 @@ inline std::uint64_t loadWord(const char* at)
     std::uint64_t word;
     std::memcpy(&word, at, sizeof word);
     return word;
-}
-
-// `count` bytes from `in` to `out` in overlapping moves of 16, 8 or 4 bytes, none outside
-// either run: most values are shorter than a library call costs.
-inline void copyBytes(char* out, const char* in, std::size_t count)
-{
-    auto move = [](char* to, const char* from, auto size) {
-        char block[decltype(size)::value];
-        std::memcpy(block, from, sizeof block);
-        std::memcpy(to, block, sizeof block);
-    };
-    using Sixteen = std::integral_constant<std::size_t, 16>;
-    using Eight = std::integral_constant<std::size_t, 8>;
-    using Four = std::integral_constant<std::size_t, 4>;
-    if (count >= 16) {
-        for (std::size_t done = 0; done + 16 < count; done += 16)
-            move(out + done, in + done, Sixteen{});
-        move(out + count - 16, in + count - 16, Sixteen{});
-    } else if (count >= 8) {
-        move(out, in, Eight{});
-        move(out + count - 8, in + count - 8, Eight{});
-    } else if (count >= 4) {
-        move(out, in, Four{});
-        move(out + count - 4, in + count - 4, Four{});
-    } else if (count > 0) {
-        out[0] = in[0];
-        out[count / 2] = in[count / 2];
-        out[count - 1] = in[count - 1];
-    }
 }
 
 std::string_view trimPads(std::string_view bytes, SlotAlign align, char pad)
@@ -330,7 +301,8 @@ void ReverseLoop::buildPlainRow(std::string_view record)
         if (quoted) {
             out += CsvWriter::writeField(out, value);
         } else {
-            copyBytes(out, value.data(), value.size());
+            FixedField::copyExactly(
+                reinterpret_cast<std::uint8_t*>(out), value.data(), value.size());
             out += value.size();
         }
     }

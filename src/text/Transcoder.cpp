@@ -243,4 +243,14 @@ std::string Transcoder::describeFault() const
     return {};
 }
 
+bool Transcoder::allAscii(std::span<const std::string_view> values)
+{
+    unsigned char any = 0;
+    for (std::string_view value : values) {
+        for (char byte : value)
+            any |= static_cast<unsigned char>(byte);
+    }
+    return any < 0x80;
+}
+
 } // namespace tidemark

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,8 @@ public:
     // Whether every ASCII character is itself, one byte, in the character set: an ASCII value is
     // then its own conversion.
     bool keepsAscii() const { return m_asciiSame; }
+    // Whether every byte of the values is ASCII.
+    static bool allAscii(std::span<const std::string_view> values);
     // The byte of an ASCII character in the character set, or nothing when it is not one byte.
     std::optional<char> asciiByte(char ascii);
 
