@@ -46,6 +46,8 @@ public:
     std::size_t scanRecords(std::span<const char> window, LineEnds convention,
         std::size_t fieldsPerRecord, std::span<std::string_view> values,
         std::span<ScannedRecord> records) const override;
+    // Its values are runs of the window, whatever the kernel.
+    bool viewsIntoWindow() const override { return true; }
 
 private:
     ScanKernel m_kernel = ScanKernel::Scalar;

@@ -55,8 +55,9 @@ template <std::size_t Chunk> constexpr ReadRange readRange(const char* from, std
 // the slot (the start, or the end less its length when right-aligned), then one more chunk from
 // the image at the value's end puts back the bytes after it that the value's last chunk brought
 // along. The slot starts `offset` bytes after `origin` in the output and in `image`. A value
-// outside the read range moves byte-exactly. Called with constant places, it folds them in.
-template <std::size_t Chunk, bool AlignsRight>
+// outside the read range moves byte-exactly; with `Contained` every value is within it, and none
+// is checked. Called with constant places, it folds them in.
+template <std::size_t Chunk, bool AlignsRight, bool Contained>
 [[gnu::always_inline]] inline void storeSlot(std::uintptr_t origin, const std::uint8_t* image,
     std::size_t offset, std::size_t width, std::size_t rightMask, std::string_view value,
     std::uint64_t& cuts, ReadRange range)
@@ -77,14 +78,14 @@ template <std::size_t Chunk, bool AlignsRight>
     if (width > Chunk && width <= 2 * Chunk) {
         // Two chunks of the value and two of the image after it, whatever its length: no branch
         // on the length.
-        if (at + moved < range.pairBound) [[likely]] {
+        if (Contained || at + moved < range.pairBound) [[likely]] {
             moveChunk<Chunk>(to, from);
             moveChunk<Chunk>(to + Chunk, from + Chunk);
             moveChunk<Chunk>(to + moved, image + start + moved);
             moveChunk<Chunk>(to + moved + Chunk, image + start + moved + Chunk);
             return;
         }
-    } else if (at + moved < range.bound) [[likely]] {
+    } else if (Contained || at + moved < range.bound) [[likely]] {
         moveChunk<Chunk>(to, from);
         if (moved > Chunk) {
             std::size_t done = Chunk;
@@ -103,7 +104,7 @@ template <std::size_t Chunk, bool AlignsRight>
 // is copied first, then each slot is stored over it. The stores run in slot order, so a chunk
 // that reaches into the next slot is overwritten by that slot's own stores; nothing is written
 // two chunks or more past the last slot's line end.
-template <std::size_t Chunk, bool AlignsRight>
+template <std::size_t Chunk, bool AlignsRight, bool Contained = false>
 [[gnu::always_inline]] inline void storeOverImage(
     std::uint8_t* out, const RecordLayout& layout, const SlotRun& run, ReadRange range)
 {
@@ -117,14 +118,14 @@ template <std::size_t Chunk, bool AlignsRight>
     const std::uintptr_t origin = reinterpret_cast<std::uintptr_t>(out) - base;
     for (std::size_t i = run.first; i < run.last; ++i) {
         const SlotPlace place = places[i];
-        storeSlot<Chunk, AlignsRight>(origin, image, place.offset, place.width, place.rightMask,
-            run.values[i], run.cuts[i], range);
+        storeSlot<Chunk, AlignsRight, Contained>(origin, image, place.offset, place.width,
+            place.rightMask, run.values[i], run.cuts[i], range);
     }
 }
 
 // The whole record of the dialogue's layout over its image at `out`, its widths and places
 // known when compiling: the moves of every slot unrolled, their offsets folded in.
-template <std::size_t Chunk>
+template <std::size_t Chunk, bool Contained = false>
 [[gnu::always_inline]] inline void storeDialogue(std::uint8_t* out, const RecordLayout& layout,
     const std::string_view* values, std::uint64_t* cuts, ReadRange range)
 {
@@ -147,7 +148,7 @@ template <std::size_t Chunk>
     const std::uintptr_t origin = reinterpret_cast<std::uintptr_t>(out);
     [&]<std::size_t... I>(std::index_sequence<I...>)
     {
-        (storeSlot<Chunk, false>(
+        (storeSlot<Chunk, false, Contained>(
              origin, image, Offsets[I], FieldLayout::Widths[I], 0, values[I], cuts[I], range),
             ...);
     }
@@ -159,8 +160,7 @@ template <std::size_t Chunk>
 using StoreRun = void (*)(std::uint8_t* out, const RecordLayout& layout, const SlotRun& run,
     const char* from, std::size_t readable);
 // A whole record the same way; gives its bytes. Its arguments all go in registers.
-using StoreRecord = std::size_t (*)(std::uint8_t* out, const RecordLayout& layout,
-    const std::string_view* values, std::uint64_t* cuts, const char* from, std::size_t readable);
+using StoreRecord = RecordStore::Function;
 
 template <bool AlignsRight>
 void storeChunks16(std::uint8_t* out, const RecordLayout& layout, const SlotRun& run,
@@ -169,19 +169,20 @@ void storeChunks16(std::uint8_t* out, const RecordLayout& layout, const SlotRun&
     storeOverImage<16, AlignsRight>(out, layout, run, readRange<16>(from, readable));
 }
 
-template <bool AlignsRight>
+template <bool AlignsRight, bool Contained>
 std::size_t recordChunks16(std::uint8_t* out, const RecordLayout& layout,
     const std::string_view* values, std::uint64_t* cuts, const char* from, std::size_t readable)
 {
-    storeOverImage<16, AlignsRight>(
+    storeOverImage<16, AlignsRight, Contained>(
         out, layout, {values, cuts, 0, layout.slotCount()}, readRange<16>(from, readable));
     return layout.recordBytes();
 }
 
+template <bool Contained>
 std::size_t recordDialogue16(std::uint8_t* out, const RecordLayout& layout,
     const std::string_view* values, std::uint64_t* cuts, const char* from, std::size_t readable)
 {
-    storeDialogue<16>(out, layout, values, cuts, readRange<16>(from, readable));
+    storeDialogue<16, Contained>(out, layout, values, cuts, readRange<16>(from, readable));
     return FieldLayout::RecordBytes;
 }
 
@@ -193,21 +194,22 @@ __attribute__((target("avx2"))) void storeChunks32(std::uint8_t* out, const Reco
     storeOverImage<32, AlignsRight>(out, layout, run, readRange<32>(from, readable));
 }
 
-template <bool AlignsRight>
+template <bool AlignsRight, bool Contained>
 __attribute__((target("avx2"))) std::size_t recordChunks32(std::uint8_t* out,
     const RecordLayout& layout, const std::string_view* values, std::uint64_t* cuts,
     const char* from, std::size_t readable)
 {
-    storeOverImage<32, AlignsRight>(
+    storeOverImage<32, AlignsRight, Contained>(
         out, layout, {values, cuts, 0, layout.slotCount()}, readRange<32>(from, readable));
     return layout.recordBytes();
 }
 
+template <bool Contained>
 __attribute__((target("avx2"))) std::size_t recordDialogue32(std::uint8_t* out,
     const RecordLayout& layout, const std::string_view* values, std::uint64_t* cuts,
     const char* from, std::size_t readable)
 {
-    storeDialogue<32>(out, layout, values, cuts, readRange<32>(from, readable));
+    storeDialogue<32, Contained>(out, layout, values, cuts, readRange<32>(from, readable));
     return FieldLayout::RecordBytes;
 }
 #endif
@@ -224,21 +226,24 @@ StoreRun storeRun(StoreKernel kernel, const RecordLayout& layout)
 std::size_t recordSlotBySlot(std::uint8_t* out, const RecordLayout& layout,
     const std::string_view* values, std::uint64_t* cuts, const char* from, std::size_t readable);
 
-// The store of a whole record of `layout`.
-StoreRecord storeRecord(StoreKernel kernel, const RecordLayout& layout)
+// The store of a whole record of `layout`; with `Contained`, for values that all lie within
+// the readable bytes, which it does not check.
+template <bool Contained> StoreRecord storeRecord(StoreKernel kernel, const RecordLayout& layout)
 {
     if (layout.image().empty()) [[unlikely]]
         return recordSlotBySlot;
 #if defined(__x86_64__)
     if (kernel == StoreKernel::Chunks32) {
         if (layout.isDialogue())
-            return recordDialogue32;
-        return layout.alignsRight() ? recordChunks32<true> : recordChunks32<false>;
+            return recordDialogue32<Contained>;
+        return layout.alignsRight() ? recordChunks32<true, Contained>
+                                    : recordChunks32<false, Contained>;
     }
 #endif
     if (layout.isDialogue())
-        return recordDialogue16;
-    return layout.alignsRight() ? recordChunks16<true> : recordChunks16<false>;
+        return recordDialogue16<Contained>;
+    return layout.alignsRight() ? recordChunks16<true, Contained>
+                                : recordChunks16<false, Contained>;
 }
 
 // A run of slots that ends too close to the end of the block's room is stored here first, where
@@ -317,8 +322,14 @@ std::size_t LineWriter::putRecord(std::uint8_t* out, const RecordLayout& layout,
     std::span<const std::string_view> values, std::span<std::uint64_t> cuts,
     std::span<const char> source, StoreKernel kernel)
 {
-    return storeRecord(kernel, layout)(out, layout, values.data(), cuts.data(), source.data(),
-        source.empty() ? 0 : source.size() + ValueSlack);
+    return storeRecord<false>(kernel, layout)(out, layout, values.data(), cuts.data(),
+        source.data(), source.empty() ? 0 : source.size() + ValueSlack);
+}
+
+RecordStore::RecordStore(const RecordLayout& layout, StoreKernel kernel)
+    : m_checked(storeRecord<false>(kernel, layout))
+    , m_contained(storeRecord<true>(kernel, layout))
+{
 }
 
 std::size_t LineWriter::putRecord(std::uint8_t* out, const RecordLayout& layout,

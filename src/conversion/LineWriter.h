@@ -87,6 +87,37 @@ private:
     Runtime& m_runtime;
 };
 
+// The store of whole records of one layout by one kernel, chosen once for all of them. `put` is
+// LineWriter::putRecord. `putContained` is putRecord for values that all lie within the source
+// they were scanned from (views into its window, the ValueSlack bytes after it readable), which
+// it does not check: every value moves in chunks. Both take the layout they were made for.
+class RecordStore {
+public:
+    using Function = std::size_t (*)(std::uint8_t* out, const RecordLayout& layout,
+        const std::string_view* values, std::uint64_t* cuts, const char* from,
+        std::size_t readable);
+
+    explicit RecordStore(
+        const RecordLayout& layout, StoreKernel kernel = LineWriter::fastestStore());
+
+    std::size_t put(std::uint8_t* out, const RecordLayout& layout,
+        std::span<const std::string_view> values, std::span<std::uint64_t> cuts,
+        std::span<const char> source) const
+    {
+        return m_checked(out, layout, values.data(), cuts.data(), source.data(),
+            source.empty() ? 0 : source.size() + LineWriter::ValueSlack);
+    }
+    std::size_t putContained(std::uint8_t* out, const RecordLayout& layout,
+        const std::string_view* values, std::uint64_t* cuts) const
+    {
+        return m_contained(out, layout, values, cuts, nullptr, 0);
+    }
+
+private:
+    Function m_checked;
+    Function m_contained;
+};
+
 // a followed by b, unchanged; above 32767 bytes in all raises 5.
 std::string concatStrings(std::string_view a, std::string_view b);
 

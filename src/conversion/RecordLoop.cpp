@@ -41,6 +41,8 @@ RecordLoop::RecordLoop(Runtime& runtime, RecordLayout layout, int inputNumber, i
     ReadPath path, const RecordScanner& scanner)
     : m_runtime(runtime)
     , m_layout(std::move(layout))
+    , m_store(m_layout)
+    , m_valuesInWindow(scanner.viewsIntoWindow())
     , m_inputNumber(inputNumber)
     , m_outputNumber(outputNumber)
     , m_path(path)
@@ -186,7 +188,7 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
         taken.consumed = 0;
         taken.lineEnds = 0;
     };
-    for (std::size_t r = 0; r < records; ++r) {
+    for (std::size_t r = 0; r < records;) {
         if (m_runtime.stopMayWait()) {
             settle();
             m_runtime.checkStopRequest();
@@ -207,15 +209,17 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
             writeValues(output, slotValues, {}, true);
             at(DriverCall::AtEnd);
             room = output.recordRoom();
+            ++r;
             continue;
         }
-        if (room.size() >= (stored + 1) * recordBytes) {
-            m_writer.putRecord(
-                room.data() + stored * recordBytes, m_layout, values, m_cuts, window);
-            ++stored;
-            taken.consumed += record.consumed;
-            taken.lineEnds += record.lineEnds;
-            taken.convention = record.convention;
+        // The records that fit the room (one at a time where a record may need converting).
+        if (std::size_t fit = room.size() / recordBytes - stored; fit > 0) {
+            std::size_t count = m_transcoder ? 1 : std::min(fit, records - r);
+            std::uint8_t* out = room.data() + stored * recordBytes;
+            std::size_t done = m_valuesInWindow ? storeRecords<true>(out, r, count, window, taken)
+                                                : storeRecords<false>(out, r, count, window, taken);
+            stored += done;
+            r += done;
             continue;
         }
         settle();
@@ -224,9 +228,42 @@ bool RecordLoop::fastRecord(Channel& input, Channel& output)
         writeValues(output, values, window);
         at(DriverCall::AtEnd);
         room = output.recordRoom();
+        ++r;
     }
     settle();
     return true;
+}
+
+template <bool Contained>
+std::size_t RecordLoop::storeRecords(std::uint8_t* out, std::size_t first, std::size_t count,
+    std::span<const char> window, ScannedRecord& taken)
+{
+    const RecordStore store = m_store;
+    const RecordLayout& layout = m_layout;
+    const std::size_t slots = layout.slotCount();
+    const std::size_t recordBytes = layout.recordBytes();
+    const std::string_view* values = m_values.data() + first * slots;
+    std::uint64_t* const cuts = m_cuts.data();
+    const ScannedRecord* const begin = m_batch.data() + first;
+    const ScannedRecord* const end = begin + count;
+    const ScannedRecord* record = begin;
+    std::size_t consumed = 0;
+    std::uint32_t lineEnds = 0;
+    do {
+        if constexpr (Contained)
+            store.putContained(out, layout, values, cuts);
+        else
+            store.put(out, layout, {values, slots}, {cuts, slots}, window);
+        consumed += record->consumed;
+        lineEnds += record->lineEnds;
+        out += recordBytes;
+        values += slots;
+        // Between two records as at the top of the batch.
+    } while (++record != end && !m_runtime.stopMayWait());
+    taken.consumed += consumed;
+    taken.lineEnds += lineEnds;
+    taken.convention = record[-1].convention;
+    return static_cast<std::size_t>(record - begin);
 }
 
 bool RecordLoop::encodeIntoSlots(std::span<const std::string_view> values)
@@ -283,7 +320,7 @@ void RecordLoop::writeValues(Channel& output, std::span<const std::string_view> 
     // that it fills is written out at the print of the slot whose bytes follow the block, where
     // the print statements would have written it out.
     if (std::span<std::uint8_t> room = output.recordRoom(); room.size() >= m_layout.recordBytes()) {
-        std::size_t count = m_writer.putRecord(room.data(), m_layout, values, m_cuts, source);
+        std::size_t count = m_store.put(room.data(), m_layout, values, m_cuts, source);
         output.commitAcross(count, [this](std::size_t offset) { return printStepAt(offset); });
         ++m_recordsWritten;
         return;

@@ -92,6 +92,12 @@ private:
     bool fastRecord(Channel& input, Channel& output);
     // The `records` records of the batch in `window` by strict rules, up to the first that they
     // leave to the read statement; gives whether any was taken.
+    // Up to `count` records of the batch from `first` on, stored one after another at `out`
+    // (which has room for them), their bytes and lines added to `taken`; stops early where a
+    // stop is asked for. Gives how many. With `Contained`, the values are views into `window`.
+    template <bool Contained>
+    std::size_t storeRecords(std::uint8_t* out, std::size_t first, std::size_t count,
+        std::span<const char> window, ScannedRecord& taken);
     // The values of a record converted by the transcoder into the slots, the cuts counted; false,
     // and nothing counted, when one does not convert.
     bool encodeIntoSlots(std::span<const std::string_view> values);
@@ -136,6 +142,10 @@ private:
 
     Runtime& m_runtime;
     RecordLayout m_layout;
+    RecordStore m_store;
+    // Whether the scanner's values are views into the read window, which the store may then
+    // read in chunks without a check.
+    bool m_valuesInWindow = false;
     int m_inputNumber = 0;
     int m_outputNumber = 0;
     ReadPath m_path = ReadPath::Fast;

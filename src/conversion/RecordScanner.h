@@ -98,6 +98,10 @@ public:
         }
         return records.size();
     }
+
+    // Whether every value it gives is a view into the window, never into storage of its own:
+    // its values may then be read in chunks up to the window's slack without a check.
+    virtual bool viewsIntoWindow() const { return false; }
 };
 
 } // namespace tidemark

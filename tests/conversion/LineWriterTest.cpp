@@ -206,6 +206,28 @@ TEST(LineWriterRecord, StoresEveryLayoutAsTheSlotRuleDoesWhateverTheValues)
                                   out.begin() + static_cast<std::ptrdiff_t>(layout.recordBytes())),
                         expected);
                     EXPECT_EQ(cuts, expectedCuts);
+                    // The store made once for the layout gives the same; values that all lie
+                    // within the source (as a scanner's views do) need no check against it.
+                    const RecordStore store(layout, kernel);
+                    std::vector<std::uint8_t> again(
+                        layout.recordBytes() + LineWriter::RecordSlack, fill);
+                    std::vector<std::uint64_t> storeCuts(slots, 0);
+                    if (!std::all_of(values.begin(), values.end(), [&](std::string_view value) {
+                            return value.data() >= source.data()
+                                && value.data() + value.size() <= source.data() + source.size();
+                        })) {
+                        EXPECT_EQ(store.put(again.data(), layout, values, storeCuts, source),
+                            layout.recordBytes());
+                    } else {
+                        EXPECT_EQ(store.putContained(
+                                      again.data(), layout, values.data(), storeCuts.data()),
+                            layout.recordBytes());
+                    }
+                    EXPECT_EQ(
+                        std::string(again.begin(),
+                            again.begin() + static_cast<std::ptrdiff_t>(layout.recordBytes())),
+                        expected);
+                    EXPECT_EQ(storeCuts, expectedCuts);
                 }
             }
         }

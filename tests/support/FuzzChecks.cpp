@@ -407,11 +407,21 @@ std::vector<BasicRecordScanner> scannersHere()
 std::string compareScanners(std::string_view data, std::size_t fields)
 {
     std::vector<BasicRecordScanner> scanners = scannersHere();
+    // The record store reads the values in chunks unchecked: they must be runs of the window.
+    auto outside = [data](const std::vector<std::string_view>& values, std::size_t whole) {
+        return std::any_of(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(whole),
+            [data](std::string_view value) {
+                return value.data() < data.data()
+                    || value.data() + value.size() > data.data() + data.size();
+            });
+    };
     for (LineEnds convention : {LineEnds::Undecided, LineEnds::Dos, LineEnds::Linux}) {
         std::vector<std::string_view> reference(fields);
         ScannedRecord expected;
         ScanResult result = scanners.front().scan(data, convention, reference, expected);
         std::size_t whole = result == ScanResult::Record ? fields : expected.fields;
+        if (outside(reference, whole))
+            return "the scalar scanner gives a value that is not a run of the window";
         for (std::size_t i = 1; i < scanners.size(); ++i) {
             std::vector<std::string_view> values(fields);
             ScannedRecord record;
@@ -422,6 +432,8 @@ std::string compareScanners(std::string_view data, std::size_t fields)
                 || !std::equal(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(whole),
                     reference.begin()))
                 return by + " gives other values than the scalar one";
+            if (outside(values, whole))
+                return by + " gives a value that is not a run of the window";
             if (whole > 0
                 && (record.consumed != expected.consumed || record.lineEnds != expected.lineEnds
                     || record.lineEndFields != expected.lineEndFields
