@@ -63,7 +63,7 @@ void FileChannel::joinGathering(WriteGathering& gathering, HostFileKind kind)
     gathering.enrol(*this);
     m_gathers = true;
     if (m_threaded) {
-        m_writeBuffer.resize(m_buffer.size());
+        m_writeBuffer = ChannelBuffer(m_buffer.size());
         m_writeSteps.assign(blocks, 0);
     }
 }
@@ -71,7 +71,7 @@ void FileChannel::joinGathering(WriteGathering& gathering, HostFileKind kind)
 void FileChannel::resizeBuffer(std::size_t size)
 {
     m_size = size;
-    m_buffer.assign(size + Slack, 0);
+    m_buffer = ChannelBuffer(size + Slack);
 }
 
 int FileChannel::readByteSlow()
@@ -200,7 +200,7 @@ void FileChannel::startWrite()
     std::swap(m_buffer, m_writeBuffer);
     std::swap(m_blockSteps, m_writeSteps);
     if (m_buffer.size() != m_writeBuffer.size())
-        m_buffer.resize(m_writeBuffer.size());
+        m_buffer = ChannelBuffer(m_writeBuffer.size());
     if (m_blockSteps.size() != m_writeSteps.size())
         m_blockSteps.resize(m_writeSteps.size());
     const std::size_t end = m_gatheredBlocks * BufferSize;

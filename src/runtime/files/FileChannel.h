@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,29 @@ class HostFiles;
 // sees the platform.
 enum class HostError : std::uint8_t;
 template <typename T> struct HostResult;
+
+// The bytes of a channel's buffer, not set when it is made: a read fills what is read before it
+// is looked at, and an output's bytes are stored before they are written out. Its pages are
+// touched only as far as the channel uses it, so a short run does not clear a megabyte first.
+class ChannelBuffer {
+public:
+    ChannelBuffer() = default;
+    explicit ChannelBuffer(std::size_t size)
+        : m_bytes(std::make_unique_for_overwrite<std::uint8_t[]>(size))
+        , m_size(size)
+    {
+    }
+
+    std::uint8_t* data() { return m_bytes.get(); }
+    const std::uint8_t* data() const { return m_bytes.get(); }
+    std::size_t size() const { return m_size; }
+    std::uint8_t& operator[](std::size_t index) { return m_bytes[index]; }
+    std::uint8_t operator[](std::size_t index) const { return m_bytes[index]; }
+
+private:
+    std::unique_ptr<std::uint8_t[]> m_bytes;
+    std::size_t m_size = 0;
+};
 
 // The channel opened by a file name: a disk file, or a character device that the host puts
 // behind the name, with its buffer. Input is read in large host reads; output goes out in blocks
@@ -253,7 +277,7 @@ private:
     std::uint8_t m_column = 0;
     // The buffer's bytes of data, and the buffer, which has Slack bytes more.
     std::size_t m_size = 0;
-    std::vector<std::uint8_t> m_buffer;
+    ChannelBuffer m_buffer;
     // Input: the error of a bad block met by a read one block at a time, which the read of that
     // block raises.
     HostError m_badBlock{};
@@ -277,7 +301,7 @@ private:
     // With a writer thread: the blocks it writes, their steps and what became of them. Whether it
     // still writes them the gathering knows.
     bool m_threaded = false;
-    std::vector<std::uint8_t> m_writeBuffer;
+    ChannelBuffer m_writeBuffer;
     std::vector<std::uint16_t> m_writeSteps;
     WriteOutcome m_writeOutcome;
 };
