@@ -1,3 +1,4 @@
+#include "conversion/BasicRecordScanner.h"
 #include "conversion/DelimitedReader.h"
 #include "conversion/FieldLayout.h"
 #include "conversion/FixedField.h"
@@ -10,7 +11,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace tidemark {
 namespace {
@@ -90,6 +94,42 @@ void recordLoop(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
 }
 BENCHMARK(recordLoop)->Arg(0)->Arg(1);
+
+// The scanner alone over the sample as one window, batches of records one after another, by the
+// kernel of the argument (0 scalar, 1 SSE2, 2 AVX2) where this processor runs it. SCAN_INPUT
+// names a file to scan in place of the sample (such as one of gen_delimited.py).
+void scanKernel(benchmark::State& state)
+{
+    const auto kernel = static_cast<ScanKernel>(state.range(0));
+    if (!BasicRecordScanner::runsHere(kernel)) {
+        state.SkipWithError("this processor does not run the kernel");
+        return;
+    }
+    std::string input = sampleInput();
+    if (const char* path = std::getenv("SCAN_INPUT"); path != nullptr) {
+        std::ifstream in(path, std::ios::binary);
+        input.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const BasicRecordScanner scanner(kernel);
+    constexpr std::size_t Slots = FieldLayout::SlotCount;
+    std::vector<ScannedRecord> batch(128);
+    std::vector<std::string_view> values(batch.size() * Slots);
+    for (auto _ : state) {
+        std::span<const char> window(input);
+        LineEnds convention = LineEnds::Undecided;
+        for (;;) {
+            std::size_t records = scanner.scanRecords(window, convention, Slots, values, batch);
+            if (records == 0)
+                break;
+            for (std::size_t r = 0; r < records; ++r)
+                window = window.subspan(batch[r].consumed);
+            convention = batch[records - 1].convention;
+        }
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
+}
+BENCHMARK(scanKernel)->DenseRange(0, 2);
 
 } // namespace
 } // namespace tidemark
