@@ -15,6 +15,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace tidemark {
 
@@ -23,6 +26,18 @@ namespace {
 constexpr std::uint8_t EndOfFileMark = 0x1A;
 // The largest row buffer that is sized once for the largest values of every slot.
 constexpr std::size_t PlainRowLimit = std::size_t{1} << 22;
+// The largest record whose rows are built from bitmaps of the whole record, and the bytes that
+// may be read past a record there (the read buffer and the gathered record have as many).
+constexpr std::size_t WholeRecordLimit = 4096;
+constexpr std::size_t RecordReadSlack = 64;
+// The bytes that may be written past a value in the row buffer.
+constexpr std::size_t RowSlack = 64;
+
+// The 64 bits of `words` from bit 64 * `word` + `shift` on (`shift` below 64), with no branch.
+inline std::uint64_t bitsAt(const std::uint64_t* words, std::size_t word, unsigned shift)
+{
+    return (words[word] >> shift) | ((words[word + 1] << 1) << (63 - shift));
+}
 
 // The value of a slot: its bytes less the pads on the side away from its alignment. Slots are
 // mostly padding, so the pads are passed sixteen at a time where the slot has them.
@@ -118,6 +133,69 @@ std::string_view trimPads(std::string_view bytes, SlotAlign align, char pad)
     return bytes.substr(start);
 }
 
+#if defined(__SSE2__)
+// The record at `bytes` against its image, 64 bytes a word: the bits of the bytes that differ,
+// and of the commas, quotes, CRs and LFs.
+void classifySse2(const char* bytes, const std::uint8_t* image, std::size_t words,
+    std::uint64_t* differ, std::uint64_t* special)
+{
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (std::size_t word = 0; word < words; ++word) {
+        std::uint64_t same = 0;
+        std::uint64_t quoting = 0;
+        for (std::size_t part = 0; part < 4; ++part) {
+            const std::size_t at = 64 * word + 16 * part;
+            __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            __m128i pads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + at));
+            __m128i found = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, quote)),
+                _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+            same |= std::uint64_t{static_cast<std::uint16_t>(
+                        _mm_movemask_epi8(_mm_cmpeq_epi8(block, pads)))}
+                << (16 * part);
+            quoting |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(found))}
+                << (16 * part);
+        }
+        differ[word] = ~same;
+        special[word] = quoting;
+    }
+}
+
+#if defined(__x86_64__)
+// The same 32 bytes at a time, where the processor has AVX2.
+__attribute__((target("avx2"))) void classifyAvx2(const char* bytes, const std::uint8_t* image,
+    std::size_t words, std::uint64_t* differ, std::uint64_t* special)
+{
+    const __m256i comma = _mm256_set1_epi8(',');
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    for (std::size_t word = 0; word < words; ++word) {
+        std::uint64_t same = 0;
+        std::uint64_t quoting = 0;
+        for (std::size_t part = 0; part < 2; ++part) {
+            const std::size_t at = 64 * word + 32 * part;
+            __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+            __m256i pads = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(image + at));
+            __m256i found = _mm256_or_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi8(block, comma), _mm256_cmpeq_epi8(block, quote)),
+                _mm256_or_si256(_mm256_cmpeq_epi8(block, cr), _mm256_cmpeq_epi8(block, lf)));
+            same |= std::uint64_t{static_cast<std::uint32_t>(
+                        _mm256_movemask_epi8(_mm256_cmpeq_epi8(block, pads)))}
+                << (32 * part);
+            quoting |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(found))}
+                << (32 * part);
+        }
+        differ[word] = ~same;
+        special[word] = quoting;
+    }
+}
+#endif
+#endif
+
 } // namespace
 
 ReverseLoop::ReverseLoop(Runtime& runtime, RecordLayout layout, Transcoder* transcoder, bool header,
@@ -148,12 +226,40 @@ ReverseLoop::ReverseLoop(Runtime& runtime, RecordLayout layout, Transcoder* tran
         m_largestRow = largest;
         m_plainRows = true;
     }
+#if defined(__SSE2__)
+    // Records of a few blocks with slots of up to 64 bytes are classified whole, 64 bytes at a
+    // time, against the layout's image.
+    bool narrow = m_layout.recordBytes() <= WholeRecordLimit && !m_layout.image().empty();
+    for (std::size_t i = 0; narrow && i < m_layout.slotCount(); ++i)
+        narrow = m_layout.width(i) <= 64;
+    if (m_plainRows && narrow) {
+        const std::size_t words = (m_layout.recordBytes() + 63) / 64;
+        m_image.assign(words * 64, 0);
+        std::copy_n(m_layout.image().begin(), m_layout.recordBytes(), m_image.begin());
+        // One word more, so that a slot's bits may always be taken from two words.
+        m_differ.assign(words + 1, 0);
+        m_special.assign(words + 1, 0);
+        for (std::size_t i = 0; i < m_layout.slotCount(); ++i) {
+            const Slot& slot = m_layout.slot(i);
+            const std::size_t at = m_offsets[i];
+            m_slotBits.push_back({at, at / 64, static_cast<unsigned>(at % 64), slot.width,
+                slot.width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << slot.width) - 1, i > 0,
+                slot.align == SlotAlign::Left});
+        }
+        m_classify = classifySse2;
+#if defined(__x86_64__)
+        if (__builtin_cpu_supports("avx2"))
+            m_classify = classifyAvx2;
+#endif
+        m_wholeRecord = true;
+    }
+#endif
 }
 
 void ReverseLoop::run()
 {
-    m_gathered.resize(m_layout.recordBytes());
-    m_row.resize(std::max(m_row.size(), m_largestRow));
+    m_gathered.resize(m_layout.recordBytes() + RecordReadSlack);
+    m_row.resize(std::max(m_row.size(), m_largestRow + RowSlack));
     if (m_header) {
         m_rowSize = 0;
         for (std::size_t i = 0; i < m_layout.slotCount(); ++i) {
@@ -211,7 +317,7 @@ std::string_view ReverseLoop::nextRecord(Channel& input, bool& inWindow)
 
 std::size_t ReverseLoop::gather(Channel& input)
 {
-    const std::size_t size = m_gathered.size();
+    const std::size_t size = m_layout.recordBytes();
     std::size_t got = 0;
     while (got < size) {
         std::span<const std::uint8_t> window = input.readWindow();
@@ -264,6 +370,10 @@ void ReverseLoop::checkLineEnds(std::string_view record)
 
 void ReverseLoop::buildRow(std::string_view record)
 {
+    if (m_wholeRecord) {
+        buildRowFromBits(record);
+        return;
+    }
     if (m_plainRows) {
         buildPlainRow(record);
         return;
@@ -307,6 +417,45 @@ void ReverseLoop::buildPlainRow(std::string_view record)
         }
     }
     m_rowSize = static_cast<std::size_t>(out - m_row.data());
+}
+
+void ReverseLoop::buildRowFromBits(std::string_view record)
+{
+    const char* const bytes = record.data();
+    std::uint64_t* const differ = m_differ.data();
+    std::uint64_t* const special = m_special.data();
+    m_classify(bytes, m_image.data(), m_differ.size() - 1, differ, special);
+    char* const start = m_row.data();
+    char* out = start;
+    for (const SlotBits& slot : m_slotBits) {
+        *out = ',';
+        out += slot.comma;
+        const std::uint64_t others = bitsAt(differ, slot.word, slot.shift) & slot.mask;
+        if (others == 0)
+            continue;
+        // The value: up to its last byte that is not a pad (left), or from its first (right).
+        std::size_t first = 0;
+        std::size_t end = slot.width;
+        std::uint64_t inValue = 0;
+        if (slot.left) {
+            const int above = std::countl_zero(others);
+            end = static_cast<std::size_t>(64 - above);
+            inValue = ~std::uint64_t{0} >> above;
+        } else {
+            first = static_cast<std::size_t>(std::countr_zero(others));
+            inValue = slot.mask & (~std::uint64_t{0} << first);
+        }
+        const std::string_view value(bytes + slot.offset + first, end - first);
+        if ((bitsAt(special, slot.word, slot.shift) & inValue) != 0
+            || CsvWriter::hasOuterBlank(value)) {
+            out += CsvWriter::writeField(out, value);
+        } else {
+            // The row and the record have room for a whole 64 bytes past any value.
+            std::memcpy(out, value.data(), 64);
+            out += value.size();
+        }
+    }
+    m_rowSize = static_cast<std::size_t>(out - start);
 }
 
 void ReverseLoop::appendValue(std::string_view value, bool first)

@@ -57,6 +57,8 @@ private:
     void buildRow(std::string_view record);
     // The row of values as they stand (no character set), into the row buffer sized for it.
     void buildPlainRow(std::string_view record);
+    // The same from two bitmaps of the whole record, where the layout allows them.
+    void buildRowFromBits(std::string_view record);
     void appendValue(std::string_view value, bool first);
     void writeRow();
 
@@ -76,6 +78,26 @@ private:
     std::size_t m_rowSize = 0;
     bool m_plainRows = false;
     std::size_t m_largestRow = 0;
+    // Plain rows from bitmaps of the whole record, bit i of a word for byte i, 64 bytes a word:
+    // the bytes that differ from the layout's image (its pads and line ends), and the bytes
+    // that make a value quoted. Each slot's bits are at most one word wide.
+    bool m_wholeRecord = false;
+    struct SlotBits {
+        std::size_t offset = 0;
+        std::size_t word = 0; // offset / 64
+        unsigned shift = 0; // offset % 64
+        std::size_t width = 0;
+        std::uint64_t mask = 0; // the low `width` bits
+        bool comma = false; // a comma before its field
+        bool left = false;
+    };
+    std::vector<SlotBits> m_slotBits;
+    void (*m_classify)(const char* bytes, const std::uint8_t* image, std::size_t words,
+        std::uint64_t* differ, std::uint64_t* special)
+        = nullptr;
+    std::vector<std::uint8_t> m_image;
+    std::vector<std::uint64_t> m_differ;
+    std::vector<std::uint64_t> m_special;
     std::string m_decoded;
     std::uint64_t m_recordsWritten = 0;
     ReversePosition m_position;

@@ -206,7 +206,7 @@ protected:
     }
 
 private:
-    // The buffer holds `size` bytes of data and Slack more, all 00h.
+    // The buffer holds `size` bytes of data and Slack more, none of them set.
     void resizeBuffer(std::size_t size);
     int readByteSlow();
     // After a host read that failed: the blocks before the first bad one, read one a host read;
