@@ -134,64 +134,76 @@ std::string_view trimPads(std::string_view bytes, SlotAlign align, char pad)
 }
 
 #if defined(__SSE2__)
-// The record at `bytes` against its image, 64 bytes a word: the bits of the bytes that differ,
-// and of the commas, quotes, CRs and LFs.
-void classifySse2(const char* bytes, const std::uint8_t* image, std::size_t words,
-    std::uint64_t* differ, std::uint64_t* special)
+// One chunk of a record against its image: the bits of the bytes equal to the image's, and of the
+// commas, quotes, CRs and LFs.
+struct ChunkBits {
+    std::uint64_t same = 0;
+    std::uint64_t quoting = 0;
+};
+
+struct Sse2Chunks {
+    static constexpr std::size_t Bytes = 16;
+    static ChunkBits of(const char* bytes, const std::uint8_t* image)
+    {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        __m128i pads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image));
+        auto is = [block](char byte) { return _mm_cmpeq_epi8(block, _mm_set1_epi8(byte)); };
+        __m128i found
+            = _mm_or_si128(_mm_or_si128(is(','), is('"')), _mm_or_si128(is('\r'), is('\n')));
+        return {static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, pads))),
+            static_cast<std::uint16_t>(_mm_movemask_epi8(found))};
+    }
+};
+
+// The record at `bytes` against its image, 64 bytes a word, in chunks of `Chunks`: the bits of
+// the bytes that differ, and of the bytes that quote a value.
+template <class Chunks>
+[[gnu::always_inline]] inline void classifyWords(const char* bytes, const std::uint8_t* image,
+    std::size_t words, std::uint64_t* differ, std::uint64_t* special)
 {
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
     for (std::size_t word = 0; word < words; ++word) {
         std::uint64_t same = 0;
         std::uint64_t quoting = 0;
-        for (std::size_t part = 0; part < 4; ++part) {
-            const std::size_t at = 64 * word + 16 * part;
-            __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-            __m128i pads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + at));
-            __m128i found = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, quote)),
-                _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
-            same |= std::uint64_t{static_cast<std::uint16_t>(
-                        _mm_movemask_epi8(_mm_cmpeq_epi8(block, pads)))}
-                << (16 * part);
-            quoting |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(found))}
-                << (16 * part);
+        for (std::size_t part = 0; part < 64 / Chunks::Bytes; ++part) {
+            const std::size_t at = 64 * word + Chunks::Bytes * part;
+            const ChunkBits bits = Chunks::of(bytes + at, image + at);
+            same |= bits.same << (Chunks::Bytes * part);
+            quoting |= bits.quoting << (Chunks::Bytes * part);
         }
         differ[word] = ~same;
         special[word] = quoting;
     }
 }
 
+void classifySse2(const char* bytes, const std::uint8_t* image, std::size_t words,
+    std::uint64_t* differ, std::uint64_t* special)
+{
+    classifyWords<Sse2Chunks>(bytes, image, words, differ, special);
+}
+
 #if defined(__x86_64__)
 // The same 32 bytes at a time, where the processor has AVX2.
+struct Avx2Chunks {
+    static constexpr std::size_t Bytes = 32;
+    __attribute__((target("avx2"))) static ChunkBits of(
+        const char* bytes, const std::uint8_t* image)
+    {
+        __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+        __m256i pads = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(image));
+        __m256i found
+            = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(block, _mm256_set1_epi8(',')),
+                                  _mm256_cmpeq_epi8(block, _mm256_set1_epi8('"'))),
+                _mm256_or_si256(_mm256_cmpeq_epi8(block, _mm256_set1_epi8('\r')),
+                    _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\n'))));
+        return {static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, pads))),
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(found))};
+    }
+};
+
 __attribute__((target("avx2"))) void classifyAvx2(const char* bytes, const std::uint8_t* image,
     std::size_t words, std::uint64_t* differ, std::uint64_t* special)
 {
-    const __m256i comma = _mm256_set1_epi8(',');
-    const __m256i quote = _mm256_set1_epi8('"');
-    const __m256i cr = _mm256_set1_epi8('\r');
-    const __m256i lf = _mm256_set1_epi8('\n');
-    for (std::size_t word = 0; word < words; ++word) {
-        std::uint64_t same = 0;
-        std::uint64_t quoting = 0;
-        for (std::size_t part = 0; part < 2; ++part) {
-            const std::size_t at = 64 * word + 32 * part;
-            __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
-            __m256i pads = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(image + at));
-            __m256i found = _mm256_or_si256(
-                _mm256_or_si256(_mm256_cmpeq_epi8(block, comma), _mm256_cmpeq_epi8(block, quote)),
-                _mm256_or_si256(_mm256_cmpeq_epi8(block, cr), _mm256_cmpeq_epi8(block, lf)));
-            same |= std::uint64_t{static_cast<std::uint32_t>(
-                        _mm256_movemask_epi8(_mm256_cmpeq_epi8(block, pads)))}
-                << (32 * part);
-            quoting |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(found))}
-                << (32 * part);
-        }
-        differ[word] = ~same;
-        special[word] = quoting;
-    }
+    classifyWords<Avx2Chunks>(bytes, image, words, differ, special);
 }
 #endif
 #endif

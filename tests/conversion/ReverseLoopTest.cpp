@@ -11,6 +11,19 @@
 namespace tidemark {
 namespace {
 
+// The CSV that the reverse conversion makes of the fixed-width file `fixed`.
+std::string reverseOf(const RecordLayout& layout, const std::string& fixed)
+{
+    test::TestRuntime test;
+    test.directory.write("IN.DAT", fixed);
+    test.runtime.channels().openChannel("IN.DAT", ChannelMode::Input, -1, 1);
+    test.runtime.channels().openChannel("OUT.CSV", ChannelMode::Output, -1, 2);
+    ReverseLoop loop(test.runtime, layout, nullptr, false, 1, 2);
+    loop.run();
+    test.runtime.channels().closeAll();
+    return test.directory.read("OUT.CSV");
+}
+
 // A slot's pads come off at every width and value length, left- and right-aligned, with blanks
 // and with another pad, pads inside the value kept: the scans that find a value's first and
 // last byte look at every place of the slot, whatever the blocks and words they take it in.
@@ -42,14 +55,7 @@ TEST(ReverseLoop, TakesOffExactlyThePadsOfEverySlotWidthAndValueLength)
                     fixed += (align == SlotAlign::Left ? value + pads : pads + value) + "\r\n";
                     expected += (length == 0 ? std::string("\"\"") : value) + "\r\n";
                 }
-                test::TestRuntime test;
-                test.directory.write("IN.DAT", fixed);
-                test.runtime.channels().openChannel("IN.DAT", ChannelMode::Input, -1, 1);
-                test.runtime.channels().openChannel("OUT.CSV", ChannelMode::Output, -1, 2);
-                ReverseLoop loop(test.runtime, *layout, nullptr, false, 1, 2);
-                loop.run();
-                test.runtime.channels().closeAll();
-                EXPECT_EQ(test.directory.read("OUT.CSV"), expected);
+                EXPECT_EQ(reverseOf(*layout, fixed), expected);
             }
         }
     }
@@ -122,14 +128,7 @@ TEST(ReverseLoop, QuotesAValueForWhatItHoldsAtEveryPlaceOfEverySlot)
                     expected += "\r\n";
                 }
             }
-            test::TestRuntime test;
-            test.directory.write("IN.DAT", fixed);
-            test.runtime.channels().openChannel("IN.DAT", ChannelMode::Input, -1, 1);
-            test.runtime.channels().openChannel("OUT.CSV", ChannelMode::Output, -1, 2);
-            ReverseLoop loop(test.runtime, *layout, nullptr, false, 1, 2);
-            loop.run();
-            test.runtime.channels().closeAll();
-            EXPECT_EQ(test.directory.read("OUT.CSV"), expected);
+            EXPECT_EQ(reverseOf(*layout, fixed), expected);
         }
     }
 }
