@@ -318,25 +318,10 @@ StoreKernel LineWriter::fastestStore()
     return runsHere(StoreKernel::Chunks32) ? StoreKernel::Chunks32 : StoreKernel::Chunks16;
 }
 
-std::size_t LineWriter::putRecord(std::uint8_t* out, const RecordLayout& layout,
-    std::span<const std::string_view> values, std::span<std::uint64_t> cuts,
-    std::span<const char> source, StoreKernel kernel)
-{
-    return storeRecord<false>(kernel, layout)(out, layout, values.data(), cuts.data(),
-        source.data(), source.empty() ? 0 : source.size() + ValueSlack);
-}
-
 RecordStore::RecordStore(const RecordLayout& layout, StoreKernel kernel)
     : m_checked(storeRecord<false>(kernel, layout))
     , m_contained(storeRecord<true>(kernel, layout))
 {
-}
-
-std::size_t LineWriter::putRecord(std::uint8_t* out, const RecordLayout& layout,
-    std::span<const std::string_view> values, std::span<std::uint64_t> cuts,
-    std::span<const char> source)
-{
-    return putRecord(out, layout, values, cuts, source, fastestStore());
 }
 
 std::size_t LineWriter::putSlots(Channel& channel, const RecordLayout& layout,

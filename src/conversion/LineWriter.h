@@ -44,24 +44,10 @@ public:
     std::size_t putSlots(Channel& channel, const RecordLayout& layout,
         std::span<const std::string_view> values, std::size_t first, std::span<std::uint64_t> cuts,
         std::span<const char> source = {});
-    // Bytes past a record's end that putRecord may write (and that the next record or slot
+    // Bytes past a record's end that a RecordStore may write (and that the next record or slot
     // overwrites), and bytes past a value's end that it may read.
     static constexpr std::size_t RecordSlack = 64;
     static constexpr std::size_t ValueSlack = 64;
-    // The whole record of `values` at `out`, each value stored into its slot by the layout (cut,
-    // aligned and padded), the line ends in place: the bytes of putSlots. A value that is cut
-    // counts in its slot's `cuts`. Gives the record's byte count, layout.recordBytes().
-    // `out` has recordBytes() + RecordSlack writable bytes; the bytes after the record are
-    // left undefined. The ValueSlack bytes after `source` are readable: a value within `source`
-    // is moved 16 or 32 bytes at a time; any other value (in a slot, a scanner's own storage),
-    // or every value where `source` is empty, is moved byte-exactly.
-    static std::size_t putRecord(std::uint8_t* out, const RecordLayout& layout,
-        std::span<const std::string_view> values, std::span<std::uint64_t> cuts,
-        std::span<const char> source);
-    // putRecord with the chunks of `kernel`, one that runs here.
-    static std::size_t putRecord(std::uint8_t* out, const RecordLayout& layout,
-        std::span<const std::string_view> values, std::span<std::uint64_t> cuts,
-        std::span<const char> source, StoreKernel kernel);
     // Whether this processor runs `kernel`; the fastest kernel that it runs.
     static bool runsHere(StoreKernel kernel);
     static StoreKernel fastestStore();
@@ -87,10 +73,16 @@ private:
     Runtime& m_runtime;
 };
 
-// The store of whole records of one layout by one kernel, chosen once for all of them. `put` is
-// LineWriter::putRecord. `putContained` is putRecord for values that all lie within the source
-// they were scanned from (views into its window, the ValueSlack bytes after it readable), which
-// it does not check: every value moves in chunks. Both take the layout they were made for.
+// The store of whole records of one layout by one kernel, chosen once for all of them. `put`
+// stores the record of `values` at `out`, each value into its slot by the layout (cut, aligned
+// and padded), the line ends in place: the bytes of putSlots. A value that is cut counts in its
+// slot's `cuts`. Gives the record's byte count, layout.recordBytes(). `out` has recordBytes() +
+// RecordSlack writable bytes; the bytes after the record are left undefined. The ValueSlack bytes
+// after `source` are readable: a value within `source` is moved 16 or 32 bytes at a time; any
+// other value (in a slot, a scanner's own storage), or every value where `source` is empty, is
+// moved byte-exactly. `putContained` is `put` for values that all lie within the source they
+// were scanned from (views into its window), which it does not check: every value moves in
+// chunks. Both take the layout they were made for.
 class RecordStore {
 public:
     using Function = std::size_t (*)(std::uint8_t* out, const RecordLayout& layout,

@@ -29,6 +29,7 @@ constexpr std::size_t PlainRowLimit = std::size_t{1} << 22;
 // The largest record whose rows are built from bitmaps of the whole record, and the bytes that
 // may be read past a record there (the read buffer and the gathered record have as many).
 constexpr std::size_t WholeRecordLimit = 4096;
+static_assert(WholeRecordLimit <= RecordLayout::ImageLimit, "such records have an image");
 constexpr std::size_t RecordReadSlack = 64;
 // The bytes that may be written past a value in the row buffer.
 constexpr std::size_t RowSlack = 64;
@@ -241,7 +242,7 @@ ReverseLoop::ReverseLoop(Runtime& runtime, RecordLayout layout, Transcoder* tran
 #if defined(__SSE2__)
     // Records of a few blocks with slots of up to 64 bytes are classified whole, 64 bytes at a
     // time, against the layout's image.
-    bool narrow = m_layout.recordBytes() <= WholeRecordLimit && !m_layout.image().empty();
+    bool narrow = m_layout.recordBytes() <= WholeRecordLimit;
     for (std::size_t i = 0; narrow && i < m_layout.slotCount(); ++i)
         narrow = m_layout.width(i) <= 64;
     if (m_plainRows && narrow) {

@@ -196,38 +196,34 @@ TEST(LineWriterRecord, StoresEveryLayoutAsTheSlotRuleDoesWhateverTheValues)
                 for (auto [kernel, fill] : storeRuns()) {
                     SCOPED_TRACE(
                         kernel == StoreKernel::Chunks16 ? "16-byte chunks" : "32-byte chunks");
+                    const RecordStore store(layout, kernel);
                     std::vector<std::uint8_t> out(
                         layout.recordBytes() + LineWriter::RecordSlack, fill);
                     std::vector<std::uint64_t> cuts(slots, 0);
                     EXPECT_EQ(
-                        LineWriter::putRecord(out.data(), layout, values, cuts, source, kernel),
-                        layout.recordBytes());
+                        store.put(out.data(), layout, values, cuts, source), layout.recordBytes());
                     EXPECT_EQ(std::string(out.begin(),
                                   out.begin() + static_cast<std::ptrdiff_t>(layout.recordBytes())),
                         expected);
                     EXPECT_EQ(cuts, expectedCuts);
-                    // The store made once for the layout gives the same; values that all lie
-                    // within the source (as a scanner's views do) need no check against it.
-                    const RecordStore store(layout, kernel);
-                    std::vector<std::uint8_t> again(
-                        layout.recordBytes() + LineWriter::RecordSlack, fill);
-                    std::vector<std::uint64_t> storeCuts(slots, 0);
-                    if (!std::all_of(values.begin(), values.end(), [&](std::string_view value) {
+                    // Values that all lie within the source (as a scanner's views do) need no
+                    // check against it, and give the same.
+                    if (std::all_of(values.begin(), values.end(), [&](std::string_view value) {
                             return value.data() >= source.data()
                                 && value.data() + value.size() <= source.data() + source.size();
                         })) {
-                        EXPECT_EQ(store.put(again.data(), layout, values, storeCuts, source),
-                            layout.recordBytes());
-                    } else {
+                        std::vector<std::uint8_t> again(
+                            layout.recordBytes() + LineWriter::RecordSlack, fill);
+                        std::vector<std::uint64_t> storeCuts(slots, 0);
                         EXPECT_EQ(store.putContained(
                                       again.data(), layout, values.data(), storeCuts.data()),
                             layout.recordBytes());
+                        EXPECT_EQ(
+                            std::string(again.begin(),
+                                again.begin() + static_cast<std::ptrdiff_t>(layout.recordBytes())),
+                            expected);
+                        EXPECT_EQ(storeCuts, expectedCuts);
                     }
-                    EXPECT_EQ(
-                        std::string(again.begin(),
-                            again.begin() + static_cast<std::ptrdiff_t>(layout.recordBytes())),
-                        expected);
-                    EXPECT_EQ(storeCuts, expectedCuts);
                 }
             }
         }
@@ -256,10 +252,9 @@ TEST(LineWriterRecord, RecordsStoredOneAfterAnotherKeepEachOthersBytes)
         for (auto [kernel, fill] : storeRuns()) {
             std::vector<std::uint64_t> cuts(slots, 0);
             std::vector<std::uint8_t> out(2 * layout.recordBytes() + LineWriter::RecordSlack, fill);
-            std::size_t bytes
-                = LineWriter::putRecord(out.data(), layout, first, cuts, source, kernel);
-            bytes
-                += LineWriter::putRecord(out.data() + bytes, layout, second, cuts, source, kernel);
+            const RecordStore store(layout, kernel);
+            std::size_t bytes = store.put(out.data(), layout, first, cuts, source);
+            bytes += store.put(out.data() + bytes, layout, second, cuts, source);
             EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(bytes)),
                 expected);
             EXPECT_EQ(cuts, expectedCuts);
